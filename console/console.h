@@ -1,0 +1,65 @@
+// The text console: two pages of 80 x 25 cells, the drawing and the shown
+// page, the current colour, the cursor, printing with its wrapping and
+// scrolling rules, bell, tone, a timed wait, page 0 as text video memory and
+// one byte of the BIOS data area. Every argument is checked: out of range is
+// error 5 and changes nothing. The state lives at module level; a device
+// (console/device.h) shows it, and with none at all it runs in memory only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "console/device.h"
+
+struct ConsoleState {
+  std::array<Page, 2> pages{};
+  int drawPage = 0;
+  int shownPage = 0;
+  int colorSwitch = 1;      // the colour switch of SetTextMode
+  uint8_t color = 7;        // current attribute for printing and clearing
+  CursorState cursor;
+  bool keyLegend = false;
+  bool singlePage = false;  // a display with page 0 only
+  bool monochrome = false;  // monochrome adapter: BIOS byte 0xB4, segment 0xB000
+};
+
+// The console's state, for the painters' tests and the device.
+ConsoleState& Console();
+
+// Starts afresh: blank pages in attribute 7, page 0 drawn and shown, colour 7,
+// the cursor at row 1, column 1. The device stays.
+void ConsoleReset(bool singlePage = false, bool monochrome = false);
+
+// The device that shows the console; nullptr means the null device.
+void ConsoleSetDevice(ConsoleDevice* device);
+ConsoleDevice& ConsoleGetDevice();
+
+// Hands the shown page and the cursor to the device (done before every wait).
+void ConsolePresent();
+
+// The cell at (row, col) of a page, both from 1.
+Cell& ConsoleCell(int page, int row, int col);
+
+void SetTextMode(int colorSwitch);
+void SetScreenSize(int columns, int rows);
+void SelectPages(int drawing, int shown);
+void CopyPage(int source, int destination);
+void HideKeyLegend();
+void SetColor(int foreground, int background);
+void ClearScreen();
+void MoveCursor(std::optional<int> row, std::optional<int> col,
+                std::optional<int> visible = std::nullopt,
+                std::optional<int> start = std::nullopt,
+                std::optional<int> stop = std::nullopt);
+int CursorColumn();
+int CursorRow();
+void PrintText(std::string_view text, bool lineEnd);
+void Beep();
+void PlayTone(double hertz, double ticks);
+void WaitSecondsOrKey(int seconds);
+uint8_t ReadBiosDataByte(int offset);
+void WriteVideoByte(int segment, int offset, int byte);
+
+// Number to text as the console prints numbers: " 7", "-5".
+std::string NumberText(long value);

@@ -1,0 +1,29 @@
+// The key queue and the mouse state of the console, fed by the device's input
+// events. Waiting hands the screen to the device first, so the terminal is
+// current whenever the program waits.
+#pragma once
+
+#include <cstdint>
+
+#include "console/device.h"
+
+struct MouseButtons {
+  bool left = false;
+  bool right = false;
+  int row = 1;
+  int col = 1;
+};
+
+// True when a key is queued; takes in what the device already has, without waiting.
+bool InputKeyQueued();
+// Waits for the next key and removes it from the queue.
+int16_t InputTakeKey();
+// Waits up to timeoutMs (-1: without limit, 0: not at all) for the next input
+// event of any kind; true when one came (or a key is already queued).
+bool InputWait(int timeoutMs);
+// The mouse buttons and position as the last event left them.
+const MouseButtons& InputMouse();
+// Counts the events taken in so far; a poll compares it to see whether anything happened.
+uint64_t InputEventCount();
+// Empties the queue and forgets the mouse state.
+void InputReset();

@@ -1,0 +1,2 @@
+// qv-color: the program entry.
+int main() { return 0; }

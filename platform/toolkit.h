@@ -1,0 +1,64 @@
+// The window-and-input toolkit that the dialog widgets and the program flow
+// use: framed windows that save and restore the screen beneath, printing and
+// recolouring on rectangles, the key reader, the mouse, the help viewer and
+// display adapter detection. Rows and columns count from 1; pixel positions
+// are x = 8 * (column - 1), y = 8 * (row - 1). Everything draws on the shown
+// page of the console.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// ---- windows and rectangles (platform/window.cpp) ----
+
+// Opens a framed window with a shadow, saving the cells beneath (and the
+// shadow's extra row and column) on a stack. Non-zero (refused, nothing drawn)
+// when it would reach row 25 or column 80.
+int OpenWindow(int top, int left, int height, int width, int attr, int frameStyle,
+               int shadowStyle, int delay);
+// Puts back the screen saved under the most recent window and drops it.
+void CloseWindow(int delay);
+// Writes text with attr from (row, col) on, past column 80 at column 1 of the
+// next row; bytes below 32 are shown as characters. The cursor does not move.
+void PrintAt(int row, int col, std::string_view text, int attr);
+// Sets the attribute bytes of a rectangle, cut at row 25 and column 80.
+void RecolorRect(int row, int col, int height, int width, int attr);
+// Direction 0 moves the contents up, 1 down, by lines (0 blanks it all);
+// freed lines blank in attr. Nothing unless top < bottom and left < right on screen.
+void ScrollRect(int direction, int top, int left, int bottom, int right, int lines, int attr);
+
+// ---- keys (platform/keys.cpp) ----
+
+// -1 when a key is waiting (it stays queued), 0 otherwise. Called in a polling
+// loop: when nothing has happened since the last poll it sleeps until the next
+// input event (or, while a mouse button is held, until the next repeat step of
+// about 50 ms), so such a loop never spins the CPU.
+int KeyReady();
+// Waits for one key and returns its KeyCode.
+int16_t WaitKey();
+
+// ---- mouse (platform/mouse.cpp) ----
+
+// Resets the mouse with the pointer hidden: -1 when the terminal reports the mouse, 0 otherwise.
+int MouseReset();
+void MouseShow();
+void MouseHide();
+// Left and right button (-1 down, 0 up) and the position in pixels. Paced
+// like KeyReady when called in a loop.
+void MouseStatus(int& left, int& right, int& x, int& y);
+// Keeps the mouse state (-1; 0 when it cannot) and puts it back (0 when none was kept).
+int MouseSaveState();
+int MouseRestoreState();
+
+// ---- help viewer (platform/help.cpp) ----
+
+// The context-help viewer over the screen; restores the screen, the cursor
+// position and its shape on return.
+void ShowHelp(int attr, const std::string& title, int topicFlag, const std::string& topic);
+
+// ---- adapter detection (platform/adapter.cpp) ----
+
+// The detection code: low byte the adapter kind (8 VGA), bit 7 of the high
+// byte set for a monochrome display, bits 0-6 the video memory in 16 KB units.
+uint16_t DetectAdapter();

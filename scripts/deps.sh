@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and benchmarking need,
+# as root directly or through sudo, and says what it installs.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ make pkg-config
+  libncurses-dev ncurses-term ncurses-base
+  libgtest-dev libgmock-dev
+  libvterm-dev
+  libbenchmark-dev
+)
+# Extra packages for `make bench` and `make fuzz` only.
+if [ "${1:-}" = "--bench" ]; then packages+=(dialog); fi
+if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing missing Debian packages: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,200 @@
+// The text console model: printing, wrapping and scrolling, pages, colours,
+// the cursor, the timed wait and the argument checks.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "console/console.h"
+#include "console/error.h"
+#include "console/input.h"
+#include "tests/support/script_device.h"
+
+namespace {
+
+struct ConsoleTest : ::testing::Test {
+  ScriptDevice device;
+  void SetUp() override { ConsoleReset(); }
+};
+
+TEST_F(ConsoleTest, EightyCharactersOnRow25ScrollNothing) {
+  MoveCursor(1, 1);
+  PrintText("top", false);
+  MoveCursor(25, 1);
+  PrintText(std::string(80, 'x'), false);
+  EXPECT_EQ(RowText(0, 1, 1, 3), "top");
+  EXPECT_EQ(RowText(0, 25), std::string(80, 'x'));
+  EXPECT_EQ(CursorRow(), 25);
+  EXPECT_EQ(CursorColumn(), 81);
+}
+
+TEST_F(ConsoleTest, WrapHappensOnlyWhenAFurtherCharacterComes) {
+  MoveCursor(3, 1);
+  PrintText(std::string(80, 'a'), false);
+  EXPECT_EQ(CursorRow(), 3);
+  PrintText("b", false);
+  EXPECT_EQ(RowText(0, 4, 1, 1), "b");
+  EXPECT_EQ(CursorRow(), 4);
+  EXPECT_EQ(CursorColumn(), 2);
+}
+
+TEST_F(ConsoleTest, TextThatDoesNotFitStartsOnTheNextRow) {
+  MoveCursor(5, 75);
+  PrintText("0123456789", false);
+  EXPECT_EQ(RowText(0, 5, 75, 80), "      ");
+  EXPECT_EQ(RowText(0, 6, 1, 10), "0123456789");
+  // A text that fits exactly stays on its row.
+  MoveCursor(7, 71);
+  PrintText("0123456789", false);
+  EXPECT_EQ(RowText(0, 7, 71, 80), "0123456789");
+}
+
+TEST_F(ConsoleTest, LineEndOnRow24ScrollsTheTextWindowOnly) {
+  MoveCursor(1, 1);
+  PrintText("first", false);
+  MoveCursor(2, 1);
+  PrintText("second", false);
+  MoveCursor(25, 1);
+  PrintText("bottom", false);
+  MoveCursor(24, 1);
+  PrintText("last", true);
+  EXPECT_EQ(RowText(0, 1, 1, 6), "second");
+  EXPECT_EQ(RowText(0, 23, 1, 4), "last");
+  EXPECT_EQ(RowText(0, 24, 1, 4), "    ");
+  EXPECT_EQ(RowText(0, 25, 1, 6), "bottom");
+  EXPECT_EQ(CursorRow(), 24);
+  EXPECT_EQ(CursorColumn(), 1);
+}
+
+TEST_F(ConsoleTest, SetColorArithmetic) {
+  struct Case { int fg, bg, attr; } cases[] = {
+      {7, 0, 7}, {14, 9, 30}, {16, 0, 128}, {0, 7, 112}, {31, 15, 255}, {15, 1, 31},
+  };
+  for (auto c : cases) {
+    SetColor(c.fg, c.bg);
+    EXPECT_EQ(Console().color, c.attr) << "SetColor(" << c.fg << ", " << c.bg << ")";
+  }
+}
+
+TEST_F(ConsoleTest, ClearScreenBlanksTheDrawingPageInTheCurrentColour) {
+  SelectPages(1, 0);
+  SetColor(14, 1);
+  MoveCursor(9, 9);
+  ClearScreen();
+  EXPECT_EQ(ConsoleCell(1, 25, 80), (Cell{' ', 30}));
+  EXPECT_EQ(ConsoleCell(0, 25, 80), (Cell{' ', 7}));
+  EXPECT_EQ(CursorRow(), 1);
+  EXPECT_EQ(CursorColumn(), 1);
+}
+
+TEST_F(ConsoleTest, TextModeRules) {
+  SelectPages(0, 1);
+  SetTextMode(1);  // already in force: nothing happens
+  EXPECT_EQ(Console().shownPage, 1);
+  PrintText("x", false);
+  SetTextMode(0);
+  ClearScreen();
+  SetTextMode(1);
+  EXPECT_EQ(Console().drawPage, 0);
+  EXPECT_EQ(Console().shownPage, 0);
+  for (int p = 0; p < 2; ++p) EXPECT_EQ(RowText(p, 1), std::string(80, ' '));
+}
+
+TEST_F(ConsoleTest, CopyPageAndVideoMemory) {
+  WriteVideoByte(0xB800, (3 - 1) * 160 + (5 - 1) * 2, 'Q');
+  WriteVideoByte(0xB800, (3 - 1) * 160 + (5 - 1) * 2 + 1, 300);
+  EXPECT_EQ(ConsoleCell(0, 3, 5), (Cell{'Q', 44}));
+  CopyPage(0, 1);
+  EXPECT_EQ(ConsoleCell(1, 3, 5), (Cell{'Q', 44}));
+  EXPECT_EQ(ReadBiosDataByte(0x63), 0xD4);
+  ConsoleReset(false, true);
+  EXPECT_EQ(ReadBiosDataByte(0x63), 0xB4);
+}
+
+TEST_F(ConsoleTest, MoveCursorScanLines) {
+  MoveCursor(std::nullopt, 10, 0, 6, 7);
+  EXPECT_EQ(Console().cursor, (CursorState{1, 10, false, 6, 7}));
+  MoveCursor(std::nullopt, std::nullopt, 1, 3);
+  EXPECT_EQ(Console().cursor, (CursorState{1, 10, true, 3, 3}));
+  EXPECT_TRUE(CursorIsBlock(CursorState{1, 1, true, 1, 12}));
+  EXPECT_FALSE(CursorIsBlock(CursorState{1, 1, true, 11, 12}));
+}
+
+// Every out-of-range argument raises error 5 and leaves the state as it was.
+TEST_F(ConsoleTest, ArgumentErrorsChangeNothing) {
+  struct Case { const char* what; std::function<void()> call; } cases[] = {
+      {"SelectPages(0, 2)", [] { SelectPages(0, 2); }},
+      {"SelectPages(-1, 0)", [] { SelectPages(-1, 0); }},
+      {"CopyPage(0, 0)", [] { CopyPage(0, 0); }},
+      {"CopyPage(1, 2)", [] { CopyPage(1, 2); }},
+      {"SetColor(32, 0)", [] { SetColor(32, 0); }},
+      {"SetColor(0, 16)", [] { SetColor(0, 16); }},
+      {"SetColor(-1, 0)", [] { SetColor(-1, 0); }},
+      {"MoveCursor(26, 1)", [] { MoveCursor(26, 1); }},
+      {"MoveCursor(1, 81)", [] { MoveCursor(1, 81); }},
+      {"MoveCursor(0, 1)", [] { MoveCursor(0, 1); }},
+      {"MoveCursor stop without start", [] { MoveCursor(2, 2, 1, std::nullopt, 7); }},
+      {"MoveCursor(start 32)", [] { MoveCursor(2, 2, 1, 32, 7); }},
+      {"SetTextMode(2)", [] { SetTextMode(2); }},
+      {"SetScreenSize(40, 25)", [] { SetScreenSize(40, 25); }},
+      {"PlayTone(350, -1)", [] { PlayTone(350, -1); }},
+      {"PlayTone(350, 65536)", [] { PlayTone(350, 65536); }},
+      {"WriteVideoByte offset 4000", [] { WriteVideoByte(0xB800, 4000, 1); }},
+      {"WaitSecondsOrKey(-1)", [] { WaitSecondsOrKey(-1); }},
+  };
+  for (auto& c : cases) {
+    ConsoleReset();
+    SetColor(3, 1);
+    MoveCursor(4, 4);
+    ConsoleState before = Console();
+    try {
+      c.call();
+      ADD_FAILURE() << c.what << " raised nothing";
+    } catch (const QvError& e) {
+      EXPECT_EQ(e.number, 5) << c.what;
+    }
+    EXPECT_EQ(Console().cursor, before.cursor) << c.what;
+    EXPECT_EQ(Console().color, before.color) << c.what;
+    EXPECT_EQ(Console().shownPage, before.shownPage) << c.what;
+    EXPECT_EQ(Console().pages, before.pages) << c.what;
+  }
+}
+
+TEST_F(ConsoleTest, SinglePageDisplayRefusesPage1) {
+  ConsoleReset(true);
+  EXPECT_THROW(SelectPages(0, 1), QvError);
+  EXPECT_THROW(CopyPage(0, 1), QvError);
+}
+
+TEST_F(ConsoleTest, KeyThatEndsTheTimedWaitStaysQueued) {
+  device.Pause(500).Keys({'y'});
+  WaitSecondsOrKey(3);
+  EXPECT_EQ(device.virtualMs, 500);
+  EXPECT_TRUE(InputKeyQueued());
+  EXPECT_EQ(InputTakeKey(), 'y');
+}
+
+TEST_F(ConsoleTest, TimedWaitEndsAfterItsSeconds) {
+  device.Pause(10000).Keys({'y'});
+  WaitSecondsOrKey(1);
+  EXPECT_LE(device.virtualMs, 1100);
+  EXPECT_GE(device.virtualMs, 900);
+  EXPECT_FALSE(InputKeyQueued());
+}
+
+TEST_F(ConsoleTest, ToneIsPassedToTheDeviceInMilliseconds) {
+  PlayTone(350, 0.5);
+  ASSERT_EQ(device.tones.size(), 1u);
+  EXPECT_EQ(device.tones[0].first, 350);
+  EXPECT_NEAR(device.tones[0].second, 27.5, 0.1);
+  Beep();
+  EXPECT_EQ(device.bells, 1);
+}
+
+TEST(NumberTextTest, LeadingBlankOrMinus) {
+  EXPECT_EQ(NumberText(7), " 7");
+  EXPECT_EQ(NumberText(0), " 0");
+  EXPECT_EQ(NumberText(-5), "-5");
+  EXPECT_EQ(NumberText(61), " 61");
+}
+
+}  // namespace
