@@ -1,0 +1,19 @@
+// Code page 437: the Unicode character of each byte (0..31 as the CP437
+// pictures) and back, and turning UTF-8 screen art into CP437 bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The Unicode code point that byte b shows as.
+char32_t Cp437ToUnicode(uint8_t b);
+// The CP437 byte for a code point, or nothing when CP437 lacks it.
+std::optional<uint8_t> UnicodeToCp437(char32_t c);
+// Converts UTF-8 text to CP437 bytes; a character CP437 lacks raises error 5.
+std::string Cp437FromUtf8(std::string_view utf8);
+// Converts CP437 bytes to UTF-8.
+std::string Cp437ToUtf8(std::string_view cp437);
+// Decodes one UTF-8 character at s[i], advancing i; malformed input gives U+FFFD.
+char32_t Utf8Next(std::string_view s, size_t& i);

@@ -1,0 +1,25 @@
+// Module ENTRY: the pick-list dialog and the line-entry field. Arguments that
+// the widgets correct or report through are passed by reference and written
+// back into the caller's variables.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The modal chooser: choice gets the chosen index (lowerBound ..
+// lowerBound + entries.size() - 1) or -1. title is cut in place to the
+// dialog's width - 8; attr 0 becomes 112; a non-zero mouse flag becomes the
+// result of the mouse reset.
+void PickListDialog(int& choice, std::string& title, const std::vector<std::string>& entries,
+                    int& attr, int& mouse, int lowerBound = 0);
+
+// The one-line editor at the cursor; returns the text, exactly width characters.
+// visible >= width becomes 0; allowed is trimmed of spaces in place; exitCode
+// brings an extra exit key and returns how the field was left.
+std::string LineEntryField(int width, int& visible, const std::string& defaultText,
+                           std::string& allowed, int helpTopicFlag, const std::string& helpTopic,
+                           int mask, int& exitCode);
+
+// The field's redraw step (see entry/lineentry.cpp).
+struct LineEntryState;
+void RedrawLineEntry(LineEntryState& field);

@@ -1,0 +1,33 @@
+// The program state that lives for the whole run: the colour-set table read
+// from QV.CFG, the pick-list entries, the choice of the current pass and the
+// ten colour slots of the set being edited.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The colour-set lines of QV.CFG and their display names. Indices run from 1;
+// entry 0 of each vector is unused. The table grows with the block.
+struct ColorSetTable {
+  std::vector<std::string> lineText{""};     // 1..setCount (+1 for a new set after a save)
+  std::vector<std::string> displayName{""};  // 1..setCount
+  std::vector<bool> recognized{false};       // 1..setCount: an active or inactive line
+  int setCount = 0;
+  int activeIndex = 0;       // the last active line, 0 when none
+  long linesBeforeBlock = 0;  // file lines before the block's first line
+};
+
+// Index 0: the text video segment; 1..10: the attributes of the set.
+using ColorSlotArray = std::array<int16_t, 11>;
+
+extern ColorSetTable colorSetTable;
+extern ColorSlotArray ColorSlots;
+extern std::vector<std::string> pickEntries;  // 0 "Add New Color", then the display names
+extern int16_t chosenIndex;
+extern int16_t isNewSet;
+extern std::string setName;
+
+// Puts every piece of program state back to its start (for tests).
+void ResetProgramState();
