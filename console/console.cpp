@@ -77,7 +77,7 @@ void SetTextMode(int colorSwitch) {
   state.colorSwitch = colorSwitch;
   state.drawPage = state.shownPage = 0;
   for (Page& p : state.pages) console_blank(p, 7);
-  state.cursor.row = state.cursor.col = 1;
+  state.cursor = CursorState{};  // a mode switch also gives the normal, visible cursor
 }
 
 void SetScreenSize(int columns, int rows) {

@@ -5,15 +5,15 @@
 
 #include <deque>
 #include <initializer_list>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "console/device.h"
 
-struct ScriptExhausted : std::runtime_error {
-  ScriptExhausted() : std::runtime_error("the test script has no more input") {}
+// Not a std::exception, so that no error trap of the program mistakes it for a failure of the run.
+struct ScriptExhausted {
+  const char* what() const { return "the test script has no more input"; }
 };
 
 struct ScriptDevice : ConsoleDevice {
