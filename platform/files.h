@@ -1,0 +1,129 @@
+// File services: text files read line by line and written line by line, the
+// file operations a safe rewrite needs (temporary files, fsync, links, atomic
+// rename), the mapping of host errors onto the program's error numbers, and a
+// fault-injection seam for tests. Every failure is raised with RaiseError.
+//
+// Reading rules: a line ends at CR, and an LF directly after that CR belongs to
+// the line end; an LF without a CR before it stays in the line, and so does a
+// CR directly after such an LF. NUL bytes are dropped before any other rule
+// applies. Byte 26 (Ctrl-Z) or the physical end ends the file; a last line
+// without a line end is still a line. Lines have no length limit. Reading is
+// buffered: memory does not grow with the size of the file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+// A text file open for reading.
+struct InputFile {
+  int fd = -1;
+  std::string path;
+  std::string buffer;   // bytes read from the file and not yet used
+  size_t pos = 0;       // next unused byte of buffer
+  bool physicalEnd = false;  // the host reported the end of the file
+  bool ended = false;        // Ctrl-Z seen or the physical end reached
+  bool afterLoneLf = false;  // the last byte taken was an LF that ended no line
+
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();  // closes quietly when still open
+};
+
+// A file open for writing; lines are gathered in a buffer and written in blocks.
+struct OutputFile {
+  int fd = -1;
+  std::string path;
+  std::string buffer;
+
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();  // closes quietly when still open, unwritten bytes are lost
+};
+
+// Opens path for reading (error 53 when missing, 76 when its folder is).
+void OpenForReading(InputFile& file, const std::string& path);
+// True when the file holds no further line.
+bool AtEndOfFile(InputFile& file);
+// Reads the next line without its line end; error 62 past the end.
+std::string ReadLine(InputFile& file);
+// Closes the file.
+void CloseFile(InputFile& file);
+
+// Creates path, or empties it when it exists, for writing (mode 0666 less umask).
+void CreateForWriting(OutputFile& file, const std::string& path);
+// Creates a new file of a fresh name "<prefix>XXXXXX" in folder with O_EXCL,
+// then gives it the permission bits mode (only the bits 07777 are used).
+void CreateTempFile(OutputFile& file, const std::string& folder, const std::string& prefix,
+                    mode_t mode);
+// Writes text followed by CR LF.
+void WriteLine(OutputFile& file, std::string_view text);
+// Writes bytes as they stand.
+void WriteBytes(OutputFile& file, std::string_view bytes);
+// Appends every byte of the file from to file, exactly as it stands.
+void CopyFileBytes(const std::string& from, OutputFile& file);
+// Writes the buffered bytes out and forces them onto the disk (fsync).
+void SyncFile(OutputFile& file);
+// Writes the buffered bytes out and closes the file.
+void CloseFile(OutputFile& file);
+
+// Deletes a file.
+void DeleteFile(const std::string& path);
+// Deletes a file, ignoring every failure (cleaning up after a failure).
+void DeleteFileQuietly(const std::string& path);
+// Renames from to to; an existing to is replaced in one atomic step.
+void RenameFile(const std::string& from, const std::string& to);
+// Makes a second name newPath for the file existing.
+void LinkFile(const std::string& existing, const std::string& newPath);
+// Makes a second name "<prefix>XXXXXX" in folder for the file existing and
+// returns it.
+std::string LinkToTempName(const std::string& existing, const std::string& folder,
+                           const std::string& prefix);
+// Forces a folder's entries onto the disk (fsync of the folder).
+void SyncFolder(const std::string& folder);
+// True when path names a symbolic link (the link itself, not its target).
+bool IsSymbolicLink(const std::string& path);
+// The file a symbolic link finally points to, as an absolute path.
+std::string ResolveLinkTarget(const std::string& path);
+// The permission bits (07777) of the file path, links followed.
+mode_t FilePermissions(const std::string& path);
+// The folder part of a path: "." for a bare name, "/" for a name in the root.
+std::string FolderOf(const std::string& path);
+// True when path exists (links followed); never raises.
+bool FileExists(const std::string& path);
+
+// The program's error number for a host errno value met on path (path is used
+// only to tell a missing folder, 76, from a missing file, 53).
+int HostErrorNumber(int hostErrno, const std::string& path = "");
+// The number given to a host error that fits no row of the table.
+inline constexpr int kOtherFileError = 75;
+
+// The kinds of file operation that the fault seam can make fail.
+enum class FileStep {
+  Open,        // opening for reading
+  Create,      // creating or emptying for writing, temporary files included
+  Read,        // one read from the host
+  Write,       // one write to the host
+  Sync,        // fsync of a file
+  SyncFolder,  // fsync of a folder
+  Close,       // closing a file
+  Delete,      // deleting a file
+  Rename,      // renaming a file
+  Link,        // making a second name for a file
+  Chmod,       // setting permission bits
+  Count        // the number of kinds
+};
+
+// Makes the nth operation (from 1) of kind step, counted from this call, fail
+// as if the host had answered hostErrno. One fault at a time; it fires once.
+void InjectFileFault(FileStep step, int nth, int hostErrno);
+// Removes the fault and resets the counts.
+void ClearFileFaults();
+// True when the injected fault has fired.
+bool FileFaultFired();
+// How many operations of kind step ran since the last InjectFileFault or
+// ClearFileFaults (for tests that fail each step in turn).
+int FileStepCount(FileStep step);

@@ -1,0 +1,239 @@
+// The file services: the line-reading rules on small byte fixtures, writing
+// with CR LF, the host error table, temporary files and the fault seam.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "console/error.h"
+#include "platform/files.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// All lines of the file path, read with the file services.
+std::vector<std::string> ReadAllLines(const std::string& path) {
+  InputFile file;
+  OpenForReading(file, path);
+  std::vector<std::string> lines;
+  while (!AtEndOfFile(file)) lines.push_back(ReadLine(file));
+  CloseFile(file);
+  return lines;
+}
+
+// The error number that running action raises, 0 when it raises none.
+template <typename F>
+int ErrorOf(F action) {
+  try {
+    action();
+  } catch (const QvError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+// Lines shown with their control bytes visible, for failure messages.
+std::string Show(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += '[';
+    for (char c : line) {
+      if (c == '\r') text += "<CR>";
+      else if (c == '\n') text += "<LF>";
+      else text += c;
+    }
+    text += ']';
+  }
+  return text;
+}
+
+struct FilesTest : ::testing::Test {
+  TempFolder folder;
+  void TearDown() override { ClearFileFaults(); }
+};
+
+TEST_F(FilesTest, LinesFollowTheReadingRules) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"abc", {"abc"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"\r\n\r\n", {"", ""}},
+      {"a\r\r\n", {"a", ""}},
+      {"a\nb", {"a\nb"}},                   // a lone LF stays in the line
+      {"a\n", {"a\n"}},
+      {"a\n\rb\r\n", {"a\n\rb"}},           // and so does the CR right after it
+      {"a\n\r\rb", {"a\n\r", "b"}},         // the next CR ends the line again
+      {"\n\r\n", {"\n\r\n"}},
+      {"a\r\n\nb\r\n", {"a", "\nb"}},       // an LF at the start of a line is lone
+      {"a\0b\0\r\n"s, {"ab"}},              // NUL dropped
+      {"a\r\0\nb"s, {"a", "b"}},            // even between CR and LF
+      {"\0\0"s, {}},
+      {"a\r\nb\x1a" "c\r\n", {"a", "b"}},   // Ctrl-Z ends the file
+      {"\x1a" "abc\r\n", {}},
+      {"abc\r\n\x1a", {"abc"}},
+      {"a\tb \r\n", {"a\tb "}},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes("in.txt", c.bytes);
+    EXPECT_EQ(Show(ReadAllLines("in.txt")), Show(c.lines)) << "bytes: " << Show({c.bytes});
+  }
+}
+
+TEST_F(FilesTest, LineEndsAcrossTheReadBuffer) {
+  // CR and LF on both sides of every chunk boundary near 64 KiB.
+  for (size_t length = 65530; length <= 65540; ++length) {
+    WriteFileBytes("in.txt", std::string(length, 'x') + "\r\n" + "y\n\r" + "\r\n");
+    std::vector<std::string> expected = {std::string(length, 'x'), "y\n\r"};
+    EXPECT_EQ(ReadAllLines("in.txt"), expected) << "length " << length;
+  }
+}
+
+TEST_F(FilesTest, AVeryLongLineIsOneLine) {
+  std::string longLine(5'000'000, 'a');
+  longLine[1'234'567] = '\n';
+  WriteFileBytes("in.txt", longLine + "\rend");
+  std::vector<std::string> lines = ReadAllLines("in.txt");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0] == longLine);
+  EXPECT_EQ(lines[1], "end");
+}
+
+TEST_F(FilesTest, ReadingPastTheEndIsError62) {
+  WriteFileBytes("in.txt", "only\r\n");
+  InputFile file;
+  OpenForReading(file, "in.txt");
+  EXPECT_EQ(ReadLine(file), "only");
+  EXPECT_TRUE(AtEndOfFile(file));
+  EXPECT_EQ(ErrorOf([&] { ReadLine(file); }), 62);
+}
+
+TEST_F(FilesTest, MemoryStaysFlatWhileReadingALargeFile) {
+  // 64 MiB in four million lines, written and read through the services.
+  {
+    OutputFile out;
+    CreateForWriting(out, "big.txt");
+    std::string line(14, 'z');
+    for (int i = 0; i < 4'000'000; ++i) WriteLine(out, line);
+    CloseFile(out);
+  }
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  InputFile file;
+  OpenForReading(file, "big.txt");
+  long count = 0;
+  while (!AtEndOfFile(file)) count += ReadLine(file).size() == 14;
+  CloseFile(file);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(count, 4'000'000);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kilobytes grown";
+}
+
+TEST_F(FilesTest, WrittenLinesEndWithCrLf) {
+  WriteFileBytes("out.txt", "old content that is longer");
+  OutputFile out;
+  CreateForWriting(out, "out.txt");
+  WriteLine(out, "one");
+  WriteLine(out, "");
+  WriteLine(out, "a\nb");
+  CloseFile(out);
+  EXPECT_EQ(ReadFileBytes("out.txt"), "one\r\n\r\na\nb\r\n");
+}
+
+TEST_F(FilesTest, HostErrorTable) {
+  struct Case {
+    int hostErrno;
+    int number;
+  };
+  const Case cases[] = {
+      {ENOENT, 53}, {EACCES, 70},      {EPERM, 70},  {ENOSPC, 61},  {EFBIG, 61},
+      {EDQUOT, 61}, {EMFILE, 67},      {ENFILE, 67}, {ENAMETOOLONG, 64}, {EINVAL, 64},
+      {EIO, 57},    {EXDEV, 74},       {EEXIST, 58}, {ENOMEM, 7},   {EISDIR, 75},
+      {ENOTDIR, 75}, {EROFS, 75},      {ELOOP, 75},  {ECHILD, kOtherFileError},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(HostErrorNumber(c.hostErrno, "QV.CFG"), c.number) << "errno " << c.hostErrno;
+  EXPECT_EQ(HostErrorNumber(ENOENT, "no-such-folder/QV.CFG"), 76);
+}
+
+TEST_F(FilesTest, OpeningFailuresCarryTheirNumbers) {
+  ::mkdir("folder", 0755);
+  EXPECT_EQ(ErrorOf([] { InputFile f; OpenForReading(f, "missing.txt"); }), 53);
+  EXPECT_EQ(ErrorOf([] { InputFile f; OpenForReading(f, "no-such-folder/x.txt"); }), 76);
+  EXPECT_EQ(ErrorOf([] { InputFile f; OpenForReading(f, "folder"); }), 75);
+  EXPECT_EQ(ErrorOf([] { OutputFile f; CreateForWriting(f, "no-such-folder/x.txt"); }), 76);
+  EXPECT_EQ(ErrorOf([] { DeleteFile("missing.txt"); }), 53);
+  EXPECT_EQ(ErrorOf([] { RenameFile("missing.txt", "other.txt"); }), 53);
+}
+
+TEST_F(FilesTest, TemporaryFileGetsExactlyTheGivenPermissions) {
+  ::mkdir("sub", 0755);
+  mode_t oldMask = ::umask(077);
+  OutputFile out;
+  CreateTempFile(out, "sub", "QV.CFG.new.", 0664);
+  ::umask(oldMask);
+  EXPECT_EQ(out.path.rfind("sub/QV.CFG.new.", 0), 0u) << out.path;
+  EXPECT_EQ(FilePermissions(out.path), 0664u);
+  WriteLine(out, "x");
+  SyncFile(out);
+  CloseFile(out);
+  EXPECT_EQ(ReadFileBytes(out.path), "x\r\n");
+}
+
+TEST_F(FilesTest, SymbolicLinkResolvesToItsTarget) {
+  ::mkdir("real", 0755);
+  WriteFileBytes("real/target.cfg", "x");
+  ASSERT_EQ(::symlink("real/target.cfg", "link.cfg"), 0);
+  EXPECT_TRUE(IsSymbolicLink("link.cfg"));
+  EXPECT_FALSE(IsSymbolicLink("real/target.cfg"));
+  std::string real = std::filesystem::canonical(folder.path).string();
+  EXPECT_EQ(ResolveLinkTarget("link.cfg"), real + "/real/target.cfg");
+  EXPECT_EQ(FolderOf(ResolveLinkTarget("link.cfg")), real + "/real");
+  EXPECT_EQ(FolderOf("QV.CFG"), ".");
+  EXPECT_EQ(FolderOf("/QV.CFG"), "/");
+}
+
+TEST_F(FilesTest, CopyFileBytesKeepsEveryByte) {
+  std::string bytes = "a\0b\r\n\x1a tail\n"s;
+  WriteFileBytes("src", bytes);
+  OutputFile out;
+  CreateForWriting(out, "dst");
+  CopyFileBytes("src", out);
+  CloseFile(out);
+  EXPECT_EQ(ReadFileBytes("dst"), bytes);
+}
+
+TEST_F(FilesTest, InjectedFaultFailsTheNthOperationOnce) {
+  WriteFileBytes("in.txt", "x\r\n");
+  InjectFileFault(FileStep::Open, 2, EIO);
+  EXPECT_EQ(ErrorOf([] { InputFile f; OpenForReading(f, "in.txt"); }), 0);
+  EXPECT_FALSE(FileFaultFired());
+  EXPECT_EQ(ErrorOf([] { InputFile f; OpenForReading(f, "in.txt"); }), 57);
+  EXPECT_TRUE(FileFaultFired());
+  EXPECT_EQ(ErrorOf([] { InputFile f; OpenForReading(f, "in.txt"); }), 0);
+  EXPECT_EQ(FileStepCount(FileStep::Open), 3);
+
+  InjectFileFault(FileStep::Write, 1, ENOSPC);
+  EXPECT_EQ(ErrorOf([] {
+              OutputFile f;
+              CreateForWriting(f, "out.txt");
+              WriteLine(f, "x");
+              CloseFile(f);
+            }),
+            61);
+  InjectFileFault(FileStep::Read, 1, EIO);
+  EXPECT_EQ(ErrorOf([] { ReadAllLines("in.txt"); }), 57);
+}
+
+}  // namespace
