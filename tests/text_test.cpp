@@ -1,0 +1,124 @@
+// The text helpers: search, case, blanks, numbers both ways and the parts of
+// a text, each on a table of cases.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "console/error.h"
+#include "main/text.h"
+
+namespace {
+
+// The error number that running action raises, 0 when it raises none.
+template <typename F>
+int ErrorOf(F action) {
+  try {
+    action();
+  } catch (const QvError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+TEST(TextTest, FindIsByteExact) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    long position;
+  };
+  const Case cases[] = {
+      {"  Colors  7", "Colors", 3}, {"  COLORS", "Colors", 0}, {"colors", "Colors", 0},
+      {"a b", " ", 2},              {"abc", "", 1},            {"", "x", 0},
+      {"xColorsColors", "Colors", 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TextFind(c.text, c.pattern), c.position) << c.text << " / " << c.pattern;
+}
+
+TEST(TextTest, UpperCaseChangesOnlyAToZ) {
+  EXPECT_EQ(UpperCase("% colors azAZ09"), "% COLORS AZAZ09");
+  EXPECT_EQ(UpperCase("\x84\xe9\x81 {`}"), "\x84\xe9\x81 {`}");
+}
+
+TEST(TextTest, TrimmingRemovesBlanksOnly) {
+  struct Case {
+    const char* text;
+    const char* left;
+    const char* right;
+  };
+  const Case cases[] = {
+      {"  a b  ", "a b  ", "  a b"}, {"\t a \t", "\t a \t", "\t a \t"},
+      {"    ", "", ""},              {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TrimLeft(c.text), c.left) << "[" << c.text << "]";
+    EXPECT_EQ(TrimRight(c.text), c.right) << "[" << c.text << "]";
+  }
+}
+
+TEST(TextTest, NumberToTextHasASignPlace) {
+  EXPECT_EQ(NumberText(7), " 7");
+  EXPECT_EQ(NumberText(0), " 0");
+  EXPECT_EQ(NumberText(-5), "-5");
+  EXPECT_EQ(NumberText(112), " 112");
+}
+
+TEST(TextTest, TextToIntegerTable) {
+  struct Case {
+    const char* text;
+    int value;
+  };
+  const Case cases[] = {
+      {"7", 7},          {"  112", 112},     {"\t\n 14", 14},   {"-3", -3},
+      {"+9", 9},         {"7.5", 8},         {"6.5", 6},        {"-6.5", -6},
+      {"-7.5", -8},      {"0.5", 0},         {"1.5", 2},        {"2.4999", 2},
+      {".75", 1},        {"1e2", 100},       {"1E+2", 100},     {"25e-1", 2},
+      {"1D1", 10},       {"1e", 1},         {"1e+", 1},        {"12abc", 12},
+      {"3-4", 3},        {"Blue", 0},        {"", 0},           {"-", 0},
+      {".", 0},          {"&H1F", 31},       {"&h1f", 31},      {"&O17", 15},
+      {"&HFG", 15},      {"&H", 0},          {"&", 0},          {"&17", 0},
+      {"1 2", 1},        {"32767", 32767},   {"32767.5", 32767}, {"40000", 32767},
+      {"-32768", -32768}, {"-99999", -32768}, {"1e400", 32767},  {"-1e400", -32768},
+      {"1e-400", 0},     {"&HFFFF", 32767},  {"\v5", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextToInteger(c.text), c.value) << "[" << c.text << "]";
+}
+
+TEST(TextTest, TextToNumberKeepsTheFraction) {
+  EXPECT_DOUBLE_EQ(TextToNumber(" -2.25e1x"), -22.5);
+  EXPECT_DOUBLE_EQ(TextToNumber("&H10"), 16.0);
+}
+
+TEST(TextTest, PartsOfATextTable) {
+  struct Case {
+    const char* text;
+    long start;  // 0: LeftText, -1: RightText, otherwise MiddleText's start
+    std::optional<long> length;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"Colors", 0, 3, "Col"},   {"Colors", 0, 9, "Colors"}, {"Colors", 0, 0, ""},
+      {"Colors", -1, 2, "rs"},   {"Colors", -1, 9, "Colors"}, {"Colors", 3, 2, "lo"},
+      {"Colors", 3, {}, "lors"}, {"Colors", 6, 5, "s"},      {"Colors", 7, 1, ""},
+      {"Colors", 99, {}, ""},    {"", 1, {}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string result = c.start == 0    ? LeftText(c.text, *c.length)
+                         : c.start == -1 ? RightText(c.text, *c.length)
+                                         : MiddleText(c.text, c.start, c.length);
+    EXPECT_EQ(result, c.result) << c.text << " " << c.start;
+  }
+}
+
+TEST(TextTest, BadPartArgumentsAreError5) {
+  EXPECT_EQ(ErrorOf([] { LeftText("abc", -1); }), 5);
+  EXPECT_EQ(ErrorOf([] { RightText("abc", -1); }), 5);
+  EXPECT_EQ(ErrorOf([] { MiddleText("abc", 0); }), 5);
+  EXPECT_EQ(ErrorOf([] { MiddleText("abc", 1, -1); }), 5);
+  EXPECT_EQ(ErrorOf([] { CharText(256); }), 5);
+  EXPECT_EQ(ErrorOf([] { CharText(-1); }), 5);
+  EXPECT_EQ(CharText(65), "A");
+}
+
+}  // namespace
