@@ -1,0 +1,62 @@
+// The four preview screens of the colour editor (imitations of the mail
+// reader's area list, message reader, reader with message list and help
+// screen), their region tables, the key-help box, and the painters that draw a
+// screen on display page 0 while page 1 is shown and then show it in one copy.
+// The painters take the video segment and the colours from the program's
+// ColorSlots (main/state.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+constexpr int kPreviewScreenCount = 4;
+
+// One preview screen: 25 lines of exactly 80 CP437 characters, line 1 on row 1.
+using PreviewScreen = std::array<std::string, 25>;
+
+// The four screens in CP437 (index 0 is screen 1), converted from their UTF-8
+// art on first use.
+const std::array<PreviewScreen, kPreviewScreenCount>& PreviewScreens();
+
+// One row of a region table: a rectangle of the screen (rows and columns from
+// 1, both ends included) and the colour slot (1..10) that paints it.
+struct RegionRow {
+  int16_t top, left, bottom, right, slot;
+};
+
+// The first value of the row that ends a region table.
+constexpr int16_t kRegionTableEnd = 99;
+
+// A screen's region table: rows painted in order, a later row over an earlier
+// one, up to the row whose top is kRegionTableEnd (that row included).
+using RegionTable = std::span<const RegionRow>;
+
+// The region tables of screens 1 to 4 (index 0 is screen 1).
+extern const std::array<RegionTable, kPreviewScreenCount> RegionTables;
+
+// A rectangle painted in a fixed attribute.
+struct AttributeRect {
+  int16_t top, left, bottom, right, attribute;
+};
+
+// The key-help box that every screen carries: always black on light grey.
+constexpr AttributeRect KeyHelpBox{12, 51, 23, 78, 112};
+
+// The text video segment: 0xB000 when the BIOS data area names the monochrome
+// CRT controller (byte 0x63 is 0xB4), 0xB800 otherwise.
+uint16_t DetectVideoSegment();
+
+// Writes the low 8 bits of attribute into the attribute byte of every cell of
+// the rectangle, in text video memory at the segment in ColorSlots[0]. Only
+// attribute bytes change; an empty rectangle writes nothing.
+void FillAttributeRect(int top, int left, int bottom, int right, int attribute);
+
+// Draws on page 0 (page 1 shown): clears it in slot 1's colours and prints the
+// 25 lines of screen 1..4. A slot 1 value outside 0..255 is error 5.
+void PaintScreenText(int screen);
+
+// Rewrites every attribute of page 0 from slot 1, the screen's region table
+// and the key-help box, then copies page 0 to the shown page 1.
+void PaintRegions(int screen);
