@@ -17,6 +17,11 @@ struct ColorSetTable {
   int setCount = 0;
   int activeIndex = 0;       // the last active line, 0 when none
   long linesBeforeBlock = 0;  // file lines before the block's first line
+  // For the save: every block line exactly as read (unrecognised ones are
+  // written back from here) and a digest of the lines before the block, to
+  // tell when another program changed the file in the meantime.
+  std::vector<std::string> readText{""};  // 1..setCount
+  uint64_t beforeBlockDigest = 0;
 };
 
 // Index 0: the text video segment; 1..10: the attributes of the set.

@@ -1,0 +1,50 @@
+// The colour-set block of QV.CFG: reading it into the colour-set table, taking
+// a set apart or starting a new one, composing a set's line and rewriting the
+// file safely with the previous one kept as QV-CFG.BAK.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "main/state.h"
+
+// The configuration file and its backup, in the current folder.
+inline constexpr const char* kConfigFile = "QV.CFG";
+inline constexpr const char* kBackupFile = "QV-CFG.BAK";
+
+// Thrown by ReadColorSetBlock after the missing-block message: the program is
+// to end now (terminal restored, exit status 0). It is no error: the program
+// entry catches it, no error trap does.
+struct ProgramEnd {};
+
+// Writes "Reading QV.CFG..." on row 1, reads the colour-set block of QV.CFG
+// into colorSetTable and closes the file. File failures are raised with their
+// error numbers; a file without a block shows the missing-block message and
+// throws ProgramEnd.
+void ReadColorSetBlock();
+
+// Sets setName and ColorSlots 1..10 from lineText index; the table stays as it
+// is. Missing values give 7, text that is no number 0.
+void LoadColorSet(int index);
+
+// Starts a new set: isNewSet 1, chosenIndex setCount + 1, the name asked for in
+// the line-entry field on row 10, all ten slots 7.
+void NewColorSet();
+
+// The colour-set line of slots 1..10 and name: "  Colors  ", nine values of
+// four columns, a blank, the tenth value, two blanks, the name. Error 5 for a
+// value whose text needs more than four characters.
+std::string ComposeColorSetLine(const ColorSlotArray& slots, std::string_view name);
+
+// Writes the edited set into QV.CFG as the active set, marks the previously
+// active one inactive and keeps the previous file as QV-CFG.BAK. QV.CFG is at
+// every moment either the old file or the complete new one; on a failure it is
+// the old one and the error is raised. Shows "Working..." and the completion
+// line on row 22.
+void SaveColorSet();
+
+// The digest of the lines before the block: kEmptyDigest extended by
+// LineDigest for each line in turn.
+inline constexpr uint64_t kEmptyDigest = 14695981039346656037ull;
+uint64_t LineDigest(uint64_t digest, std::string_view line);

@@ -1,0 +1,190 @@
+// Reading the colour-set block of QV.CFG into the table, and taking a stored
+// set apart into setName and the colour slots.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/error.h"
+#include "main/colorset.h"
+#include "main/state.h"
+#include "tests/support/script_device.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// A colour-set line in the layout: two blanks or "% ", the values, the name.
+std::string SetLine(bool active, const std::string& name, int first = 7) {
+  ColorSlotArray slots{};
+  for (int i = 1; i <= 10; ++i) slots[i] = static_cast<int16_t>(first + i);
+  std::string line = ComposeColorSetLine(slots, name);
+  if (!active) line.replace(0, 2, "% ");
+  return line;
+}
+
+struct ColorSetReadTest : ::testing::Test {
+  TempFolder folder;
+  void SetUp() override {
+    ResetProgramState();
+    ConsoleReset();
+  }
+  // Writes lines (CR LF after each, none after the last when open) and reads the block.
+  void Read(const std::vector<std::string>& lines, bool openEnd = false) {
+    std::string bytes;
+    for (size_t i = 0; i < lines.size(); ++i)
+      bytes += lines[i] + (openEnd && i + 1 == lines.size() ? "" : "\r\n");
+    WriteFileBytes("QV.CFG", bytes);
+    ReadColorSetBlock();
+  }
+};
+
+TEST_F(ColorSetReadTest, TypicalFileFillsTheTable) {
+  std::string active = SetLine(true, "Quiet Night");
+  std::string inactive = SetLine(false, "Sunrise", 20);
+  Read({"; Quorvan configuration", "Origin My Point", active, inactive, "Editor vi"});
+  const ColorSetTable& t = colorSetTable;
+  EXPECT_EQ(t.linesBeforeBlock, 2);
+  EXPECT_EQ(t.setCount, 2);
+  EXPECT_EQ(t.activeIndex, 1);
+  EXPECT_EQ(t.lineText[1], active);
+  EXPECT_EQ(t.lineText[2], inactive);
+  EXPECT_EQ(t.displayName[1], "** Quiet Night **");
+  EXPECT_EQ(t.displayName[2], "Sunrise");
+  EXPECT_EQ(RowText(0, 1, 20, 36), "Reading QV.CFG...");
+}
+
+TEST_F(ColorSetReadTest, BlockFindingCases) {
+  std::string a = SetLine(true, "A"), b = SetLine(false, "B"), c = SetLine(true, "C");
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    bool openEnd;
+    long linesBefore;
+    std::vector<std::string> names;  // displayName 1..setCount
+    int activeIndex;
+  };
+  const Case cases[] = {
+      {"capital COLORS starts an empty block", {"x", "COLORS 7 7 7", a}, false, 1, {}, 0},
+      {"a comment that starts the block", {"; colour sets:", "; color sets:", a, b}, false, 1, {}, 0},
+      {"a comment with Colors is a block line", {"; Colors:", a, b}, false, 0, {"", "** A **", "B"}, 2},
+      {"a line after the block that mentions Colors", {a, b, "; more Colors later", "Editor"}, false, 0,
+       {"** A **", "B", ""}, 1},
+      {"two active lines are both framed", {a, b, c}, false, 0, {"** A **", "B", "** C **"}, 3},
+      {"no active line", {b, b}, false, 0, {"B", "B"}, 0},
+      {"short lines have empty names", {"  Colors  7", "% Colors"}, false, 0, {"**  **", ""}, 1},
+      {"a block at the end without a line end", {"x", "y", a, b}, true, 2, {"** A **", "B"}, 1},
+      {"Colors late in a line does not start the block", {"Name: Colors", a}, false, 1,
+       {"** A **"}, 1},
+      {"leading blanks and any case are recognised", {"  cOLORS 1 Colors", "      % cOLORS Colors"}, false,
+       0, {"**  **", ""}, 1},
+      {"the block line must hold COLOR in its first eight characters", {"    cOLORS Colors", a}, false, 1,
+       {"** A **"}, 1},
+  };
+  for (const Case& k : cases) {
+    ResetProgramState();
+    Read(k.lines, k.openEnd);
+    const ColorSetTable& t = colorSetTable;
+    EXPECT_EQ(t.linesBeforeBlock, k.linesBefore) << k.what;
+    EXPECT_EQ(t.activeIndex, k.activeIndex) << k.what;
+    ASSERT_EQ(t.setCount, static_cast<int>(k.names.size())) << k.what;
+    for (int i = 1; i <= t.setCount; ++i) EXPECT_EQ(t.displayName[i], k.names[i - 1]) << k.what;
+  }
+}
+
+TEST_F(ColorSetReadTest, UnrecognisedLineIsListedEmptyButKeptAsRead) {
+  Read({"; Colors of the reader", SetLine(true, "A")});
+  const ColorSetTable& t = colorSetTable;
+  ASSERT_EQ(t.setCount, 2);
+  EXPECT_FALSE(t.recognized[1]);
+  EXPECT_EQ(t.lineText[1], "");
+  EXPECT_EQ(t.displayName[1], "");
+  EXPECT_EQ(t.readText[1], "; Colors of the reader");
+  LoadColorSet(1);
+  EXPECT_EQ(setName, "");
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(ColorSlots[i], 7) << "slot " << i;
+}
+
+TEST_F(ColorSetReadTest, ABlockOfAThousandSetsIsReadWhole) {
+  std::vector<std::string> lines = {"; head"};
+  for (int i = 0; i < 1000; ++i) lines.push_back(SetLine(i == 500, "Set " + std::to_string(i)));
+  lines.push_back("Editor vi");
+  Read(lines);
+  EXPECT_EQ(colorSetTable.setCount, 1000);
+  EXPECT_EQ(colorSetTable.activeIndex, 501);
+  EXPECT_EQ(colorSetTable.displayName[1000], "Set 999");
+}
+
+TEST_F(ColorSetReadTest, NoBlockShowsTheMessageAndEndsTheProgram) {
+  for (const std::string& bytes : {std::string(), std::string("Editor vi\r\nOrigin x\r\n")}) {
+    ConsoleReset();
+    WriteFileBytes("QV.CFG", bytes);
+    EXPECT_THROW(ReadColorSetBlock(), ProgramEnd) << "[" << bytes << "]";
+    std::string message = "Sorry, can't find the Colors configuration line in QV.CFG...";
+    EXPECT_EQ(RowText(0, 1, 1, static_cast<int>(message.size())), message);
+    EXPECT_EQ(ConsoleCell(0, 1, 1).attr, 14);
+    EXPECT_EQ(RowText(0, 1, 62, 80), std::string(19, ' ')) << "the screen was cleared";
+    EXPECT_EQ(Console().color, 7);
+  }
+}
+
+TEST_F(ColorSetReadTest, MissingFileIsError53AfterTheReadingMessage) {
+  try {
+    ReadColorSetBlock();
+    FAIL() << "no error";
+  } catch (const QvError& e) {
+    EXPECT_EQ(e.number, 53);
+  }
+  EXPECT_EQ(RowText(0, 1, 20, 36), "Reading QV.CFG...");
+  EXPECT_EQ(CursorRow(), 2);
+}
+
+TEST_F(ColorSetReadTest, LoadColorSetValueTexts) {
+  struct Case {
+    std::string line;
+    std::vector<int> slots;
+    std::string name;
+  };
+  const std::string tail40(40, '-');
+  const Case cases[] = {
+      {"  Colors   7.5 6.5  -3 Blue &H1F   1   2   3   4   5", {8, 6, -3, 0, 31, 1, 2, 3, 4, 5}, ""},
+      // The window keeps 41 characters from the first value on: "-1234" is cut to "-123".
+      {"  Colors  -100 999  -5   0 255 128  -1  10 100 -1234", {-100, 999, -5, 0, 255, 128, -1, 10, 100, -123}, ""},
+      {"  Colors", {7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, ""},
+      {"  Colors  1 2 3", {1, 2, 3, 7, 7, 7, 7, 7, 7, 7}, ""},
+      {"  Colors  40000 -40000 1e9 &O777777", {32767, -32768, 32767, 32767, 7, 7, 7, 7, 7, 7}, ""},
+      {"  Colors  \t5  6", {5, 6, 7, 7, 7, 7, 7, 7, 7, 7}, ""},
+      {"Colors 1 2 3 4 5 6 7 8 9 10 11", {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, ""},  // from column 9
+      // Values past column 54 are out of the window; the name starts at column 54.
+      {"  Colors  " + tail40 + "   xyzName", {0, 7, 7, 7, 7, 7, 7, 7, 7, 7}, "xyzName"},
+  };
+  for (const Case& c : cases) {
+    colorSetTable = ColorSetTable{};
+    colorSetTable.lineText.push_back(c.line);
+    colorSetTable.setCount = 1;
+    LoadColorSet(1);
+    for (int i = 1; i <= 10; ++i) EXPECT_EQ(ColorSlots[i], c.slots[i - 1]) << c.line << " slot " << i;
+    EXPECT_EQ(setName, c.name) << c.line;
+    EXPECT_EQ(colorSetTable.lineText[1], c.line) << "the stored line is unchanged";
+  }
+}
+
+TEST_F(ColorSetReadTest, ComposedLineReadsBackToTheSameValuesAndName) {
+  const ColorSlotArray values[] = {
+      {0, 7, 14, 112, 127, 0, 1, 15, 31, 79, 30},
+      {0, -999, 999, -5, 0, 255, 128, -1, 10, 100, -10},
+  };
+  for (const ColorSlotArray& slots : values) {
+    for (const std::string name : {"Quiet Night", "", "  lead and trail  ", "x"}) {
+      std::string line = ComposeColorSetLine(slots, name);
+      colorSetTable = ColorSetTable{};
+      colorSetTable.lineText.push_back(line);
+      colorSetTable.setCount = 1;
+      LoadColorSet(1);
+      for (int i = 1; i <= 10; ++i) EXPECT_EQ(ColorSlots[i], slots[i]) << line << " slot " << i;
+      EXPECT_EQ(setName, name) << line;
+    }
+  }
+}
+
+}  // namespace
