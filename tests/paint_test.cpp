@@ -1,0 +1,244 @@
+// Painting the preview screens: the attribute of every cell after
+// PaintRegions with ten distinct slot values, compared with golden colour maps
+// (tests/golden/screenN.txt: the text, then one character per cell naming its
+// slot, "0" for slot 10 and "#" for the key-help box), and the rules behind
+// them: the key-help box, uncovered cells, overlaps, the low 8 bits, the pages.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/error.h"
+#include "main/preview.h"
+#include "main/state.h"
+#include "tests/support/script_device.h"
+
+namespace {
+
+// Ten slot values whose low 8 bits differ from each other and from 112;
+// slot 3 is 300, which reaches the screen as 44.
+constexpr ColorSlotArray kDistinctSlots{static_cast<int16_t>(0xB800), 31, 46, 300, 77, 92,
+                                        107, 122, 137, 152, 167};
+
+struct PaintTest : ::testing::Test {
+  ScriptDevice device;
+  void SetUp() override {
+    ConsoleReset();
+    ResetProgramState();
+    ColorSlots = kDistinctSlots;
+  }
+  void Paint(int screen) {
+    PaintScreenText(screen);
+    PaintRegions(screen);
+  }
+};
+
+// The character that names the slot whose colour a cell shows.
+char SlotName(uint8_t attr) {
+  if (attr == 112) return '#';
+  for (int s = 1; s <= 10; ++s)
+    if ((ColorSlots[s] & 0xFF) == attr) return static_cast<char>('0' + s % 10);
+  return '?';
+}
+
+// The shown page as text (UTF-8) and as a colour map, 25 lines each.
+std::string Capture() {
+  std::string text, map;
+  for (int r = 1; r <= kRows; ++r) {
+    text += Cp437ToUtf8(RowText(1, r)) + "\n";
+    for (int c = 1; c <= kCols; ++c) map += SlotName(ConsoleCell(1, r, c).attr);
+    map += "\n";
+  }
+  return text + "\n" + map;
+}
+
+std::string GoldenPath(int screen) {
+  return std::string(QV_SOURCE_DIR) + "/tests/golden/screen" + std::to_string(screen) + ".txt";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The lines of a text.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream s(text);
+  for (std::string line; std::getline(s, line);) lines.push_back(line);
+  return lines;
+}
+
+// Each screen painted with the distinct slots matches its golden capture,
+// text and colours. QV_UPDATE_GOLDEN=1 writes the captures instead (review them).
+TEST_F(PaintTest, EveryCellMatchesTheGoldenCapture) {
+  for (int s = 1; s <= kPreviewScreenCount; ++s) {
+    Paint(s);
+    std::string actual = Capture();
+    if (std::getenv("QV_UPDATE_GOLDEN")) {
+      std::ofstream(GoldenPath(s), std::ios::binary) << actual;
+      continue;
+    }
+    std::vector<std::string> want = Lines(ReadFile(GoldenPath(s)));
+    std::vector<std::string> got = Lines(actual);
+    ASSERT_EQ(want.size(), 51u) << GoldenPath(s);
+    for (size_t i = 0; i < got.size(); ++i)
+      EXPECT_EQ(got[i], want[i]) << "screen " << s << (i < 25 ? " text row " : " colour row ")
+                                 << (i < 25 ? i + 1 : i - 25);
+  }
+}
+
+// A stretch of one row and the slot that its cells show: {screen, row, from, to, slot}.
+struct Stretch {
+  int screen, row, from, to, slot;
+};
+
+// Cells that no region covers keep slot 1, and the overlaps where a later
+// region row wins over an earlier one.
+const Stretch kStretches[] = {
+    // Screen 1: frame lines and dividers in slot 1.
+    {1, 1, 1, 2, 1},    {1, 1, 7, 7, 1},    {1, 1, 19, 33, 1},  {1, 1, 79, 80, 1},
+    {1, 5, 1, 2, 1},    {1, 5, 26, 80, 1},  {1, 9, 21, 80, 1},  {1, 13, 24, 50, 1},
+    {1, 13, 79, 80, 1}, {1, 24, 1, 80, 1},
+    {1, 2, 1, 1, 1},    {1, 2, 32, 32, 1},  {1, 2, 42, 42, 1},  {1, 2, 49, 49, 1},
+    {1, 2, 57, 57, 1},  {1, 2, 76, 76, 1},  {1, 2, 80, 80, 1},  {1, 18, 80, 80, 1},
+    // Screen 1: the selected area over the area rows; the blank at column 50.
+    {1, 6, 2, 31, 4},   {1, 7, 2, 31, 5},   {1, 7, 77, 79, 5},  {1, 8, 58, 75, 4},
+    {1, 12, 50, 50, 4}, {1, 13, 50, 50, 1}, {1, 14, 50, 50, 4}, {1, 23, 50, 50, 4},
+    {1, 14, 79, 79, 4}, {1, 25, 1, 80, 3},
+    // Screens 2 and 3: date, time and address of row 3 keep slot 1.
+    {2, 3, 42, 80, 1},  {3, 3, 42, 80, 1},
+    // Screen 2: the separator text with both blanks, " NO EXPORT " over the bottom line.
+    {2, 6, 1, 16, 4},   {2, 6, 17, 71, 1},  {2, 25, 1, 43, 3},  {2, 25, 44, 57, 8},
+    {2, 25, 58, 80, 3}, {2, 21, 1, 27, 10}, {2, 21, 28, 50, 1}, {2, 12, 1, 50, 4},
+    {2, 12, 79, 80, 4},
+    // Screen 3: the leading "─" in slot 4, the blank at column 17 in slot 1; the
+    // selection bar and "Your Name" over the list.
+    {3, 6, 1, 16, 4},   {3, 6, 17, 17, 1},  {3, 11, 1, 1, 3},   {3, 11, 2, 79, 9},
+    {3, 11, 80, 80, 3}, {3, 12, 9, 28, 8},  {3, 12, 29, 50, 3}, {3, 17, 9, 28, 3},
+    {3, 17, 29, 48, 8}, {3, 18, 9, 28, 8},  {3, 24, 9, 28, 8},  {3, 24, 29, 80, 3},
+    // Screen 4: the description column keeps slot 1 but for the selection bar.
+    {4, 5, 21, 78, 1},  {4, 8, 21, 78, 1},  {4, 10, 21, 78, 1}, {4, 24, 21, 78, 1},
+    {4, 11, 21, 50, 1}, {4, 9, 1, 1, 6},    {4, 9, 2, 79, 5},   {4, 9, 80, 80, 6},
+    {4, 3, 2, 79, 1},   {4, 2, 2, 2, 1},    {4, 2, 22, 79, 1},  {4, 25, 61, 70, 6},
+};
+
+TEST_F(PaintTest, UncoveredCellsAndOverlaps) {
+  for (int s = 1; s <= kPreviewScreenCount; ++s) {
+    Paint(s);
+    for (const Stretch& st : kStretches) {
+      if (st.screen != s) continue;
+      for (int c = st.from; c <= st.to; ++c)
+        EXPECT_EQ(ConsoleCell(1, st.row, c).attr, ColorSlots[st.slot] & 0xFF)
+            << "screen " << s << " row " << st.row << " column " << c << " wants slot " << st.slot;
+    }
+  }
+}
+
+TEST_F(PaintTest, KeyHelpBoxIs112ExactlyOnRows12To23Columns51To78) {
+  for (int s = 1; s <= kPreviewScreenCount; ++s) {
+    Paint(s);
+    for (int r = 1; r <= kRows; ++r)
+      for (int c = 1; c <= kCols; ++c) {
+        bool inBox = r >= 12 && r <= 23 && c >= 51 && c <= 78;
+        EXPECT_EQ(ConsoleCell(1, r, c).attr == 112, inBox) << "screen " << s << " row " << r << " column " << c;
+      }
+  }
+}
+
+TEST_F(PaintTest, OnlyTheLow8BitsOfASlotReachTheScreen) {
+  Paint(1);
+  EXPECT_EQ(ConsoleCell(1, 25, 1).attr, 44);  // slot 3 = 300: background 2, foreground 12
+  ColorSlots[4] = -1;
+  PaintRegions(1);
+  EXPECT_EQ(ConsoleCell(1, 2, 2).attr, 255);
+}
+
+TEST_F(PaintTest, TextIsDrawnOnPage0AndShownOnlyByTheCopy) {
+  for (int s = 1; s <= kPreviewScreenCount; ++s) {
+    ConsoleReset();
+    const Page before = Console().pages[1];
+    PaintScreenText(s);
+    EXPECT_EQ(Console().drawPage, 0);
+    EXPECT_EQ(Console().shownPage, 1);
+    EXPECT_EQ(Console().pages[1], before) << "screen " << s;
+    for (int r = 1; r <= kRows; ++r)
+      EXPECT_EQ(RowText(0, r), PreviewScreens()[s - 1][r - 1]) << "screen " << s << " row " << r;
+    // The text takes slot 1's colours: 31 is white on blue.
+    EXPECT_EQ(ConsoleCell(0, 25, 80).attr, 31);
+    PaintRegions(s);
+    EXPECT_EQ(Console().pages[1], Console().pages[0]) << "screen " << s;
+  }
+}
+
+TEST_F(PaintTest, RegionsRewriteOnlyAttributes) {
+  PaintScreenText(2);
+  ConsoleCell(0, 7, 1).ch = '@';
+  PaintRegions(2);
+  EXPECT_EQ(ConsoleCell(1, 7, 1).ch, '@');
+  EXPECT_EQ(RowText(1, 2), PreviewScreens()[1][1]);
+}
+
+TEST_F(PaintTest, Slot1OutsideAByteIsError5) {
+  for (int16_t bad : {int16_t{256}, int16_t{-1}, int16_t{300}}) {
+    ColorSlots[1] = bad;
+    try {
+      PaintScreenText(1);
+      ADD_FAILURE() << "slot 1 = " << bad << " painted";
+    } catch (const QvError& e) {
+      EXPECT_EQ(e.number, 5) << "slot 1 = " << bad;
+    }
+  }
+  ColorSlots[1] = 255;
+  EXPECT_NO_THROW(PaintScreenText(1));
+}
+
+TEST_F(PaintTest, VideoSegmentFollowsTheCrtControllerPort) {
+  EXPECT_EQ(DetectVideoSegment(), 0xB800);
+  ConsoleReset(false, true);
+  EXPECT_EQ(DetectVideoSegment(), 0xB000);
+  // The monochrome segment also reaches page 0.
+  ColorSlots[0] = static_cast<int16_t>(0xB000);
+  FillAttributeRect(3, 4, 3, 4, 0x4E);
+  EXPECT_EQ(ConsoleCell(0, 3, 4).attr, 0x4E);
+}
+
+TEST_F(PaintTest, FillAttributeRectWritesItsRectangleOnly) {
+  FillAttributeRect(2, 3, 4, 6, 0x1234);
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kCols; ++c) {
+      bool inside = r >= 2 && r <= 4 && c >= 3 && c <= 6;
+      EXPECT_EQ(ConsoleCell(0, r, c), (Cell{' ', static_cast<uint8_t>(inside ? 0x34 : 7)}))
+          << "row " << r << " column " << c;
+    }
+  const Page before = Console().pages[0];
+  FillAttributeRect(5, 1, 4, 80, 0);  // top below bottom
+  FillAttributeRect(1, 9, 25, 8, 0);  // left right of right
+  EXPECT_EQ(Console().pages[0], before);
+}
+
+TEST(RegionTables, RowsLieInsideTheScreenAndEndWith99) {
+  const size_t rowCounts[] = {41, 15, 16, 19};
+  for (int s = 1; s <= kPreviewScreenCount; ++s) {
+    RegionTable table = RegionTables[s - 1];
+    ASSERT_EQ(table.size(), rowCounts[s - 1] + 1) << "screen " << s;
+    const RegionRow& end = table.back();
+    EXPECT_EQ((std::array{end.top, end.left, end.bottom, end.right, end.slot}),
+              (std::array<int16_t, 5>{99, 99, 99, 99, 99}));
+    for (size_t i = 0; i + 1 < table.size(); ++i) {
+      const RegionRow& row = table[i];
+      EXPECT_TRUE(1 <= row.top && row.top <= row.bottom && row.bottom <= 25) << "screen " << s << " row " << i + 1;
+      EXPECT_TRUE(1 <= row.left && row.left <= row.right && row.right <= 80) << "screen " << s << " row " << i + 1;
+      EXPECT_TRUE(1 <= row.slot && row.slot <= 10) << "screen " << s << " row " << i + 1;
+    }
+  }
+}
+
+}  // namespace
