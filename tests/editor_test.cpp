@@ -1,0 +1,284 @@
+// The colour editor loop on scripted keys: paging through the ring of
+// screens, the keys each screen accepts and refuses, the ASCII aliases of the
+// function keys, the colour step, and which keys print the screen text again
+// and which only repaint the attributes.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/error.h"
+#include "console/keycodes.h"
+#include "main/editor.h"
+#include "main/preview.h"
+#include "main/state.h"
+#include "tests/support/script_device.h"
+
+namespace {
+
+// A character that no preview screen has at the poked cell.
+constexpr uint8_t kPoke = 0x01;
+constexpr int kPokeRow = 24;
+constexpr int kPokeCol = 2;
+
+// What the editor showed while it waited for a key.
+struct Snapshot {
+  int screen = 0;             // the screen on view, 0 when none matches
+  bool textReprinted = false;  // page 0 was printed again since the previous wait
+  bool shownIsDrawn = false;   // the shown page holds exactly what page 0 holds
+  bool cursorVisible = true;
+  ColorSlotArray slots{};
+  size_t tones = 0;
+  Page shown{};
+};
+
+// The scripted device, taking a snapshot at every wait for a key and then
+// poking a character into page 0: a text reprint before the next wait wipes it.
+struct RecordingDevice : ScriptDevice {
+  std::vector<Snapshot> snapshots;
+
+  bool ReadInput(std::vector<InputEvent>& out, int timeoutMs) override {
+    if (timeoutMs < 0) {
+      const ConsoleState& console = Console();
+      Snapshot s;
+      s.shown = console.pages[console.shownPage];
+      for (int i = 0; i < kPreviewScreenCount; ++i)
+        if (RowText(console.shownPage, 12) == PreviewScreens()[i][11]) s.screen = i + 1;
+      s.textReprinted = ConsoleCell(0, kPokeRow, kPokeCol).ch != kPoke;
+      s.shownIsDrawn = console.shownPage == 1 && console.pages[1] == console.pages[0];
+      s.cursorVisible = console.cursor.visible;
+      s.slots = ColorSlots;
+      s.tones = tones.size();
+      snapshots.push_back(s);
+      ConsoleCell(0, kPokeRow, kPokeCol).ch = kPoke;
+    }
+    return ScriptDevice::ReadInput(out, timeoutMs);
+  }
+};
+
+constexpr ColorSlotArray kNewSet{static_cast<int16_t>(0xB800), 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+
+struct EditorTest : ::testing::Test {
+  RecordingDevice device;
+  void SetUp() override {
+    ConsoleReset();
+    ResetProgramState();
+    ColorSlots = kNewSet;
+  }
+  // Runs the editor on the keys and then Esc. Snapshot 0 is the first screen,
+  // snapshot i what key i left on view.
+  const std::vector<Snapshot>& Run(std::initializer_list<int> keys) {
+    device.snapshots.clear();
+    ConsoleCell(0, kPokeRow, kPokeCol).ch = kPoke;
+    device.Keys(keys).Keys({key::kEsc});
+    ColorEditor(ColorSlots);
+    EXPECT_TRUE(device.script.empty());
+    return device.snapshots;
+  }
+  // Runs the keys after paging from screen 1 to the given screen.
+  const std::vector<Snapshot>& RunOn(int screen, std::initializer_list<int> keys) {
+    for (int i = 1; i < screen; ++i) device.Keys({key::kPgDn});
+    return Run(keys);
+  }
+};
+
+TEST_F(EditorTest, PagingGoesRoundTheRingOfFourScreens) {
+  struct Step {
+    int code;
+    int screen;
+  };
+  const Step steps[] = {{key::kPgDn, 2}, {key::kRight, 3}, {key::kPgDn, 4}, {key::kRight, 1},
+                        {key::kPgUp, 4}, {key::kLeft, 3},  {key::kLeft, 2}, {key::kPgUp, 1},
+                        {key::kLeft, 4}, {key::kPgDn, 1}};
+  for (const Step& s : steps) device.Keys({s.code});
+  const auto& shots = Run({});
+  ASSERT_EQ(shots.size(), std::size(steps) + 1);
+  EXPECT_EQ(shots[0].screen, 1);
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Snapshot& after = shots[i + 1];
+    EXPECT_EQ(after.screen, steps[i].screen) << "step " << i + 1;
+    EXPECT_TRUE(after.textReprinted) << "step " << i + 1;
+    EXPECT_TRUE(after.shownIsDrawn) << "step " << i + 1;
+    EXPECT_EQ(after.slots, kNewSet) << "step " << i + 1;
+  }
+  EXPECT_TRUE(device.tones.empty());
+}
+
+// One key on one screen, starting from a new set (all slots 7).
+struct KeyCase {
+  const char* name;
+  int screen;
+  int code;
+  int slot;      // the slot that changes, 0 for none
+  int value;     // its new value
+  bool tone;
+  bool reprint;  // the screen text is printed again
+};
+
+const KeyCase kKeyCases[] = {
+    {"F1 on screen 1", 1, key::F(1), 1, 8, false, true},
+    {"F1 on screen 2", 2, key::F(1), 1, 8, false, true},
+    {"F1 on screen 3", 3, key::F(1), 1, 8, false, true},
+    {"F1 on screen 4", 4, key::F(1), 1, 8, false, true},
+    {"Alt+F1 on screen 1", 1, key::AltF(1), 1, 23, false, true},
+    {"Alt+F1 on screen 2", 2, key::AltF(1), 1, 23, false, true},
+    {"Alt+F1 on screen 3", 3, key::AltF(1), 1, 23, false, true},
+    {"Alt+F1 on screen 4", 4, key::AltF(1), 1, 23, false, true},
+    {"F2 on screen 1", 1, key::F(2), 2, 8, false, false},
+    {"Alt+F10 on screen 2", 2, key::AltF(10), 10, 23, false, false},
+    {"F9 on screen 3", 3, key::F(9), 9, 8, false, false},
+    {"Alt+F7 on screen 4", 4, key::AltF(7), 7, 23, false, false},
+    {"F6 refused on screen 1", 1, key::F(6), 0, 0, true, false},
+    {"F5 refused on screen 2", 2, key::F(5), 0, 0, true, false},
+    {"F5 refused on screen 3", 3, key::F(5), 0, 0, true, false},
+    {"F3 refused on screen 4", 4, key::F(3), 0, 0, true, false},
+    {"Alt+F8 refused on screen 1", 1, key::AltF(8), 0, 0, true, false},
+    {"\";\" as F1", 3, ';', 1, 8, false, true},
+    {"\"<\" as F2", 1, '<', 2, 8, false, false},
+    {"\"D\" as F10", 2, 'D', 10, 8, false, false},
+    {"\"h\" as Alt+F1", 4, 'h', 1, 23, false, true},
+    {"\"q\" as Alt+F10", 2, 'q', 10, 23, false, false},
+    {"\"A\" as F7 on screen 4", 4, 'A', 7, 8, false, false},
+    {"\"A\" refused on screen 1", 1, 'A', 0, 0, true, false},
+    {"\"A\" refused on screen 2", 2, 'A', 0, 0, true, false},
+    {"\"A\" refused on screen 3", 3, 'A', 0, 0, true, false},
+    {"Enter", 1, key::kEnter, 0, 0, true, false},
+    {"Tab", 2, key::kTab, 0, 0, true, false},
+    {"Shift+F1", 3, key::ShiftF(1), 0, 0, true, false},
+    {"Ctrl+F1", 4, key::CtrlF(1), 0, 0, true, false},
+    {"Home", 1, key::kHome, 0, 0, true, false},
+};
+
+TEST_F(EditorTest, EachKeyStepsItsSlotOrSoundsTheTone) {
+  for (const KeyCase& c : kKeyCases) {
+    SetUp();
+    device.tones.clear();
+    const auto& shots = RunOn(c.screen, {c.code});
+    ASSERT_GE(shots.size(), 2u) << c.name;
+    const Snapshot& before = shots[shots.size() - 2];
+    const Snapshot& after = shots.back();
+    ColorSlotArray want = kNewSet;
+    if (c.slot) want[c.slot] = static_cast<int16_t>(c.value);
+    EXPECT_EQ(after.slots, want) << c.name;
+    EXPECT_EQ(after.tones - before.tones, c.tone ? 1u : 0u) << c.name;
+    EXPECT_EQ(after.textReprinted, c.reprint) << c.name;
+    EXPECT_EQ(after.screen, c.screen) << c.name;
+    EXPECT_TRUE(after.shownIsDrawn) << c.name;
+  }
+}
+
+TEST_F(EditorTest, RefusedKeySoundsThreeHundredFiftyHertzForHalfATick) {
+  Run({key::F(6)});
+  ASSERT_EQ(device.tones.size(), 1u);
+  EXPECT_EQ(device.tones[0].first, 350);
+  EXPECT_NEAR(device.tones[0].second, 0.5 * 1000 / 18.2, 1e-9);
+}
+
+// The keys a screen's key-help box names, as "F1".."F10".
+std::set<std::string> KeysNamedInBox(int screen) {
+  std::set<std::string> names;
+  for (int r = 13; r <= 22; ++r) {
+    std::string name = PreviewScreens()[screen - 1][r - 1].substr(51, 7);
+    name.erase(0, name.find_first_not_of(' '));
+    if (name.starts_with('F')) names.insert(name);
+  }
+  return names;
+}
+
+TEST_F(EditorTest, EachScreenAcceptsExactlyTheKeysItsBoxNames) {
+  for (int s = 1; s <= kPreviewScreenCount; ++s) {
+    const std::set<std::string> named = KeysNamedInBox(s);
+    for (int n = 1; n <= 10; ++n) {
+      SetUp();
+      device.tones.clear();
+      bool accepted = named.count("F" + std::to_string(n)) == 1;
+      const auto& shots = RunOn(s, {key::F(n), key::AltF(n)});
+      EXPECT_EQ(shots.back().slots[n], accepted ? 24 : 7) << "F" << n << " and Alt+F" << n << " on screen " << s;
+      EXPECT_EQ(device.tones.size(), accepted ? 0u : 2u) << "F" << n << " on screen " << s;
+    }
+  }
+}
+
+TEST_F(EditorTest, SixteenPressesBringASlotBack) {
+  for (int16_t start : {int16_t{0}, int16_t{7}, int16_t{23}, int16_t{0x5A}, int16_t{0xF0}, int16_t{255}}) {
+    for (int code : {key::F(2), key::AltF(2)}) {
+      SetUp();
+      ColorSlots[2] = start;
+      for (int i = 0; i < 16; ++i) device.Keys({code});
+      const auto& shots = Run({});
+      ASSERT_EQ(shots.size(), 17u);
+      for (int i = 1; i < 16; ++i) EXPECT_NE(shots[i].slots[2], start) << "start " << start << " press " << i;
+      EXPECT_EQ(shots[16].slots[2], start) << "start " << start << " key " << code;
+      EXPECT_TRUE(device.tones.empty());
+    }
+  }
+}
+
+TEST_F(EditorTest, AValueOf300StepsTo301To303Then288AndItsBackgroundTo12) {
+  ColorSlots[4] = 300;
+  const auto& shots = Run({key::F(4), key::F(4), key::F(4), key::F(4)});
+  std::vector<int> values;
+  for (const Snapshot& s : shots) values.push_back(s.slots[4]);
+  EXPECT_EQ(values, (std::vector<int>{300, 301, 302, 303, 288}));
+
+  SetUp();
+  ColorSlots[4] = 300;
+  EXPECT_EQ(Run({key::AltF(4)}).back().slots[4], 12);
+}
+
+TEST(StepColor, StepsOneHalfAndKeepsTheOther) {
+  struct Case {
+    int value, background, want;
+  };
+  const Case cases[] = {
+      {7, 0, 8},     {7, -1, 23},   {0x0F, 0, 0x00}, {0x3F, 0, 0x30}, {0xF3, -1, 0x03},
+      {0xFF, 0, 0xF0}, {0xFF, -1, 0x0F}, {300, 0, 301}, {303, 0, 288},  {300, -1, 12},
+      {-1, 0, 0},    {-17, -1, -1},
+  };
+  for (const Case& c : cases) {
+    ColorSlotArray slots{};
+    slots[5] = static_cast<int16_t>(c.value);
+    StepColor(slots, 5, c.background);
+    EXPECT_EQ(slots[5], c.want) << "value " << c.value << " background " << c.background;
+  }
+}
+
+TEST_F(EditorTest, StepsAppearInTheAttributesOfTheShownPage) {
+  // F2 on screen 1 recolours the headings (slot 2) without printing the text.
+  const auto& shots = Run({key::F(2), key::AltF(2)});
+  EXPECT_EQ(shots[1].shown[0 * kCols + 2].attr, 8);  // row 1, column 3: "A" of "Area"
+  EXPECT_EQ(shots[2].shown[0 * kCols + 2].attr, 24);
+  EXPECT_EQ(shots[2].shown[0 * kCols + 0].attr, 7);  // the frame keeps slot 1
+}
+
+TEST_F(EditorTest, EveryRunStartsOnScreen1WithTheCursorHidden) {
+  Run({key::kPgDn, key::kPgDn});
+  const auto& shots = Run({});
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0].screen, 1);
+  EXPECT_FALSE(shots[0].cursorVisible);
+  EXPECT_EQ(Console().drawPage, 0);
+  EXPECT_EQ(Console().shownPage, 1);
+}
+
+TEST_F(EditorTest, Slot1OutsideAByteEndsTheEditorWithError5) {
+  for (int16_t bad : {int16_t{256}, int16_t{-1}}) {
+    SetUp();
+    ColorSlots[1] = bad;
+    const int waitsBefore = device.blockingWaits;
+    device.Keys({key::kEsc});
+    try {
+      ColorEditor(ColorSlots);
+      ADD_FAILURE() << "slot 1 = " << bad << " was painted";
+    } catch (const QvError& e) {
+      EXPECT_EQ(e.number, 5);
+    }
+    EXPECT_EQ(device.blockingWaits, waitsBefore) << "slot 1 = " << bad;
+    device.script.clear();
+  }
+}
+
+}  // namespace
