@@ -1,0 +1,101 @@
+// Cell glyphs and attribute colours for the terminal back end.
+#include "platform/render.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "console/cp437.h"
+
+namespace {
+
+// Readable ASCII stand-ins for the bytes that are not printable ASCII, for a
+// locale that cannot show the CP437 characters: 0x00..0x1F, then 0x80..0xFF.
+constexpr std::string_view kAsciiLow = " @@****.oooMFdd*><|!PS_|^v><L-^v";
+constexpr std::string_view kAsciiHigh =
+    "CueaaaaceeeiiiAA"  // 80
+    "EaAooouuyOUcLYPf"  // 90
+    "aiounNao?--24!<>"  // A0
+    "###|++++++|+++++"  // B0
+    "++++-++++++++=++"  // C0
+    "+++++++++++#####"  // D0
+    "aBGpSsutFTOd8fen"  // E0
+    "=+><()/~o..vn2# "; // F0
+static_assert(kAsciiLow.size() == 32 && kAsciiHigh.size() == 128);
+
+// The bytes that the terminal's line-drawing set shows, with its acsc letters
+// (double and mixed lines fall back to the single ones).
+constexpr std::pair<uint8_t, char> kLineDraw[] = {
+    {0xB3, 'x'}, {0xBA, 'x'}, {0xC4, 'q'}, {0xCD, 'q'},                // lines
+    {0xDA, 'l'}, {0xC9, 'l'}, {0xD5, 'l'}, {0xD6, 'l'},                // top left
+    {0xBF, 'k'}, {0xBB, 'k'}, {0xB8, 'k'}, {0xB7, 'k'},                // top right
+    {0xC0, 'm'}, {0xC8, 'm'}, {0xD4, 'm'}, {0xD3, 'm'},                // bottom left
+    {0xD9, 'j'}, {0xBC, 'j'}, {0xBE, 'j'}, {0xBD, 'j'},                // bottom right
+    {0xC3, 't'}, {0xCC, 't'}, {0xC6, 't'}, {0xC7, 't'},                // tee pointing right
+    {0xB4, 'u'}, {0xB9, 'u'}, {0xB5, 'u'}, {0xB6, 'u'},                // tee pointing left
+    {0xC2, 'w'}, {0xCB, 'w'}, {0xD1, 'w'}, {0xD2, 'w'},                // tee pointing down
+    {0xC1, 'v'}, {0xCA, 'v'}, {0xCF, 'v'}, {0xD0, 'v'},                // tee pointing up
+    {0xC5, 'n'}, {0xCE, 'n'}, {0xD7, 'n'}, {0xD8, 'n'},                // crossings
+    {0xB0, 'a'}, {0xB1, 'a'}, {0xB2, 'a'}, {0xDB, '0'},                // shades, block
+    {0x18, '-'}, {0x1E, '-'}, {0x19, '.'}, {0x1F, '.'},                // up, down
+    {0x1A, '+'}, {0x10, '+'}, {0x1B, ','}, {0x11, ','},                // right, left
+    {0x04, '`'}, {0x07, '~'}, {0xF9, '~'}, {0xFA, '~'},                // diamond, bullets
+    {0xF8, 'f'}, {0xF1, 'g'}, {0xF3, 'y'}, {0xF2, 'z'}, {0xE3, '{'}, {0x9C, '}'},
+};
+
+// The line-drawing letter of each byte, 0 where the set has none.
+constexpr std::array<char, 256> render_line_draw_table() {
+  std::array<char, 256> t{};
+  for (auto [b, letter] : kLineDraw) t[b] = letter;
+  return t;
+}
+constexpr std::array<char, 256> kLineDrawOf = render_line_draw_table();
+
+// Relative brightness of the eight base colours (DOS order), for the monochrome rendering.
+constexpr int kBrightness[8] = {0, 1, 3, 4, 2, 3, 5, 7};
+
+}  // namespace
+
+Glyph RenderGlyph(uint8_t b, bool utf8) {
+  if (utf8) {
+    char32_t u = Cp437ToUnicode(b);
+    return {Glyph::Unicode, u < 32 || u == 0x7F ? U' ' : u};
+  }
+  if (kLineDrawOf[b]) return {Glyph::LineDraw, static_cast<char32_t>(kLineDrawOf[b])};
+  if (b < 32) return {Glyph::Ascii, static_cast<char32_t>(kAsciiLow[b])};
+  if (b == 0x7F) return {Glyph::Ascii, U'^'};
+  if (b < 0x80) return {Glyph::Ascii, static_cast<char32_t>(b)};
+  return {Glyph::Ascii, static_cast<char32_t>(kAsciiHigh[b - 0x80])};
+}
+
+int DosToAnsiColor(int dos) {
+  // DOS counts blue, green, red in bits 0..2; ANSI counts red, green, blue.
+  return (dos & 0x8) | ((dos & 1) << 2) | (dos & 2) | ((dos & 4) >> 2);
+}
+
+int AnsiToDosColor(int ansi) { return DosToAnsiColor(ansi); }
+
+CellLook RenderAttribute(uint8_t attr, int colors) {
+  int fg = attr & 0x0F;
+  int bg = (attr >> 4) & 0x0F;
+  CellLook look;
+  if (colors >= 16) {
+    look.fg = DosToAnsiColor(fg);
+    look.bg = DosToAnsiColor(bg);
+    return look;
+  }
+  look.blink = (bg & 8) != 0;
+  look.bold = (fg & 8) != 0;
+  if (colors >= 8) {
+    look.fg = DosToAnsiColor(fg & 7);
+    look.bg = DosToAnsiColor(bg & 7);
+    return look;
+  }
+  // Monochrome: a background brighter than the text is reverse video; blue
+  // text on black is the monochrome adapter's underline.
+  look.fg = 7;
+  look.bg = 0;
+  look.reverse = kBrightness[bg & 7] > kBrightness[fg & 7];
+  look.underline = !look.reverse && (fg & 7) == 1 && (bg & 7) == 0;
+  return look;
+}

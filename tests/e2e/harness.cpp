@@ -1,0 +1,572 @@
+// The pseudo-terminal + libvterm harness of the end-to-end tests.
+#include "tests/e2e/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The DOS colour of each of the terminal's sixteen palette colours.
+constexpr int kDosOfAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+// Named keys and the libvterm key that types them.
+struct NamedKey {
+  std::string_view name;
+  VTermKey key;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {"Enter", VTERM_KEY_ENTER},  {"Tab", VTERM_KEY_TAB},         {"Backspace", VTERM_KEY_BACKSPACE},
+    {"Esc", VTERM_KEY_ESCAPE},   {"Up", VTERM_KEY_UP},           {"Down", VTERM_KEY_DOWN},
+    {"Left", VTERM_KEY_LEFT},    {"Right", VTERM_KEY_RIGHT},     {"Ins", VTERM_KEY_INS},
+    {"Del", VTERM_KEY_DEL},      {"Home", VTERM_KEY_HOME},       {"End", VTERM_KEY_END},
+    {"PgUp", VTERM_KEY_PAGEUP},  {"PgDn", VTERM_KEY_PAGEDOWN},   {"KpEnter", VTERM_KEY_KP_ENTER},
+};
+
+// Modifier prefixes of key names.
+struct NamedModifier {
+  std::string_view prefix;
+  VTermModifier mod;
+};
+constexpr NamedModifier kModifiers[] = {
+    {"Shift+", VTERM_MOD_SHIFT}, {"Ctrl+", VTERM_MOD_CTRL}, {"Alt+", VTERM_MOD_ALT}};
+
+// UTF-8 of one code point.
+std::string harness_utf8(uint32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+// Decodes the first UTF-8 character of s (0 when s is not one character).
+uint32_t harness_single_char(std::string_view s) {
+  if (s.empty()) return 0;
+  auto b = static_cast<unsigned char>(s[0]);
+  size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  if (s.size() != len) return 0;
+  uint32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+  for (size_t i = 1; i < len; ++i) c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+  return c;
+}
+
+// The DOS colour of a vterm colour, or -1 for one outside the sixteen.
+int harness_dos_color(const VTermColor& c, int defaultColor) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return defaultColor;
+  if (VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16) return kDosOfAnsi[c.indexed.idx];
+  return -1;
+}
+
+// libvterm acts only on the first mode of a DEC private mode set or reset
+// ("CSI ? 1006 ; 1000 h"); this splits such sequences into one a mode. An
+// unfinished sequence at the end stays in carry for the next output.
+std::string harness_split_modes(std::string& carry, std::string_view data) {
+  std::string in = carry + std::string(data);
+  carry.clear();
+  std::string out;
+  size_t i = 0;
+  while (i < in.size()) {
+    size_t esc = in.find("\x1b[?", i);
+    if (esc == std::string::npos) {
+      out.append(in, i, std::string::npos);
+      break;
+    }
+    out.append(in, i, esc - i);
+    size_t j = esc + 3;
+    while (j < in.size() && (std::isdigit(static_cast<unsigned char>(in[j])) || in[j] == ';')) ++j;
+    if (j == in.size()) {
+      carry = in.substr(esc);
+      break;
+    }
+    std::string params = in.substr(esc + 3, j - esc - 3);
+    if ((in[j] == 'h' || in[j] == 'l') && params.find(';') != std::string::npos) {
+      std::stringstream ps(params);
+      for (std::string mode; std::getline(ps, mode, ';');) out += "\x1b[?" + mode + in[j];
+    } else {
+      out.append(in, esc, j + 1 - esc);
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+struct Pty::Impl {
+  PtyOptions options;
+  std::string base;  // the temporary folder; the program runs in base/run
+  std::string dir;
+  int master = -1;
+  pid_t pid = -1;
+  bool exited = false;
+  int status = -1;
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  VTermState* state = nullptr;
+  bool cursorVisible = true;
+  bool altScreen = false;
+  int cursorShape = VTERM_PROP_CURSORSHAPE_BLOCK;
+  int mouseMode = VTERM_PROP_MOUSE_NONE;
+  int bells = 0;
+  size_t bytes = 0;
+  std::string carry;  // an unfinished mode sequence of the last output
+
+  static int OnTermProp(VTermProp prop, VTermValue* val, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    switch (prop) {
+      case VTERM_PROP_CURSORVISIBLE: self->cursorVisible = val->boolean; break;
+      case VTERM_PROP_ALTSCREEN: self->altScreen = val->boolean; break;
+      case VTERM_PROP_CURSORSHAPE: self->cursorShape = val->number; break;
+      case VTERM_PROP_MOUSE: self->mouseMode = val->number; break;
+      default: break;
+    }
+    return 1;
+  }
+  static int OnBell(void* user) {
+    static_cast<Impl*>(user)->bells++;
+    return 1;
+  }
+  // What the terminal answers or types goes to the program.
+  static void OnOutput(const char* s, size_t len, void* user) {
+    static_cast<Impl*>(user)->Write(std::string_view(s, len));
+  }
+
+  // Writes bytes to the program's terminal, taking in its output meanwhile.
+  void Write(std::string_view data) {
+    while (!data.empty() && master >= 0) {
+      ssize_t n = write(master, data.data(), data.size());
+      if (n > 0) {
+        data.remove_prefix(static_cast<size_t>(n));
+      } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        Pump(10);
+      } else {
+        return;
+      }
+    }
+  }
+
+  // Takes in the program's output, waiting up to timeoutMs for the first
+  // bytes; true when any came.
+  bool Pump(int timeoutMs) {
+    if (master < 0) return false;
+    bool got = false;
+    for (;;) {
+      pollfd p{master, POLLIN, 0};
+      int r = poll(&p, 1, got ? 0 : timeoutMs);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0 || !(p.revents & POLLIN)) return got;
+      char buf[65536];
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) return got;  // EIO: the program's side is closed
+      bytes += static_cast<size_t>(n);
+      std::string fed = harness_split_modes(carry, std::string_view(buf, static_cast<size_t>(n)));
+      vterm_input_write(vt, fed.data(), fed.size());
+      got = true;
+    }
+  }
+
+  // Notes the program's end if it has ended.
+  bool Reap() {
+    if (exited || pid < 0) return exited;
+    int st = 0;
+    if (waitpid(pid, &st, WNOHANG) == pid) {
+      exited = true;
+      status = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : -1;
+    }
+    return exited;
+  }
+
+  VTermScreenCell CellAt(int row, int col) {
+    Pump(0);
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen, VTermPos{row - 1, col - 1}, &cell);
+    return cell;
+  }
+
+  void Start();
+};
+
+void Pty::Impl::Start() {
+  char tmpl[] = "/tmp/qv-e2e-XXXXXX";
+  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+  base = tmpl;
+  dir = base + "/run";
+  fs::create_directory(dir);
+  for (const auto& [name, content] : options.files) {
+    std::ofstream f(dir + "/" + name, std::ios::binary);
+    f << content;
+  }
+
+  vt = vterm_new(options.rows, options.cols);
+  vterm_set_utf8(vt, 1);
+  vterm_output_set_callback(vt, OnOutput, this);
+  screen = vterm_obtain_screen(vt);
+  state = vterm_obtain_state(vt);
+  static const VTermScreenCallbacks callbacks = {
+      nullptr, nullptr, nullptr, OnTermProp, OnBell, nullptr, nullptr, nullptr};
+  vterm_screen_set_callbacks(screen, &callbacks, this);
+  vterm_screen_enable_altscreen(screen, 1);
+  vterm_screen_reset(screen, 1);
+  vterm_state_set_bold_highbright(state, 0);
+
+  master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) throw std::runtime_error("no pty");
+  char slave[128];
+  if (ptsname_r(master, slave, sizeof slave) != 0) throw std::runtime_error("no pty name");
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(options.rows);
+  ws.ws_col = static_cast<unsigned short>(options.cols);
+  ioctl(master, TIOCSWINSZ, &ws);
+
+  // The environment: ours, with TERM, a UTF-8 locale unless one is given, and the additions.
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string_view kv(*e);
+    size_t eq = kv.find('=');
+    if (eq != std::string_view::npos) env[std::string(kv.substr(0, eq))] = std::string(kv.substr(eq + 1));
+  }
+  for (const char* drop : {"ESCDELAY", "LINES", "COLUMNS", "TMUX", "STY", "LANG", "LC_ALL", "LC_CTYPE"})
+    env.erase(drop);
+  env["TERM"] = options.term;
+  env["LC_ALL"] = "C.UTF-8";
+  for (const auto& [k, v] : options.env) env[k] = v;
+  std::vector<std::string> envText;
+  for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& s : envText) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argText = {options.program};
+  argText.insert(argText.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv;
+  for (auto& s : argText) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  std::string stdoutPath = base + "/stdout";
+
+  pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    setsid();
+    int s = open(slave, O_RDWR);
+    if (s < 0) _exit(126);
+    ioctl(s, TIOCSCTTY, 0);
+    int in = options.stdinTerminal ? s : open("/dev/null", O_RDONLY);
+    int out = options.stdoutTerminal ? s : open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(s, 2);
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+}
+
+Pty::Pty(PtyOptions options) : impl(std::make_unique<Impl>()) {
+  impl->options = std::move(options);
+  impl->Start();
+}
+
+Pty::~Pty() {
+  if (impl->pid > 0 && !impl->Reap()) {
+    kill(impl->pid, SIGKILL);
+    waitpid(impl->pid, nullptr, 0);
+  }
+  if (impl->master >= 0) close(impl->master);
+  if (impl->vt) vterm_free(impl->vt);
+  std::error_code ec;
+  if (!impl->base.empty()) fs::remove_all(impl->base, ec);
+}
+
+void Pty::Key(std::string_view name) {
+  VTermModifier mod = VTERM_MOD_NONE;
+  for (bool again = true; again;) {
+    again = false;
+    for (const NamedModifier& m : kModifiers) {
+      if (name.size() > m.prefix.size() && name.substr(0, m.prefix.size()) == m.prefix) {
+        mod = static_cast<VTermModifier>(mod | m.mod);
+        name.remove_prefix(m.prefix.size());
+        again = true;
+      }
+    }
+  }
+  for (const NamedKey& k : kNamedKeys) {
+    if (k.name == name) {
+      vterm_keyboard_key(impl->vt, k.key, mod);
+      return;
+    }
+  }
+  if (name.size() >= 2 && name[0] == 'F') {
+    int n = std::atoi(std::string(name.substr(1)).c_str());
+    if (n >= 1 && n <= 12) {
+      vterm_keyboard_key(impl->vt, static_cast<VTermKey>(VTERM_KEY_FUNCTION(n)), mod);
+      return;
+    }
+  }
+  uint32_t c = harness_single_char(name);
+  if (!c) throw std::invalid_argument("unknown key name: " + std::string(name));
+  vterm_keyboard_unichar(impl->vt, c, mod);
+}
+
+void Pty::Keys(std::initializer_list<std::string_view> names) {
+  for (std::string_view n : names) Key(n);
+}
+
+void Pty::Type(std::string_view text) { impl->Write(text); }
+
+void Pty::Send(std::string_view bytes) { impl->Write(bytes); }
+
+void Pty::MouseDown(int row, int col, int button) {
+  impl->Pump(0);
+  vterm_mouse_move(impl->vt, row - 1, col - 1, VTERM_MOD_NONE);
+  vterm_mouse_button(impl->vt, button == 0 ? 1 : 3, true, VTERM_MOD_NONE);
+}
+
+void Pty::MouseUp(int row, int col, int button) {
+  impl->Pump(0);
+  vterm_mouse_move(impl->vt, row - 1, col - 1, VTERM_MOD_NONE);
+  vterm_mouse_button(impl->vt, button == 0 ? 1 : 3, false, VTERM_MOD_NONE);
+}
+
+void Pty::Click(int row, int col, int button) {
+  MouseDown(row, col, button);
+  MouseUp(row, col, button);
+}
+
+void Pty::Resize(int rows, int cols) {
+  impl->Pump(0);
+  vterm_set_size(impl->vt, rows, cols);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ioctl(impl->master, TIOCSWINSZ, &ws);
+}
+
+void Pty::Signal(int sig) {
+  if (impl->pid > 0 && !impl->Reap()) kill(impl->pid, sig);
+}
+
+void Pty::CloseMaster() {
+  impl->Pump(0);
+  if (impl->master >= 0) close(impl->master);
+  impl->master = -1;
+}
+
+bool Pty::WaitText(std::string_view text, int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (Contains(text)) return true;
+    if (Clock::now() >= deadline) return false;
+    if (!impl->Pump(50) && impl->Reap() && !impl->Pump(0)) return Contains(text);
+  }
+}
+
+bool Pty::WaitGone(std::string_view text, int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (!Contains(text)) return true;
+    if (Clock::now() >= deadline) return false;
+    if (!impl->Pump(50) && impl->Reap() && !impl->Pump(0)) return !Contains(text);
+  }
+}
+
+bool Pty::WaitQuiet(int quietMs, int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < deadline) {
+    if (!impl->Pump(quietMs)) return true;
+  }
+  return false;
+}
+
+int Pty::WaitExit(int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!impl->Reap()) {
+    if (Clock::now() >= deadline) return -1;
+    if (impl->master >= 0) {
+      impl->Pump(20);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  while (impl->Pump(0)) {
+  }
+  return impl->status;
+}
+
+bool Pty::Running() { return !impl->Reap(); }
+
+std::string Pty::Glyph(int row, int col) {
+  VTermScreenCell cell = impl->CellAt(row, col);
+  if (cell.chars[0] == 0) return " ";
+  std::string s;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) s += harness_utf8(cell.chars[i]);
+  return s;
+}
+
+int Pty::Fg(int row, int col) { return harness_dos_color(impl->CellAt(row, col).fg, 7); }
+int Pty::Bg(int row, int col) { return harness_dos_color(impl->CellAt(row, col).bg, 0); }
+int Pty::Attr(int row, int col) { return Bg(row, col) * 16 + Fg(row, col); }
+bool Pty::Bold(int row, int col) { return impl->CellAt(row, col).attrs.bold; }
+bool Pty::Blink(int row, int col) { return impl->CellAt(row, col).attrs.blink; }
+bool Pty::Reverse(int row, int col) { return impl->CellAt(row, col).attrs.reverse; }
+bool Pty::Underline(int row, int col) { return impl->CellAt(row, col).attrs.underline != 0; }
+
+std::string Pty::RowText(int row) {
+  std::string s;
+  int cols = 0, rows = 0;
+  vterm_get_size(impl->vt, &rows, &cols);
+  for (int c = 1; c <= cols; ++c) s += Glyph(row, c);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string Pty::ScreenText() {
+  int cols = 0, rows = 0;
+  vterm_get_size(impl->vt, &rows, &cols);
+  std::string s;
+  for (int r = 1; r <= rows; ++r) s += RowText(r) + "\n";
+  return s;
+}
+
+std::string Pty::ColorMap() {
+  int cols = 0, rows = 0;
+  vterm_get_size(impl->vt, &rows, &cols);
+  std::string s;
+  char hex[4];
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= cols; ++c) {
+      int fg = Fg(r, c), bg = Bg(r, c);
+      std::snprintf(hex, sizeof hex, "%c%c", fg < 0 || bg < 0 ? '?' : "0123456789abcdef"[bg],
+                    fg < 0 || bg < 0 ? '?' : "0123456789abcdef"[fg]);
+      s += hex;
+    }
+    s += '\n';
+  }
+  return s;
+}
+
+bool Pty::Contains(std::string_view text) { return ScreenText().find(text) != std::string::npos; }
+
+int Pty::CursorRow() {
+  impl->Pump(0);
+  VTermPos pos;
+  vterm_state_get_cursorpos(impl->state, &pos);
+  return pos.row + 1;
+}
+
+int Pty::CursorCol() {
+  impl->Pump(0);
+  VTermPos pos;
+  vterm_state_get_cursorpos(impl->state, &pos);
+  return pos.col + 1;
+}
+
+bool Pty::CursorVisible() {
+  impl->Pump(0);
+  return impl->cursorVisible;
+}
+
+int Pty::CursorShape() {
+  impl->Pump(0);
+  return impl->cursorShape;
+}
+
+bool Pty::AltScreen() {
+  impl->Pump(0);
+  return impl->altScreen;
+}
+
+int Pty::MouseMode() {
+  impl->Pump(0);
+  return impl->mouseMode;
+}
+
+bool Pty::PenReset() {
+  impl->Pump(0);
+  VTermValue v;
+  for (VTermAttr a : {VTERM_ATTR_BOLD, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE, VTERM_ATTR_ITALIC}) {
+    vterm_state_get_penattr(impl->state, a, &v);
+    if (v.boolean) return false;
+  }
+  vterm_state_get_penattr(impl->state, VTERM_ATTR_UNDERLINE, &v);
+  if (v.number) return false;
+  vterm_state_get_penattr(impl->state, VTERM_ATTR_FOREGROUND, &v);
+  if (!VTERM_COLOR_IS_DEFAULT_FG(&v.color)) return false;
+  vterm_state_get_penattr(impl->state, VTERM_ATTR_BACKGROUND, &v);
+  return VTERM_COLOR_IS_DEFAULT_BG(&v.color);
+}
+
+int Pty::Bells() {
+  impl->Pump(0);
+  return impl->bells;
+}
+
+pid_t Pty::Pid() const { return impl->pid; }
+
+size_t Pty::BytesWritten() {
+  impl->Pump(0);
+  return impl->bytes;
+}
+
+std::string Pty::Dir() const { return impl->dir; }
+
+std::string Pty::ReadFile(const std::string& name) {
+  std::ifstream f(impl->dir + "/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool Pty::FileExists(const std::string& name) { return fs::exists(impl->dir + "/" + name); }
+
+std::vector<std::string> Pty::Files() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(impl->dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Pty::StdoutText() {
+  std::ifstream f(impl->base + "/stdout", std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
