@@ -1,0 +1,118 @@
+// The colour editor through the real terminal: the editor_demo tool runs it
+// in a pseudo-terminal; the tests press keys as xterm sends them and read the
+// colours of named cells of the preview screens.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+const std::string kDemo = std::string(QV_TOOLS_DIR) + "/editor_demo";
+
+// Slot values below 128 (no blink bit) whose attributes differ from each other and from 112.
+const std::vector<std::string> kSlots = {"23", "30", "48", "31", "47", "78", "95", "12", "62", "8"};
+
+PtyOptions DemoOptions(std::vector<std::string> slots) {
+  PtyOptions o;
+  o.program = kDemo;
+  o.args = std::move(slots);
+  return o;
+}
+
+// Waits until the cell shows the attribute; false when it did not within the harness's limits.
+bool WaitAttr(Pty& pty, int row, int col, int attr) {
+  for (int i = 0; i < 100; ++i) {
+    if (pty.Attr(row, col) == attr) return true;
+    pty.WaitQuiet(30);
+  }
+  return pty.Attr(row, col) == attr;
+}
+
+// A named cell of a screen and the attribute it shows.
+struct NamedCell {
+  const char* name;
+  int row, col, attr;
+};
+
+void ExpectCells(Pty& pty, std::initializer_list<NamedCell> cells) {
+  for (const NamedCell& c : cells)
+    EXPECT_EQ(pty.Attr(c.row, c.col), c.attr) << c.name << " at row " << c.row << ", column " << c.col;
+}
+
+TEST(EditorE2E, TheFirstScreenShowsEachSlotInItsRegions) {
+  Pty pty(DemoOptions(kSlots));
+  ASSERT_TRUE(pty.WaitText("Area-Description"));
+  ASSERT_TRUE(WaitAttr(pty, 12, 51, 112));
+  ExpectCells(pty, {{"border", 1, 1, 23},
+                    {"heading \"Area\"", 1, 3, 30},
+                    {"area description", 2, 2, 31},
+                    {"selected area", 7, 2, 47},
+                    {"bottom line", 25, 1, 48},
+                    {"key-help box", 23, 78, 112},
+                    {"separator beside the box", 13, 50, 23}});
+  EXPECT_FALSE(pty.CursorVisible());
+  pty.Key("Esc");
+  EXPECT_EQ(pty.WaitExit(), 0);
+  EXPECT_EQ(pty.ReadFile("slots.txt"), "23 30 48 31 47 78 95 12 62 8\n");
+}
+
+TEST(EditorE2E, KeysStepTheColoursOfTheCellsTheyName) {
+  Pty pty(DemoOptions(kSlots));
+  ASSERT_TRUE(pty.WaitText("Area-Description"));
+  pty.Key("F2");  // slot 2: yellow on blue becomes white on blue
+  EXPECT_TRUE(WaitAttr(pty, 1, 3, 31));
+  pty.Key("Alt+F4");  // slot 4: the background steps from blue to green
+  EXPECT_TRUE(WaitAttr(pty, 2, 2, 47));
+  pty.Key(";");  // acts as F1: slot 1 becomes 24
+  EXPECT_TRUE(WaitAttr(pty, 1, 1, 24));
+
+  pty.Key("PgDn");
+  ASSERT_TRUE(pty.WaitText("═ READ ═"));
+  ASSERT_TRUE(WaitAttr(pty, 25, 44, 12));
+  ExpectCells(pty, {{"kludge line", 21, 1, 8},
+                    {"\" NO EXPORT \"", 25, 44, 12},
+                    {"date of the message", 3, 44, 24},
+                    {"quoted line", 9, 1, 47},
+                    {"header field", 3, 8, 31}});
+  pty.Key("D");  // acts as F10: the kludge lines step from dark grey to light blue
+  EXPECT_TRUE(WaitAttr(pty, 21, 1, 9));
+
+  const int bells = pty.Bells();
+  pty.Key("F5");  // refused on this screen
+  pty.WaitQuiet();
+  EXPECT_GT(pty.Bells(), bells);
+  pty.Key("Esc");
+  EXPECT_EQ(pty.WaitExit(), 0);
+  EXPECT_EQ(pty.ReadFile("slots.txt"), "24 31 48 47 47 78 95 12 62 9\n");
+}
+
+TEST(EditorE2E, PagingReachesTheHelpScreenBackwards) {
+  Pty pty(DemoOptions(kSlots));
+  ASSERT_TRUE(pty.WaitText("Area-Description"));
+  pty.Key("Left");
+  ASSERT_TRUE(pty.WaitText("Message reader keys"));
+  ASSERT_TRUE(WaitAttr(pty, 9, 2, 47));
+  ExpectCells(pty, {{"top frame", 1, 1, 78},
+                    {"key column", 5, 3, 31},
+                    {"description column", 5, 21, 23},
+                    {"command legend", 25, 4, 95},
+                    {"selection bar", 9, 40, 47}});
+  pty.Key("F7");  // slot 7 is accepted here: the foreground of the legend wraps from 15 to 0
+  EXPECT_TRUE(WaitAttr(pty, 25, 4, 80));
+  pty.Key("Esc");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
+TEST(EditorE2E, ASlot1OutsideAByteEndsWithError5) {
+  std::vector<std::string> slots = kSlots;
+  slots[0] = "256";
+  Pty pty(DemoOptions(slots));
+  EXPECT_EQ(pty.WaitExit(), 0);
+  EXPECT_EQ(pty.ReadFile("slots.txt"), "error 5\n");
+  EXPECT_FALSE(pty.AltScreen());
+}
+
+}  // namespace
