@@ -1,0 +1,322 @@
+// PickListDialog on the in-memory console, driven by scripted keys and mouse
+// events: what it shows, where the bar and the thumb go, the focus ring, the
+// in/out arguments, the mouse hot zones and the paced repeat of the arrows.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/keycodes.h"
+#include "entry/entry.h"
+#include "platform/poll.h"
+#include "platform/toolkit.h"
+#include "tests/support/script_device.h"
+
+namespace {
+
+// A script device that also keeps the shown page each time the program waits.
+struct CaptureDevice : ScriptDevice {
+  std::vector<Page> waits;
+  int mouseSwitches = 0;
+  bool ReadInput(std::vector<InputEvent>& out, int timeoutMs) override {
+    if (timeoutMs != 0) waits.push_back(Console().pages[Console().shownPage]);
+    return ScriptDevice::ReadInput(out, timeoutMs);
+  }
+  void SetMouseReporting(bool on) override {
+    mouseSwitches++;
+    ScriptDevice::SetMouseReporting(on);
+  }
+};
+
+// Text of rows top..bottom, columns left..right of a page, as UTF-8 lines.
+std::string Picture(const Page& page, int top, int left, int bottom, int right) {
+  std::string s;
+  for (int r = top; r <= bottom; ++r) {
+    std::string row;
+    for (int c = left; c <= right; ++c) row += static_cast<char>(page[(r - 1) * kCols + c - 1].ch);
+    s += Cp437ToUtf8(row) + "\n";
+  }
+  return s;
+}
+
+int AttrOf(const Page& page, int row, int col) { return page[(row - 1) * kCols + col - 1].attr; }
+
+std::vector<std::string> Numbered(int n) {
+  std::vector<std::string> v;
+  for (int i = 0; i < n; ++i) v.push_back("Entry " + std::to_string(i));
+  return v;
+}
+
+// s = 12 (entries up to 12 characters): W 36, L 22, text column 27, scroll-bar
+// column 40, buttons from column 44 (faces 46..51).
+constexpr int kText = 27, kBarColumn = 40, kFace = 46;
+
+struct PickListTest : ::testing::Test {
+  CaptureDevice device;
+  std::string title = "Current Colors Defined";
+  int attr = 0;
+  int mouse = -1;
+  void SetUp() override { ConsoleReset(); }
+
+  // Runs the dialog on entries with the script already queued; returns the choice.
+  int Run(const std::vector<std::string>& entries, int lowerBound = 0) {
+    int choice = -99;
+    PickListDialog(choice, title, entries, attr, mouse, lowerBound);
+    return choice;
+  }
+  // The screen at the last wait of the dialog.
+  const Page& LastWait() const { return device.waits.back(); }
+};
+
+TEST_F(PickListTest, OneEntryLooksRightAndEnterChoosesIt) {
+  const Page before = Console().pages[0];
+  device.Keys({key::kDown, key::kUp, key::kEnter});
+  EXPECT_EQ(Run({"Add New Color"}, 3), 3);
+  const Page& shown = device.waits.front();
+  // s = 13: W 37, L 22 (21.5 goes to the even neighbour).
+  EXPECT_EQ(Picture(shown, 5, 22, 20, 58), R"(┌───────────── PickList ────────────┐
+│                                   │
+│      Current Colors Defined       │
+│                                   │
+│  ┌───────────────┐                │
+│  │ Add New Color ↑   ┌────────┐   │
+│  │               █   │   OK   │   │
+│  │               ░   └────────┘   │
+│  │               ░                │
+│  │               ░                │
+│  │               ░                │
+│  │               ░   ┌────────┐   │
+│  │               ░   │ Cancel │   │
+│  │               ↓   └────────┘   │
+│  └───────────────┘                │
+└───────────────────────────────────┘
+)");
+  // The bar on row 10 (columns 26..40) in 14, the shadow in 8, the rest in 112.
+  EXPECT_EQ(AttrOf(shown, 10, 25), 112) << "the list box's left side is not bright";
+  EXPECT_EQ(AttrOf(shown, 19, 26), 127) << "its bottom is";
+  for (int c = 26; c <= 40; ++c) EXPECT_EQ(AttrOf(shown, 10, c), 14) << c;
+  EXPECT_EQ(AttrOf(shown, 11, 27), 112);
+  EXPECT_EQ(AttrOf(shown, 10, 41), 15) << "the up arrow";
+  EXPECT_EQ(AttrOf(shown, 12, 41), 112) << "the track";
+  EXPECT_EQ(AttrOf(shown, 6, 59), 8);
+  EXPECT_EQ(AttrOf(shown, 21, 23), 8);
+  EXPECT_EQ(AttrOf(shown, 21, 22), 7);
+  EXPECT_TRUE(Console().pages[0] == before) << "the screen under the dialog is restored";
+}
+
+TEST_F(PickListTest, NineEntriesFillTheListAndNothingScrolls) {
+  device.Keys({key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kDown,
+               key::kDown, key::kEnter});
+  EXPECT_EQ(Run(Numbered(9)), 8);
+  const Page& shown = LastWait();
+  EXPECT_EQ(Picture(shown, 10, kText, 18, kText + 11),
+            "Entry 0     \nEntry 1     \nEntry 2     \nEntry 3     \nEntry 4     \n"
+            "Entry 5     \nEntry 6     \nEntry 7     \nEntry 8     \n");
+  EXPECT_EQ(AttrOf(shown, 18, kText), 14) << "the bar on row 18";
+  EXPECT_EQ(AttrOf(shown, 17, kText), 112);
+  EXPECT_EQ(Picture(shown, 11, kBarColumn, 11, kBarColumn), "█\n") << "the thumb has not moved";
+}
+
+// The thumb's row on the scroll bar of a page.
+int ThumbRow(const Page& page) {
+  for (int r = 11; r <= 17; ++r)
+    if (page[(r - 1) * kCols + kBarColumn - 1].ch == 0xDB) return r;
+  return 0;
+}
+
+TEST_F(PickListTest, TenEntriesScrollOnTheNinthDown) {
+  for (int i = 0; i < 10; ++i) device.Keys({key::kDown});
+  device.Keys({key::kEnter});
+  EXPECT_EQ(Run(Numbered(10)), 9);
+  // Waits: the first before any key, then one after each Down.
+  ASSERT_EQ(device.waits.size(), 11u);
+  const Page& afterEight = device.waits[8];
+  EXPECT_EQ(Picture(afterEight, 10, kText, 10, kText + 6), "Entry 0\n");
+  EXPECT_EQ(AttrOf(afterEight, 18, kText), 14);
+  EXPECT_EQ(ThumbRow(afterEight), 11);
+  const Page& afterNine = device.waits[9];
+  EXPECT_EQ(Picture(afterNine, 10, kText, 10, kText + 6), "Entry 1\n");
+  EXPECT_EQ(Picture(afterNine, 18, kText, 18, kText + 6), "Entry 9\n");
+  EXPECT_EQ(AttrOf(afterNine, 18, kText), 14);
+  EXPECT_EQ(AttrOf(afterNine, 17, kText), 112);
+  EXPECT_EQ(ThumbRow(afterNine), 17);
+  EXPECT_TRUE(device.waits[10] == afterNine) << "a tenth Down does nothing";
+}
+
+TEST_F(PickListTest, HundredEntriesPutTheThumbByStepFourteen) {
+  for (int i = 0; i < 30; ++i) device.Keys({key::kDown});
+  device.Keys({key::kUp, key::kEnter});
+  EXPECT_EQ(Run(Numbered(100)), 29);
+  EXPECT_EQ(ThumbRow(device.waits[30]), 13) << "D - LB = 30 after scrolling";
+  EXPECT_EQ(Picture(device.waits[30], 18, kText, 18, kText + 7), "Entry 30\n");
+  // Up moves the bar without scrolling: the thumb stays.
+  EXPECT_EQ(ThumbRow(LastWait()), 13);
+  EXPECT_EQ(AttrOf(LastWait(), 17, kText), 14);
+}
+
+TEST_F(PickListTest, FocusRingWithTabAndShiftTab) {
+  struct Step {
+    int key;
+    int okAttr, cancelAttr;
+  };
+  const Step steps[] = {
+      {key::kTab, 14, 112},       // list -> OK
+      {key::kTab, 112, 14},       // OK -> Cancel
+      {key::kTab, 112, 112},      // Cancel -> list
+      {key::kShiftTab, 112, 14},  // list -> Cancel
+      {key::kShiftTab, 14, 112},  // Cancel -> OK
+      {key::kShiftTab, 112, 112}, // OK -> list
+  };
+  for (const Step& s : steps) device.Keys({s.key});
+  device.Keys({key::kDown, key::kTab, key::kEnter});
+  EXPECT_EQ(Run(Numbered(3)), 1) << "Enter on OK chooses the selected entry";
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Page& page = device.waits[i + 1];
+    for (int c = kFace; c < kFace + 6; ++c) {
+      EXPECT_EQ(AttrOf(page, 11, c), steps[i].okAttr) << "step " << i << " OK column " << c;
+      EXPECT_EQ(AttrOf(page, 17, c), steps[i].cancelAttr) << "step " << i << " Cancel column " << c;
+    }
+    EXPECT_EQ(AttrOf(page, 10, kText), 14) << "the bar stays highlighted, step " << i;
+  }
+}
+
+TEST_F(PickListTest, DownDoesNothingWhileAButtonHasTheFocus) {
+  device.Keys({key::kTab, key::kDown, key::kShiftTab, key::kEnter});
+  EXPECT_EQ(Run(Numbered(3)), 0);
+}
+
+TEST_F(PickListTest, EscAndEnterOnCancelGiveMinusOne) {
+  device.Keys({key::kDown, key::kEsc});
+  EXPECT_EQ(Run(Numbered(3)), -1);
+  device.Keys({key::kDown, key::kShiftTab, key::kEnter});
+  EXPECT_EQ(Run(Numbered(3)), -1);
+  device.Keys({'x', key::kF1, key::kPgDn, key::kEnter});  // other keys are ignored, without sound
+  EXPECT_EQ(Run(Numbered(3)), 0);
+  EXPECT_EQ(device.bells, 0);
+}
+
+TEST_F(PickListTest, GeometryForShortAndLongEntries) {
+  struct Case {
+    std::vector<std::string> entries;
+    int left, width;   // the window's left column and width (row 5 from left to left + width - 1)
+    const char* row10;  // what list row 1 shows from the text column
+  };
+  const Case cases[] = {
+      {{"a", "bb"}, 22, 36, "a           "},
+      {{std::string(40, 'x'), "y"}, 10, 60, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
+      {{std::string(15, 'z')}, 20, 39, "zzzzzzzzzzzzzzz"},  // 40 - 19.5 = 20.5 goes to 20
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    device.waits.clear();
+    device.Keys({key::kEnter});
+    Run(c.entries);
+    const Page& page = LastWait();
+    std::string top = Picture(page, 5, c.left, 5, c.left + c.width - 1);
+    EXPECT_EQ(top.substr(0, 3), "┌") << c.left;
+    EXPECT_EQ(Picture(page, 5, c.left + c.width - 1, 5, c.left + c.width - 1), "┐\n") << c.left;
+    EXPECT_EQ(Picture(page, 5, c.left - 1, 5, c.left - 1), " \n") << c.left;
+    int s = static_cast<int>(std::string(c.row10).size());
+    EXPECT_EQ(Picture(page, 10, c.left + 5, 10, c.left + 4 + s), std::string(c.row10) + "\n");
+    std::string bottom = "└";
+    for (int i = 0; i < s + 2; ++i) bottom += "─";
+    EXPECT_EQ(Picture(page, 19, c.left + 3, 19, c.left + s + 6), bottom + "┘\n") << "the list box, s + 4 wide";
+  }
+}
+
+TEST_F(PickListTest, LongTitleIsCutInTheCallersStringAndAttrZeroBecomes112) {
+  title = "A title that is longer than the twenty-eight";
+  attr = 0;
+  device.Keys({key::kEnter});
+  Run(Numbered(2));
+  EXPECT_EQ(title, "A title that is longer than ");
+  EXPECT_EQ(attr, 112);
+  // tl = 28: the caption starts at column 40 - 14 = 26.
+  EXPECT_EQ(Picture(LastWait(), 7, 26, 7, 53), "A title that is longer than \n");
+}
+
+TEST_F(PickListTest, HighlightIs112OnAMonochromeDisplayWithAnotherAttr) {
+  device.colors = false;
+  attr = 30;
+  device.Keys({key::kTab, key::kEnter});
+  Run(Numbered(2));
+  EXPECT_EQ(attr, 30);
+  EXPECT_EQ(AttrOf(LastWait(), 10, kText), 112);
+  EXPECT_EQ(AttrOf(LastWait(), 11, kFace), 112);
+  EXPECT_EQ(AttrOf(LastWait(), 12, kText), 30);
+}
+
+TEST_F(PickListTest, MouseFlagZeroMakesNoMouseCall) {
+  mouse = 0;
+  device.Click(11, kFace + 1).Click(17, kFace + 1).Keys({key::kDown, key::kEnter});
+  EXPECT_EQ(Run(Numbered(3)), 1) << "the clicks are not acted on";
+  EXPECT_EQ(mouse, 0);
+  EXPECT_EQ(device.mouseSwitches, 0);
+}
+
+TEST_F(PickListTest, MouseFlagTakesTheResultOfTheReset) {
+  device.mouse = false;
+  device.Click(11, kFace + 1).Keys({key::kEsc});
+  EXPECT_EQ(Run(Numbered(3)), -1);
+  EXPECT_EQ(mouse, 0);
+}
+
+// Mouse scripts: each case is a script and the choice it ends with.
+struct ClickCase {
+  const char* name;
+  std::function<void(ScriptDevice&)> script;
+  int entries;
+  int choice;
+};
+
+TEST_F(PickListTest, Clicks) {
+  const ClickCase cases[] = {
+      {"on the highlighted row: chosen once released",
+       [](ScriptDevice& d) { d.Press(10, kText).Pause(200).Release(10, kText); }, 3, 0},
+      {"on another row: the bar moves there",
+       [](ScriptDevice& d) { d.Click(12, kText + 3).Keys({key::kEnter}); }, 3, 2},
+      {"on another row, then on it again", [](ScriptDevice& d) { d.Click(13, kText).Click(13, kText); }, 5, 3},
+      {"on the list's left edge column", [](ScriptDevice& d) { d.Click(11, 24).Keys({key::kEnter}); }, 3, 1},
+      {"left of the list's zone", [](ScriptDevice& d) { d.Click(11, 23).Keys({key::kEnter}); }, 3, 0},
+      {"below the last entry: only the focus",
+       [](ScriptDevice& d) { d.Keys({key::kTab}).Click(15, kText).Keys({key::kEnter}); }, 3, 0},
+      {"on OK", [](ScriptDevice& d) { d.Keys({key::kDown}).Click(11, kFace); }, 3, 1},
+      {"on OK's frame: nothing", [](ScriptDevice& d) { d.Click(10, kFace).Keys({key::kEsc}); }, 3, -1},
+      {"on Cancel", [](ScriptDevice& d) { d.Keys({key::kDown}).Click(17, kFace + 5); }, 3, -1},
+      {"with the right button: nothing",
+       [](ScriptDevice& d) { d.Press(11, kFace, 1).Release(11, kFace, 1).Keys({key::kEnter}); }, 3, 0},
+      {"on the down arrow", [](ScriptDevice& d) { d.Click(18, kBarColumn).Keys({key::kEnter}); }, 3, 1},
+      {"on the up arrow", [](ScriptDevice& d) { d.Keys({key::kDown, key::kDown}).Click(10, kBarColumn).Keys({key::kEnter}); }, 3, 1},
+  };
+  for (const ClickCase& c : cases) {
+    SetUp();
+    device.script.clear();
+    c.script(device);
+    EXPECT_EQ(Run(Numbered(c.entries)), c.choice) << c.name;
+  }
+}
+
+TEST_F(PickListTest, ClickOnAnotherRowGivesTheListTheFocus) {
+  device.Keys({key::kTab}).Click(12, kText).Keys({key::kEnter});
+  EXPECT_EQ(Run(Numbered(4)), 2);
+  const Page& page = LastWait();
+  EXPECT_EQ(AttrOf(page, 11, kFace), 112) << "the OK face is back in attr";
+  EXPECT_EQ(AttrOf(page, 12, kText), 14);
+  EXPECT_EQ(AttrOf(page, 10, kText), 112);
+}
+
+TEST_F(PickListTest, HeldArrowRepeatsAtThePlatformsRate) {
+  const int heldMs = 500;
+  device.Press(18, kBarColumn).Pause(heldMs).Release(18, kBarColumn).Keys({key::kEnter});
+  // One step on the press, then one per repeat step while held.
+  EXPECT_EQ(Run(Numbered(30)), heldMs / kRepeatMs);
+  EXPECT_LT(device.waits.size(), 20u) << "the loop waited between polls instead of spinning";
+  device.Press(10, kBarColumn).Pause(4 * kRepeatMs).Release(10, kBarColumn).Keys({key::kEnter});
+  EXPECT_EQ(Run(Numbered(30)), 0) << "up from the first entry does nothing";
+}
+
+}  // namespace
