@@ -12,6 +12,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "console/error.h"
 
@@ -39,11 +40,17 @@ constexpr files_errno_row files_errno_table[] = {
     {ETXTBSY, 75},      {ENOTEMPTY, 75},   {EBADF, 75},
 };
 
-// The armed fault and the operation counts since it was armed.
+// One injected fault.
+struct files_fault_entry {
+  FileStep step;
+  int nth;  // 0: every operation of the kind
+  int hostErrno;
+  bool fired;
+};
+
+// The injected faults and the operation counts since they were cleared.
 struct files_fault_state {
-  FileStep step = FileStep::Count;
-  int nth = 0;
-  int hostErrno = 0;
+  std::vector<files_fault_entry> faults;
   bool fired = false;
   std::array<int, static_cast<size_t>(FileStep::Count)> counts{};
 };
@@ -52,10 +59,13 @@ files_fault_state files_faults;
 // Counts one operation of kind step; true (with errno set) when it is to fail.
 bool files_fault(FileStep step) {
   int count = ++files_faults.counts[static_cast<size_t>(step)];
-  if (files_faults.fired || step != files_faults.step || count != files_faults.nth) return false;
-  files_faults.fired = true;
-  errno = files_faults.hostErrno;
-  return true;
+  for (files_fault_entry& fault : files_faults.faults) {
+    if (fault.step != step || (fault.nth != 0 && (fault.fired || fault.nth != count))) continue;
+    fault.fired = files_faults.fired = true;
+    errno = fault.hostErrno;
+    return true;
+  }
+  return false;
 }
 
 // Raises the error number of the host error err met on path.
@@ -385,10 +395,7 @@ bool FileExists(const std::string& path) {
 }
 
 void InjectFileFault(FileStep step, int nth, int hostErrno) {
-  files_faults = files_fault_state{};
-  files_faults.step = step;
-  files_faults.nth = nth;
-  files_faults.hostErrno = hostErrno;
+  files_faults.faults.push_back({step, nth, hostErrno, false});
 }
 
 void ClearFileFaults() { files_faults = files_fault_state{}; }

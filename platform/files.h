@@ -117,13 +117,14 @@ enum class FileStep {
   Count        // the number of kinds
 };
 
-// Makes the nth operation (from 1) of kind step, counted from this call, fail
-// as if the host had answered hostErrno. One fault at a time; it fires once.
+// Makes the nth operation (from 1) of kind step fail as if the host had
+// answered hostErrno; nth 0 makes every operation of that kind fail. Faults
+// add up until ClearFileFaults; a fault for one nth fires once.
 void InjectFileFault(FileStep step, int nth, int hostErrno);
-// Removes the fault and resets the counts.
+// Removes every fault and resets the counts.
 void ClearFileFaults();
-// True when the injected fault has fired.
+// True when an injected fault has fired.
 bool FileFaultFired();
-// How many operations of kind step ran since the last InjectFileFault or
-// ClearFileFaults (for tests that fail each step in turn).
+// How many operations of kind step ran since the last ClearFileFaults (for
+// tests that fail each step in turn).
 int FileStepCount(FileStep step);

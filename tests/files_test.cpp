@@ -224,6 +224,7 @@ TEST_F(FilesTest, InjectedFaultFailsTheNthOperationOnce) {
   EXPECT_EQ(ErrorOf([] { InputFile f; OpenForReading(f, "in.txt"); }), 0);
   EXPECT_EQ(FileStepCount(FileStep::Open), 3);
 
+  ClearFileFaults();
   InjectFileFault(FileStep::Write, 1, ENOSPC);
   EXPECT_EQ(ErrorOf([] {
               OutputFile f;
@@ -232,8 +233,9 @@ TEST_F(FilesTest, InjectedFaultFailsTheNthOperationOnce) {
               CloseFile(f);
             }),
             61);
-  InjectFileFault(FileStep::Read, 1, EIO);
+  InjectFileFault(FileStep::Read, 0, EIO);
   EXPECT_EQ(ErrorOf([] { ReadAllLines("in.txt"); }), 57);
+  EXPECT_EQ(ErrorOf([] { ReadAllLines("in.txt"); }), 57) << "nth 0 fails every time";
 }
 
 }  // namespace

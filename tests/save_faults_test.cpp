@@ -1,0 +1,303 @@
+// The rewrite of QV.CFG under failure: a fault injected at each file step, a
+// real full disk (file-size limit), the process killed at random moments, a
+// QV.CFG that is a symbolic link, and a file changed by another program
+// between reading and saving. QV.CFG must always be the old file or the
+// complete new one.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/console.h"
+#include "console/error.h"
+#include "main/colorset.h"
+#include "main/state.h"
+#include "platform/files.h"
+#include "tests/support/script_device.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// Ten slot values starting at first, slot 0 unused.
+ColorSlotArray Slots(int first) {
+  ColorSlotArray slots{};
+  for (int i = 1; i <= 10; ++i) slots[i] = static_cast<int16_t>(first + i);
+  return slots;
+}
+std::string Active(int first, const std::string& name) { return ComposeColorSetLine(Slots(first), name); }
+std::string Inactive(int first, const std::string& name) { return "% " + Active(first, name).substr(2); }
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+const std::string kOlder = "older backup\r\n";
+const std::string kOld =
+    CrLf({"; head", "Origin 1:2/3", Active(0, "Alpha"), Inactive(10, "Beta"), "Editor vi", "tail"});
+const std::string kNew =
+    CrLf({"; head", "Origin 1:2/3", Inactive(0, "Alpha"), Active(20, "Beta"), "Editor vi", "tail"});
+
+const char* const kStepNames[] = {"Open",  "Create", "Read",   "Write", "Sync", "SyncFolder",
+                                  "Close", "Delete", "Rename", "Link",  "Chmod"};
+
+// Writes config (QV.CFG by default at path) and an older backup, reads the
+// block, and opens set 2 with new values, as a run does before its save.
+void Prepare(const std::string& config = kOld, const std::string& path = "QV.CFG") {
+  ResetProgramState();
+  ConsoleReset();
+  ClearFileFaults();
+  WriteFileBytes(path, config);
+  WriteFileBytes("QV-CFG.BAK", kOlder);
+  ReadColorSetBlock();
+  chosenIndex = 2;
+  LoadColorSet(2);
+  ColorSlots = Slots(20);
+  ClearFileFaults();
+}
+
+// Runs the save; the error number it raised, 0 when none.
+int Save() {
+  try {
+    SaveColorSet();
+  } catch (const QvError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+// Runs the save in a child process prepared by setup; its wait status.
+int SaveInChild(const std::function<void()>& setup) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setup();
+    _exit(Save());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+// The counts of each kind of file step of one save without faults, with the
+// extra faults given first.
+std::array<int, static_cast<size_t>(FileStep::Count)> CountSteps(
+    const std::function<void()>& extraFaults) {
+  TempFolder folder;
+  Prepare();
+  extraFaults();
+  EXPECT_EQ(Save(), 0);
+  EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
+  std::array<int, static_cast<size_t>(FileStep::Count)> counts{};
+  for (size_t k = 0; k < counts.size(); ++k) counts[k] = FileStepCount(static_cast<FileStep>(k));
+  ClearFileFaults();
+  return counts;
+}
+
+// Fails each file step of the save in turn and checks what is left.
+void FailEachStep(const std::function<void()>& extraFaults, bool linkFails) {
+  auto counts = CountSteps(extraFaults);
+  for (size_t k = 0; k < counts.size(); ++k) {
+    FileStep step = static_cast<FileStep>(k);
+    if (linkFails && step == FileStep::Link) continue;
+    for (int n = 1; n <= counts[k]; ++n) {
+      SCOPED_TRACE(std::string(kStepNames[k]) + " #" + std::to_string(n));
+      TempFolder folder;
+      Prepare();
+      extraFaults();
+      int hostErrno = step == FileStep::Write ? ENOSPC : EIO;
+      InjectFileFault(step, n, hostErrno);
+      int number = Save();
+      EXPECT_TRUE(FileFaultFired());
+      EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG") << "no temporary file is left";
+      if (step == FileStep::Link) {
+        // No hard links here: the backup is made as a byte copy instead.
+        EXPECT_EQ(number, 0);
+        EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
+        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
+      } else if (step == FileStep::SyncFolder && n == counts[k]) {
+        // The last step follows the rename: the new file is in place whole.
+        EXPECT_EQ(number, 57);
+        EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
+        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
+      } else {
+        EXPECT_EQ(number, HostErrorNumber(hostErrno));
+        EXPECT_EQ(ReadFileBytes("QV.CFG"), kOld);
+        std::string backup = ReadFileBytes("QV-CFG.BAK");
+        EXPECT_TRUE(backup == kOlder || backup == kOld) << backup;
+        EXPECT_NE(RowText(0, 22, 10, 14), "Done.");
+      }
+    }
+  }
+}
+
+TEST(SaveFaultsTest, AFailureAtEachFileStepLeavesTheOldFile) {
+  FailEachStep([] {}, false);
+}
+
+TEST(SaveFaultsTest, AFailureAtEachStepOfTheCopiedBackupLeavesTheOldFile) {
+  FailEachStep([] { InjectFileFault(FileStep::Link, 0, EXDEV); }, true);
+}
+
+TEST(SaveFaultsTest, AFullDiskIsError61AndLeavesTheOldFile) {
+  std::string head;
+  for (int i = 0; i < 20'000; ++i) head += "Line " + std::to_string(i) + " of the head\r\n";
+  std::string old = head + kOld;
+  for (rlim_t limit : {rlim_t{0}, rlim_t{4096}, rlim_t{old.size() / 2}, rlim_t{old.size() - 1}}) {
+    SCOPED_TRACE("file size limit " + std::to_string(limit));
+    TempFolder folder;
+    Prepare(old);
+    int status = SaveInChild([limit] {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit r{limit, limit};
+      setrlimit(RLIMIT_FSIZE, &r);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 61);
+    EXPECT_EQ(ReadFileBytes("QV.CFG"), old);
+    EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder);
+    EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
+  }
+}
+
+TEST(SaveFaultsTest, AKilledSaveLeavesTheOldOrTheCompleteNewFile) {
+  std::string head, tail;
+  for (int i = 0; i < 120'000; ++i) head += "Head line " + std::to_string(i) + " of the configuration\r\n";
+  for (int i = 0; i < 120'000; ++i) tail += "Tail line " + std::to_string(i) + " of the configuration\r\n";
+  std::string old = head + kOld + tail;
+  std::string expectedNew = head + kNew + tail;
+
+  // One whole save first: its duration bounds the random moments of the kills.
+  std::chrono::nanoseconds duration{};
+  {
+    TempFolder folder;
+    Prepare(old);
+    auto start = std::chrono::steady_clock::now();
+    int status = SaveInChild([] {});
+    duration = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(ReadFileBytes("QV.CFG") == expectedNew);
+  }
+  std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<long long> moment(0, duration.count() * 6 / 5);
+  for (int run = 0; run < 16; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    TempFolder folder;
+    Prepare(old);
+    pid_t pid = fork();
+    if (pid == 0) _exit(Save());
+    std::this_thread::sleep_for(std::chrono::nanoseconds(moment(random)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::string now = ReadFileBytes("QV.CFG");
+    bool isOld = now == old, isNew = now == expectedNew;
+    EXPECT_TRUE(isOld || isNew) << "QV.CFG has " << now.size() << " bytes";
+    std::string backup = ReadFileBytes("QV-CFG.BAK");
+    if (isNew) EXPECT_TRUE(backup == old);
+    else EXPECT_TRUE(backup == old || backup == kOlder);
+  }
+}
+
+TEST(SaveFaultsTest, ASymbolicLinkStaysALinkAndItsTargetGetsTheNewFile) {
+  TempFolder folder;
+  ::mkdir("real", 0755);
+  ASSERT_EQ(::symlink("real/quorvan.cfg", "QV.CFG"), 0);
+  Prepare(kOld, "real/quorvan.cfg");
+  ::chmod("real/quorvan.cfg", 0600);
+  EXPECT_EQ(Save(), 0);
+  EXPECT_TRUE(IsSymbolicLink("QV.CFG"));
+  char target[64] = {};
+  ASSERT_GT(::readlink("QV.CFG", target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "real/quorvan.cfg");
+  EXPECT_EQ(ReadFileBytes("real/quorvan.cfg"), kNew);
+  EXPECT_EQ(FilePermissions("real/quorvan.cfg"), 0600u);
+  EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
+  EXPECT_FALSE(IsSymbolicLink("QV-CFG.BAK"));
+  EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG real");
+  EXPECT_EQ(FolderListing("real"), "quorvan.cfg");
+}
+
+TEST(SaveFaultsTest, AFailedSaveThroughALinkLeavesNothingBehind) {
+  TempFolder folder;
+  ::mkdir("real", 0755);
+  ASSERT_EQ(::symlink("real/quorvan.cfg", "QV.CFG"), 0);
+  Prepare(kOld, "real/quorvan.cfg");
+  InjectFileFault(FileStep::Write, 1, ENOSPC);
+  EXPECT_EQ(Save(), 61);
+  EXPECT_EQ(ReadFileBytes("real/quorvan.cfg"), kOld);
+  EXPECT_EQ(FolderListing("real"), "quorvan.cfg");
+  EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG real");
+}
+
+TEST(SaveFaultsTest, ALinkToNothingIsError53) {
+  TempFolder folder;
+  ResetProgramState();
+  colorSetTable.setCount = 1;
+  colorSetTable.lineText.push_back(Active(0, "Alpha"));
+  colorSetTable.readText.push_back(Active(0, "Alpha"));
+  colorSetTable.recognized.push_back(true);
+  chosenIndex = 1;
+  ASSERT_EQ(::symlink("gone.cfg", "QV.CFG"), 0);
+  EXPECT_EQ(Save(), 53);
+  EXPECT_EQ(FolderListing(), "QV.CFG");
+}
+
+TEST(SaveFaultsTest, AFileChangedSinceItWasReadIsError75AndStaysAsItIs) {
+  struct Case {
+    const char* what;
+    std::string changed;
+  };
+  const Case cases[] = {
+      {"a line before the block", CrLf({"; head", "Origin 9:9/9", Active(0, "Alpha"), Inactive(10, "Beta"),
+                                        "Editor vi", "tail"})},
+      {"a line before the block added", CrLf({"; new", "; head", "Origin 1:2/3", Active(0, "Alpha"),
+                                              Inactive(10, "Beta"), "Editor vi", "tail"})},
+      {"a block line", CrLf({"; head", "Origin 1:2/3", Active(0, "Alpha"), Inactive(11, "Beta"),
+                             "Editor vi", "tail"})},
+      {"the file cut inside the block", CrLf({"; head", "Origin 1:2/3", Active(0, "Alpha")})},
+      {"the file cut before the block", CrLf({"; head"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    Prepare();
+    WriteFileBytes("QV.CFG", c.changed);
+    EXPECT_EQ(Save(), 75);
+    EXPECT_EQ(ReadFileBytes("QV.CFG"), c.changed);
+    EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder);
+    EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
+  }
+}
+
+TEST(SaveFaultsTest, ChangesAfterTheBlockAreCopiedAsTheyAreNow) {
+  TempFolder folder;
+  Prepare();
+  std::string changed = kOld + "Added later\r\n";
+  WriteFileBytes("QV.CFG", changed);
+  EXPECT_EQ(Save(), 0);
+  EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew + "Added later\r\n");
+  EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), changed);
+}
+
+TEST(SaveFaultsTest, AMissingFileAtSaveTimeIsError53) {
+  TempFolder folder;
+  Prepare();
+  ::unlink("QV.CFG");
+  EXPECT_EQ(Save(), 53);
+  EXPECT_EQ(FolderListing(), "QV-CFG.BAK");
+}
+
+}  // namespace
