@@ -136,7 +136,7 @@ void FailEachStep(const std::function<void()>& extraFaults, bool linkFails) {
         EXPECT_EQ(ReadFileBytes("QV.CFG"), kOld);
         std::string backup = ReadFileBytes("QV-CFG.BAK");
         EXPECT_TRUE(backup == kOlder || backup == kOld) << backup;
-        EXPECT_NE(RowText(0, 22, 10, 14), "Done.");
+        EXPECT_EQ(RowText(0, 22, 10, 19), "Working...") << "no completion line";
       }
     }
   }
@@ -206,8 +206,11 @@ TEST(SaveFaultsTest, AKilledSaveLeavesTheOldOrTheCompleteNewFile) {
     bool isOld = now == old, isNew = now == expectedNew;
     EXPECT_TRUE(isOld || isNew) << "QV.CFG has " << now.size() << " bytes";
     std::string backup = ReadFileBytes("QV-CFG.BAK");
-    if (isNew) EXPECT_TRUE(backup == old);
-    else EXPECT_TRUE(backup == old || backup == kOlder);
+    if (isNew) {
+      EXPECT_TRUE(backup == old);
+    } else {
+      EXPECT_TRUE(backup == old || backup == kOlder);
+    }
   }
 }
 
