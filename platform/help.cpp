@@ -1,0 +1,210 @@
+// ShowHelp: the context-help viewer. It lists the help files ("*.HLP", any
+// case) of the folder that the environment variable HELP names, else of the
+// folder HELP under the current one, and shows a chosen topic as plain code
+// page 437 text in a scrolling window. It works over the screen and puts the
+// screen, the cursor position and the cursor shape back when it returns.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/keycodes.h"
+#include "platform/toolkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kOwnAttr = 31;       // white on blue, the viewer's own colours
+constexpr int kOwnHighlight = 112;
+constexpr int kTabStop = 8;
+constexpr char kByteEof = 26;      // Ctrl-Z ends a text file
+
+// The list window: rows 4..20, columns 14..65.
+constexpr int kListTop = 4, kListLeft = 14, kListHeight = 17, kListWidth = 52;
+constexpr int kListFirstRow = 9, kListRows = 11, kNameColumn = 34, kNameWidth = 14;
+// The topic window: rows 2..23, columns 2..78; text from column 4, 73 wide.
+constexpr int kTopicTop = 2, kTopicLeft = 2, kTopicHeight = 22, kTopicWidth = 77;
+constexpr int kTopicRows = kTopicHeight - 2, kTopicColumn = 4, kTopicTextWidth = 73;
+// The message window: rows 10..14, columns 17..64.
+constexpr int kMessageTop = 10, kMessageLeft = 17, kMessageHeight = 5, kMessageWidth = 48;
+
+// One help file of the folder.
+struct HelpFile {
+  std::string name;  // the file's name in the folder
+  std::string topic; // the name without ".HLP"
+};
+
+struct HelpColors {
+  int attr, highlight;
+};
+
+std::string help_upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// The folder of the help files.
+fs::path help_folder() {
+  const char* env = std::getenv("HELP");
+  return (env && *env) ? fs::path(env) : fs::path("HELP");
+}
+
+// The files of the folder whose names end in ".HLP" in any case, sorted by topic.
+std::vector<HelpFile> help_list_files(const fs::path& folder) {
+  std::vector<HelpFile> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.size() <= 4 || help_upper(name.substr(name.size() - 4)) != ".HLP") continue;
+    std::error_code typeError;
+    if (it->is_directory(typeError)) continue;
+    files.push_back({name, name.substr(0, name.size() - 4)});
+  }
+  std::sort(files.begin(), files.end(), [](const HelpFile& a, const HelpFile& b) {
+    return help_upper(a.topic) < help_upper(b.topic);
+  });
+  return files;
+}
+
+// The lines of a help file with tabs expanded, or nothing when it cannot be read.
+std::optional<std::vector<std::string>> help_read_topic(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  bytes = bytes.substr(0, bytes.find(kByteEof));
+  std::vector<std::string> lines(1);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      lines.emplace_back();
+    } else if (c == '\t') {
+      lines.back().append(kTabStop - lines.back().size() % kTabStop, ' ');
+    } else {
+      lines.back() += c;
+    }
+  }
+  if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// Prints text centred on a window's top border.
+void help_caption(int row, int left, int width, const std::string& text, int attr) {
+  PrintAt(row, left + (width - static_cast<int>(text.size())) / 2, text, attr);
+}
+
+// Shows a message with "Press any key to continue " and waits for a key.
+void help_message(const std::string& text, const HelpColors& colors) {
+  OpenWindow(kMessageTop, kMessageLeft, kMessageHeight, kMessageWidth, colors.attr, 4, 4, -1);
+  PrintAt(kMessageTop + 1, kMessageLeft + 2, text, colors.attr);
+  PrintAt(kMessageTop + 3, kMessageLeft + 2, "Press any key to continue ", colors.attr);
+  WaitKey();
+  CloseWindow(-1);
+}
+
+// Shows one topic in the scrolling window until Esc; false when it cannot be read.
+bool help_show_topic(const fs::path& folder, const HelpFile& file, const HelpColors& colors) {
+  std::optional<std::vector<std::string>> lines = help_read_topic(folder / file.name);
+  if (!lines) {
+    help_message("Can't read selected Help topic", colors);
+    return false;
+  }
+  OpenWindow(kTopicTop, kTopicLeft, kTopicHeight, kTopicWidth, colors.attr, 4, 4, -1);
+  help_caption(kTopicTop, kTopicLeft, kTopicWidth, " " + file.topic + " ", colors.attr);
+  help_caption(kTopicTop + kTopicHeight - 1, kTopicLeft, kTopicWidth,
+               " \x18\x19 PgUp PgDn Home End: scroll   Esc: back ", colors.attr);
+  int count = static_cast<int>(lines->size());
+  int lastTop = std::max(0, count - kTopicRows);
+  for (int top = 0;;) {
+    for (int i = 0; i < kTopicRows; ++i) {
+      std::string text = top + i < count ? (*lines)[static_cast<size_t>(top + i)] : std::string();
+      text.resize(kTopicTextWidth, ' ');
+      PrintAt(kTopicTop + 1 + i, kTopicColumn, text, colors.attr);
+    }
+    int k = WaitKey();
+    if (k == key::kEsc) break;
+    if (k == key::kUp) top--;
+    if (k == key::kDown) top++;
+    if (k == key::kPgUp) top -= kTopicRows;
+    if (k == key::kPgDn) top += kTopicRows;
+    if (k == key::kHome) top = 0;
+    if (k == key::kEnd) top = lastTop;
+    top = std::clamp(top, 0, lastTop);
+  }
+  CloseWindow(-1);
+  return true;
+}
+
+// The list of topics: arrows move the highlight, PgUp and PgDn page, Enter
+// shows the topic, Esc leaves.
+void help_list(const fs::path& folder, const std::vector<HelpFile>& files, const HelpColors& colors,
+               const std::string& title) {
+  OpenWindow(kListTop, kListLeft, kListHeight, kListWidth, colors.attr, 4, 4, -1);
+  help_caption(kListTop, kListLeft, kListWidth, title.empty() ? " Help " : " " + title + " ", colors.attr);
+  help_caption(kListTop + 2, kListLeft, kListWidth, "Information is available on the following topics",
+               colors.attr);
+  help_caption(kListTop + 3, kListLeft, kListWidth, "Highlight topic name then press <RETURN>", colors.attr);
+  int count = static_cast<int>(files.size());
+  int sel = 0, top = 0;
+  for (;;) {
+    top = std::clamp(top, std::max(0, sel - kListRows + 1), sel);
+    for (int i = 0; i < kListRows; ++i) {
+      int index = top + i;
+      std::string name = index < count ? files[static_cast<size_t>(index)].topic : std::string();
+      name = " " + name.substr(0, kNameWidth - 2);
+      name.resize(kNameWidth, ' ');
+      PrintAt(kListFirstRow + i, kNameColumn, name, index == sel ? colors.highlight : colors.attr);
+    }
+    int k = WaitKey();
+    if (k == key::kEsc) break;
+    if (k == key::kEnter) help_show_topic(folder, files[static_cast<size_t>(sel)], colors);
+    if (k == key::kUp || k == key::kLeft) sel--;
+    if (k == key::kDown || k == key::kRight) sel++;
+    if (k == key::kPgUp) sel -= kListRows, top -= kListRows;
+    if (k == key::kPgDn) sel += kListRows, top += kListRows;
+    if (k == key::kHome) sel = 0;
+    if (k == key::kEnd) sel = count - 1;
+    sel = std::clamp(sel, 0, count - 1);
+    top = std::clamp(top, 0, std::max(0, count - kListRows));
+  }
+  CloseWindow(-1);
+}
+
+}  // namespace
+
+// The viewer: with a topic flag and a topic of 1 to 8 characters that topic
+// at once, otherwise the list of topics.
+void ShowHelp(int attr, const std::string& title, int topicFlag, const std::string& topic) {
+  const CursorState cursor = Console().cursor;
+  MoveCursor(std::nullopt, std::nullopt, 0);
+  HelpColors colors = attr == 0 ? HelpColors{kOwnAttr, kOwnHighlight}
+                                : HelpColors{attr, attr == kOwnHighlight ? kOwnAttr : kOwnHighlight};
+  fs::path folder = help_folder();
+  std::vector<HelpFile> files = help_list_files(folder);
+
+  if (topicFlag != 0 && !topic.empty() && topic.size() <= 8) {
+    // A topic names a file of the folder, never a path: look it up among the listed files.
+    auto found = std::find_if(files.begin(), files.end(), [&](const HelpFile& f) {
+      return help_upper(f.topic) == help_upper(topic);
+    });
+    if (found == files.end())
+      help_message("Can't read selected Help topic", colors);
+    else
+      help_show_topic(folder, *found, colors);
+  } else if (files.empty()) {
+    help_message("There are no Help files currently available", colors);
+  } else {
+    help_list(folder, files, colors, title);
+  }
+  Console().cursor = cursor;
+}

@@ -1,0 +1,168 @@
+// ShowHelp on a temporary folder of help files: the list, the topics, the
+// messages, the topic flag, names with a path in them, and the screen, cursor
+// position and cursor shape put back on return.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/keycodes.h"
+#include "platform/toolkit.h"
+#include "tests/support/script_device.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// A script device that keeps the shown page each time the program waits.
+struct CaptureDevice : ScriptDevice {
+  std::vector<Page> waits;
+  bool ReadInput(std::vector<InputEvent>& out, int timeoutMs) override {
+    if (timeoutMs != 0) waits.push_back(Console().pages[Console().shownPage]);
+    return ScriptDevice::ReadInput(out, timeoutMs);
+  }
+};
+
+// The rows of a page joined by line ends.
+std::string PageText(const Page& page) {
+  std::string s;
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kCols; ++c) s += static_cast<char>(page[r * kCols + c].ch);
+    s += '\n';
+  }
+  return s;
+}
+
+bool Shows(const Page& page, const std::string& text) { return PageText(page).find(text) != std::string::npos; }
+
+struct HelpTest : ::testing::Test {
+  CaptureDevice device;
+  TempFolder folder;  // the test runs inside it
+  std::string help = folder.path + "/topics";
+  Page before{};
+  const CursorState cursor{7, 33, true, 1, 12};
+
+  void SetUp() override {
+    ConsoleReset();
+    for (int r = 1; r <= kRows; ++r) PrintAt(r, 1, std::string(80, static_cast<char>('A' + r)), 30);
+    Console().cursor = cursor;
+    before = Console().pages[0];
+    std::filesystem::create_directory(help);
+    ::setenv("HELP", help.c_str(), 1);
+  }
+  void TearDown() override { ::unsetenv("HELP"); }
+
+  void Run(int topicFlag = 0, const std::string& topic = "") {
+    ShowHelp(0, "", topicFlag, topic);
+    EXPECT_TRUE(Console().pages[0] == before) << "the screen under the viewer is restored";
+    EXPECT_EQ(Console().cursor, cursor) << "the cursor position and shape are restored";
+    EXPECT_TRUE(device.script.empty()) << "every scripted key was read";
+  }
+};
+
+TEST_F(HelpTest, NoFilesGiveTheMessage) {
+  WriteFileBytes(help + "/README.TXT", "not a help file\r\n");
+  std::filesystem::create_directory(help + "/SUB.HLP");  // a folder is no help file
+  device.Keys({'x'});
+  Run();
+  ASSERT_EQ(device.waits.size(), 1u);
+  EXPECT_TRUE(Shows(device.waits[0], "There are no Help files currently available"));
+  EXPECT_TRUE(Shows(device.waits[0], "Press any key to continue "));
+}
+
+TEST_F(HelpTest, TwoFilesListedAndShown) {
+  WriteFileBytes(help + "/KEYS.HLP", "Keys topic\r\n\tindented\r\nlast line without an end");
+  WriteFileBytes(help + "/colors.hlp", "Colours topic\nsecond line\n");
+  WriteFileBytes(help + "/OTHER.TXT", "not listed\r\n");
+  // Enter on the first (colors), Esc back, Down, Enter on KEYS, Esc, Esc out.
+  device.Keys({key::kEnter, key::kEsc, key::kDown, key::kEnter, key::kEsc, key::kEsc});
+  Run();
+  ASSERT_EQ(device.waits.size(), 6u);
+  const Page& list = device.waits[0];
+  EXPECT_TRUE(Shows(list, "Information is available on the following topics"));
+  EXPECT_TRUE(Shows(list, "Highlight topic name then press <RETURN>"));
+  EXPECT_TRUE(Shows(list, " colors "));
+  EXPECT_TRUE(Shows(list, " KEYS "));
+  EXPECT_FALSE(Shows(list, "OTHER"));
+  EXPECT_TRUE(Shows(device.waits[1], "Colours topic"));
+  EXPECT_TRUE(Shows(device.waits[1], "second line"));
+  EXPECT_TRUE(device.waits[2] == list) << "Esc goes back to the list";
+  EXPECT_TRUE(Shows(device.waits[4], "Keys topic"));
+  EXPECT_TRUE(Shows(device.waits[4], "        indented")) << "tabs expanded";
+  EXPECT_TRUE(Shows(device.waits[4], "last line without an end"));
+}
+
+TEST_F(HelpTest, TheHighlightFollowsTheArrowsAndStopsAtTheEnds) {
+  for (const char* name : {"A.HLP", "B.HLP", "C.HLP"}) WriteFileBytes(help + "/" + name, name);
+  device.Keys({key::kUp, key::kDown, key::kDown, key::kDown, key::kPgUp, key::kPgDn, key::kEnter, key::kEsc, key::kEsc});
+  Run();
+  ASSERT_EQ(device.waits.size(), 9u);
+  EXPECT_TRUE(Shows(device.waits[7], "C.HLP")) << "the last topic after PgDn";
+}
+
+TEST_F(HelpTest, AnUnreadableFileGivesTheMessageAndTheListAgain) {
+  std::filesystem::create_symlink(help + "/nowhere", help + "/BROKEN.HLP");
+  WriteFileBytes(help + "/GOOD.HLP", "fine\r\n");
+  device.Keys({key::kEnter, ' ', key::kEsc});
+  Run();
+  ASSERT_EQ(device.waits.size(), 3u);
+  EXPECT_TRUE(Shows(device.waits[0], " BROKEN "));
+  EXPECT_TRUE(Shows(device.waits[1], "Can't read selected Help topic"));
+  EXPECT_TRUE(Shows(device.waits[1], "Press any key to continue "));
+  EXPECT_TRUE(device.waits[2] == device.waits[0]);
+}
+
+TEST_F(HelpTest, TopicFlagOpensTheTopicAtOnceIgnoringCase) {
+  WriteFileBytes(help + "/QVCOLOR.HLP", "The program's keys\r\n");
+  device.Keys({key::kEsc});
+  Run(-1, "qvcolor");
+  ASSERT_EQ(device.waits.size(), 1u);
+  EXPECT_TRUE(Shows(device.waits[0], "The program's keys"));
+}
+
+TEST_F(HelpTest, TopicOfMoreThanEightCharactersGivesTheList) {
+  WriteFileBytes(help + "/QVCOLOR.HLP", "The program's keys\r\n");
+  device.Keys({key::kEsc});
+  Run(-1, "QVCOLOR12");
+  ASSERT_EQ(device.waits.size(), 1u);
+  EXPECT_TRUE(Shows(device.waits[0], "Highlight topic name then press <RETURN>"));
+}
+
+TEST_F(HelpTest, ATopicWithAPathInItIsNeverOpened) {
+  WriteFileBytes(folder.path + "/OUT.HLP", "outside the help folder\r\n");
+  std::filesystem::create_directory(help + "/sub");
+  WriteFileBytes(help + "/sub/IN.HLP", "in a folder below\r\n");
+  for (const char* topic : {"../OUT", "sub/IN", "/tmp/X"}) {
+    device.waits.clear();
+    device.Keys({' '});
+    Run(-1, topic);
+    ASSERT_EQ(device.waits.size(), 1u) << topic;
+    EXPECT_TRUE(Shows(device.waits[0], "Can't read selected Help topic")) << topic;
+    EXPECT_FALSE(Shows(device.waits[0], "outside")) << topic;
+  }
+}
+
+TEST_F(HelpTest, WithoutTheVariableTheHelpFolderUnderTheCurrentOne) {
+  ::unsetenv("HELP");
+  std::filesystem::create_directory("HELP");
+  WriteFileBytes("HELP/LOCAL.HLP", "local topic\r\n");
+  device.Keys({key::kEnter, key::kEsc, key::kEsc});
+  Run();
+  ASSERT_EQ(device.waits.size(), 3u);
+  EXPECT_TRUE(Shows(device.waits[1], "local topic"));
+}
+
+TEST_F(HelpTest, TheShippedHelpFileExplainsTheStandInKeys) {
+  ::setenv("HELP", QV_SOURCE_DIR "/examples/HELP", 1);
+  device.Keys({key::kEnd, key::kEsc});
+  Run(-1, "QVCOLOR");
+  std::string all = PageText(device.waits[0]) + PageText(device.waits[1]);
+  EXPECT_NE(all.find("acts as F1"), std::string::npos);
+  EXPECT_NE(all.find("Alt+F1"), std::string::npos);
+}
+
+}  // namespace
