@@ -91,11 +91,11 @@ CellLook RenderAttribute(uint8_t attr, int colors) {
     look.bg = DosToAnsiColor(bg & 7);
     return look;
   }
-  // Monochrome: a background brighter than the text is reverse video; blue
+  // Monochrome: a background at least as bright as the text is reverse video; blue
   // text on black is the monochrome adapter's underline.
   look.fg = 7;
   look.bg = 0;
-  look.reverse = kBrightness[bg & 7] > kBrightness[fg & 7];
+  look.reverse = (bg & 7) != 0 && kBrightness[bg & 7] >= kBrightness[fg & 7];
   look.underline = !look.reverse && (fg & 7) == 1 && (bg & 7) == 0;
   return look;
 }

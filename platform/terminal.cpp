@@ -201,18 +201,23 @@ void terminal_draw() {
   }
 }
 
-// Takes in one mouse report.
+// Takes in the mouse reports ncurses holds. It hands them out newest first
+// (a press and its release read together come release, press), so they are
+// collected and put out oldest first.
 void terminal_mouse(std::vector<InputEvent>& out) {
+  std::vector<MEVENT> reports;
   MEVENT ev;
-  if (getmouse(&ev) != OK) return;
-  for (const MouseRow& m : kMouseRows) {
-    if (!(ev.bstate & m.bit)) continue;
-    InputEvent e;
-    e.kind = m.kind;
-    e.button = m.button;
-    e.row = std::clamp(ev.y + 1, 1, kRows);
-    e.col = std::clamp(ev.x + 1, 1, kCols);
-    out.push_back(e);
+  while (reports.size() < 64 && getmouse(&ev) == OK) reports.push_back(ev);
+  for (auto it = reports.rbegin(); it != reports.rend(); ++it) {
+    for (const MouseRow& m : kMouseRows) {
+      if (!(it->bstate & m.bit)) continue;
+      InputEvent e;
+      e.kind = m.kind;
+      e.button = m.button;
+      e.row = std::clamp(it->y + 1, 1, kRows);
+      e.col = std::clamp(it->x + 1, 1, kCols);
+      out.push_back(e);
+    }
   }
 }
 
@@ -424,6 +429,7 @@ bool TerminalOpen() {
   keypad(stdscr, TRUE);
   wtimeout(stdscr, 0);
   mouseinterval(0);
+  typeahead(-1);  // each update is sent whole, never cut short by pending input
   if (has_colors() && start_color() == OK && COLORS >= 8) tstate.colors = COLORS;
   const char* name = std::getenv("TERM");
   tstate.linuxConsole = name && std::strncmp(name, "linux", 5) == 0;

@@ -98,4 +98,152 @@ TEST(TerminalE2E, EveryEndRestoresTheTerminal) {
   }
 }
 
+TEST(TerminalE2E, HangUpEndsPromptlyWithStatusZero) {
+  Pty pty(ProbeOptions());
+  ASSERT_TRUE(pty.WaitText("tty_probe ready"));
+  pty.CloseMaster();
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
+TEST(TerminalE2E, StandardInputNotATerminalSaysSoOnce) {
+  PtyOptions o = ProbeOptions();
+  o.stdinTerminal = false;
+  Pty pty(o);
+  EXPECT_EQ(pty.WaitExit(), 0);
+  EXPECT_EQ(pty.ScreenText().find("qv-color: standard input and output must be a terminal\n"), 0u);
+  EXPECT_EQ(pty.RowText(2), "");
+  EXPECT_FALSE(pty.AltScreen());
+}
+
+TEST(TerminalE2E, StandardOutputNotATerminalSaysSoOnce) {
+  PtyOptions o = ProbeOptions();
+  o.stdoutTerminal = false;
+  Pty pty(o);
+  EXPECT_EQ(pty.WaitExit(), 0);
+  EXPECT_EQ(pty.RowText(1), "qv-color: standard input and output must be a terminal");
+  EXPECT_EQ(pty.StdoutText(), "");
+}
+
+TEST(TerminalE2E, SmallTerminalShowsTheSizeNeededUntilLargeAgain) {
+  Pty pty(ProbeOptions());
+  ASSERT_TRUE(pty.WaitText("tty_probe ready"));
+  pty.Resize(20, 70);
+  ASSERT_TRUE(pty.WaitText("needs a terminal of at least 80 x 25"));
+  EXPECT_TRUE(pty.WaitText("This one is 70 x 20."));
+  EXPECT_FALSE(pty.Contains("tty_probe ready"));
+  pty.Resize(25, 80);
+  ASSERT_TRUE(pty.WaitText("tty_probe ready"));
+  pty.WaitQuiet();
+  EXPECT_FALSE(pty.Contains("needs a terminal"));
+  EXPECT_EQ(pty.RowText(6), "┌─┐│└┘╔═╗║╚╝░▒▓█↑↓");
+  EXPECT_EQ(pty.Fg(2, 15), 14);
+  pty.Key("q");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
+TEST(TerminalE2E, MousePressAndReleaseArriveAtOnce) {
+  Pty pty(ProbeOptions());
+  ASSERT_TRUE(pty.WaitText("mouse available: yes"));
+  pty.Key("M");
+  pty.WaitQuiet();
+  pty.Click(5, 10);
+  ASSERT_TRUE(pty.WaitText("up 0 5,10;"));
+  EXPECT_EQ(pty.RowText(12), "mouse: down 0 5,10; up 0 5,10;");
+  pty.MouseDown(25, 80, 1);
+  EXPECT_TRUE(pty.WaitText("down 1 25,80;"));
+  pty.Keys({"m", "."});
+  ASSERT_TRUE(pty.WaitText("group 1:"));
+  EXPECT_EQ(pty.MouseMode(), VTERM_PROP_MOUSE_NONE);
+  pty.Key("q");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
+TEST(TerminalE2E, CursorShapeAndVisibility) {
+  Pty pty(ProbeOptions());
+  ASSERT_TRUE(pty.WaitText("tty_probe ready"));
+  struct Step {
+    const char* key;
+    bool visible;
+    int shape;
+  };
+  const Step steps[] = {
+      {"C", true, VTERM_PROP_CURSORSHAPE_BLOCK},
+      {"c", true, VTERM_PROP_CURSORSHAPE_UNDERLINE},
+      {"H", false, VTERM_PROP_CURSORSHAPE_UNDERLINE},
+      {"V", true, VTERM_PROP_CURSORSHAPE_UNDERLINE},
+  };
+  int group = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.key);
+    pty.Keys({s.key, "."});
+    ASSERT_TRUE(pty.WaitText("group " + std::to_string(++group) + ":"));
+    pty.WaitQuiet();
+    EXPECT_EQ(pty.CursorVisible(), s.visible);
+    if (s.visible) {
+      EXPECT_EQ(pty.CursorShape(), s.shape);
+    }
+  }
+  pty.Key("q");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
+TEST(TerminalE2E, WithoutUtf8BoxesDrawWithTheLineSetAndTheRestInAscii) {
+  PtyOptions o = ProbeOptions();
+  o.env["LC_ALL"] = "C";
+  Pty pty(o);
+  ASSERT_TRUE(pty.WaitText("tty_probe ready"));
+  pty.WaitQuiet();
+  // libvterm shows the DEC line-drawing set as the Unicode box characters.
+  EXPECT_EQ(pty.Glyph(6, 1), "┌");
+  EXPECT_EQ(pty.Glyph(6, 2), "─");
+  EXPECT_EQ(pty.Glyph(6, 4), "│");
+  EXPECT_EQ(pty.RowText(7), "pCueBπ");  // π from the line-drawing set
+  EXPECT_EQ(pty.RowText(5), "<[2J<[31mRED·<]0;title·|");
+  pty.Key("q");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
+TEST(TerminalE2E, MonochromeKeepsReverseAndIntensity) {
+  PtyOptions o = ProbeOptions("vt100");
+  Pty pty(o);
+  ASSERT_TRUE(pty.WaitText("tty_probe ready"));
+  pty.WaitQuiet();
+  EXPECT_TRUE(pty.Reverse(8, 1));
+  EXPECT_TRUE(pty.Bold(8, 5));
+  EXPECT_FALSE(pty.Reverse(8, 5));
+  EXPECT_FALSE(pty.Bold(1, 1));
+  EXPECT_FALSE(pty.Reverse(1, 1));
+  pty.Key("q");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
+TEST(TerminalE2E, EightColoursUseBoldAndBlink) {
+  Pty pty(ProbeOptions("xterm"));
+  ASSERT_TRUE(pty.WaitText("tty_probe ready"));
+  pty.WaitQuiet();
+  EXPECT_EQ(pty.Fg(2, 15), 6);  // yellow: brown made bright by bold
+  EXPECT_TRUE(pty.Bold(2, 15));
+  EXPECT_EQ(pty.Fg(2, 2), 1);
+  EXPECT_FALSE(pty.Bold(2, 2));
+  EXPECT_TRUE(pty.Blink(8, 12));
+  EXPECT_EQ(pty.Bg(3, 10), 1);  // bright blue background: blue, blinking
+  EXPECT_TRUE(pty.Blink(3, 10));
+  pty.Key("q");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
+TEST(TerminalE2E, OutputOnlyWhatChanged) {
+  Pty pty(ProbeOptions());
+  ASSERT_TRUE(pty.WaitText("tty_probe ready"));
+  pty.WaitQuiet();
+  size_t before = pty.BytesWritten();
+  pty.Key("x");
+  ASSERT_TRUE(pty.WaitText("last: 120 count: 1"));
+  pty.WaitQuiet();
+  // Only row 9's new text, not a repaint of the pattern.
+  EXPECT_LT(pty.BytesWritten() - before, 200u);
+  pty.Key("q");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
 }  // namespace

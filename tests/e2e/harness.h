@@ -24,9 +24,9 @@
 
 struct PtyOptions {
   std::string program = QV_BINARY;          // the program to start
-  std::vector<std::string> args;            // its arguments (argv[1]...)
-  std::map<std::string, std::string> files; // files of the temporary folder: name -> bytes
-  std::map<std::string, std::string> env;   // environment additions (TERM is set by `term`)
+  std::vector<std::string> args{};          // its arguments (argv[1]...)
+  std::map<std::string, std::string> files{}; // files of the temporary folder: name -> bytes
+  std::map<std::string, std::string> env{};   // environment additions (TERM is set by `term`)
   std::string term = "xterm-256color";
   int rows = 25;
   int cols = 80;

@@ -92,6 +92,14 @@ int main() {
         log += probe.mouseLog[i] + "; ";
       probe_put(12, 8, log);
       probe_line(13, std::string("mouse available: ") + (probe.MouseAvailable() ? "yes" : "no"));
+      InputWait(-1);
+      // Take in the mouse reports (the device has logged them) until the buttons stay put.
+      for (MouseButtons prev = InputMouse();;) {
+        const MouseButtons& now = InputMouse();
+        if (now.left == prev.left && now.right == prev.right) break;
+        prev = now;
+      }
+      if (!InputKeyQueued()) continue;  // mouse events only: shown on the next round
       int16_t k = InputTakeKey();
       count++;
       probe_line(9, "last: " + std::to_string(k) + " count: " + std::to_string(count) + " ");
