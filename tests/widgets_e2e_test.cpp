@@ -1,0 +1,113 @@
+// The dialog widgets through the real terminal: the widget_demo tool runs the
+// pick list or the line-entry field in a pseudo-terminal; the tests press keys
+// and click as xterm sends them and read the screen and the result.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+const std::string kDemo = std::string(QV_TOOLS_DIR) + "/widget_demo";
+
+PtyOptions DemoOptions(std::vector<std::string> args) {
+  PtyOptions o;
+  o.program = kDemo;
+  o.args = std::move(args);
+  return o;
+}
+
+// The entries of a first pass: s = 13, so W = 37, L = 22, text column 27,
+// scroll bar in column 41, button faces in columns 47..52.
+const std::vector<std::string> kPick = {"pick", "Add New Color", "** Default **", "Blue sky"};
+constexpr int kText = 27, kBarColumn = 41, kFace = 47;
+
+// Waits until the cell shows the attribute; false when it did not within the harness's limits.
+bool WaitAttr(Pty& pty, int row, int col, int attr) {
+  for (int i = 0; i < 100; ++i) {
+    if (pty.Attr(row, col) == attr) return true;
+    pty.WaitQuiet(30);
+  }
+  return pty.Attr(row, col) == attr;
+}
+
+// A click as a hand makes it: the release comes after the program has seen the press.
+void HandClick(Pty& pty, int row, int col) {
+  pty.MouseDown(row, col);
+  pty.WaitQuiet(100);
+  pty.MouseUp(row, col);
+}
+
+// Ends the demo and returns what it wrote.
+std::string Result(Pty& pty) {
+  EXPECT_EQ(pty.WaitExit(), 0);
+  return pty.ReadFile("result.txt");
+}
+
+TEST(WidgetsE2E, PickListShowsTheDialogAndAClickChoosesTheHighlightedRow) {
+  Pty pty(DemoOptions(kPick));
+  ASSERT_TRUE(pty.WaitText("Current Colors Defined"));
+  ASSERT_TRUE(pty.WaitText("Cancel"));
+  EXPECT_TRUE(pty.Contains(" PickList "));
+  EXPECT_EQ(pty.Glyph(10, kBarColumn), "↑");
+  EXPECT_EQ(pty.Glyph(18, kBarColumn), "↓");
+  EXPECT_EQ(pty.Glyph(5, 22), "┌");
+  EXPECT_EQ(pty.Attr(10, kText), 14) << "the bar";
+  EXPECT_EQ(pty.Attr(11, kText), 112);
+  // A click on another row moves the bar there; a click on it then chooses it.
+  HandClick(pty, 12, kText);
+  ASSERT_TRUE(WaitAttr(pty, 12, kText, 14));
+  EXPECT_EQ(pty.Attr(10, kText), 112);
+  EXPECT_TRUE(pty.Running()) << "a click on another row does not choose";
+  HandClick(pty, 12, kText + 4);
+  EXPECT_EQ(Result(pty), "choice 2\n");
+}
+
+TEST(WidgetsE2E, PickListClicksOnTheArrowAndOnCancel) {
+  Pty pty(DemoOptions(kPick));
+  ASSERT_TRUE(pty.WaitText("Cancel"));
+  // Held until the screen is quiet: the arrow repeats down to the last entry.
+  HandClick(pty, 18, kBarColumn);
+  ASSERT_TRUE(WaitAttr(pty, 12, kText, 14)) << "the down arrow moved the bar to the end";
+  EXPECT_EQ(pty.Attr(10, kText), 112);
+  HandClick(pty, 17, kFace + 2);
+  EXPECT_EQ(Result(pty), "choice -1\n");
+}
+
+TEST(WidgetsE2E, PickListByKeys) {
+  Pty pty(DemoOptions(kPick));
+  ASSERT_TRUE(pty.WaitText("Cancel"));
+  pty.Keys({"Down", "Tab"});
+  ASSERT_TRUE(WaitAttr(pty, 11, kFace, 14)) << "OK has the focus";
+  pty.Key("Enter");
+  EXPECT_EQ(Result(pty), "choice 1\n");
+}
+
+TEST(WidgetsE2E, LineEntryEditsAndShowsTheInsertCursor) {
+  Pty pty(DemoOptions({"line", "30", "30", "My New Entry"}));
+  ASSERT_TRUE(pty.WaitText("Enter Name for Colors: My New Entry"));
+  EXPECT_EQ(pty.Attr(10, 28), 112);
+  EXPECT_EQ(pty.CursorRow(), 10);
+  EXPECT_EQ(pty.CursorCol(), 28);
+  pty.Keys({"Ctrl+End", "B", "l", "u", "e", "Home", "Ins"});
+  ASSERT_TRUE(pty.WaitText("Enter Name for Colors: Blue"));
+  pty.Type("Sky ");
+  ASSERT_TRUE(pty.WaitText("Sky Blue"));
+  EXPECT_EQ(pty.CursorShape(), 1) << "insert mode shows a block";
+  EXPECT_EQ(pty.CursorCol(), 32);
+  pty.Key("Enter");
+  EXPECT_EQ(Result(pty), "text [Sky Blue" + std::string(22, ' ') + "] exit 0\n");
+}
+
+TEST(WidgetsE2E, LineEntryEscBringsTheDefaultBack) {
+  Pty pty(DemoOptions({"line", "30", "10", "My New Entry"}));
+  ASSERT_TRUE(pty.WaitText("Enter Name for Colors: My New Ent"));
+  pty.Type("xyz");
+  ASSERT_TRUE(pty.WaitText("xyzNew Ent"));
+  pty.Key("Esc");
+  EXPECT_EQ(Result(pty), "text [My New Entry" + std::string(18, ' ') + "] exit 1\n");
+}
+
+}  // namespace
