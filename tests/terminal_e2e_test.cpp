@@ -246,4 +246,38 @@ TEST(TerminalE2E, OutputOnlyWhatChanged) {
   EXPECT_EQ(pty.WaitExit(), 0);
 }
 
+TEST(TerminalE2E, BellAndToneRingWithoutHoldingUpTheKeys) {
+  for (const char* term : {"xterm-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    Pty pty(ProbeOptions(term));
+    ASSERT_TRUE(pty.WaitText("tty_probe ready"));
+    pty.Keys({"B", "T", "T", "x", "."});
+    ASSERT_TRUE(pty.WaitText("group 1: 66 84 84 120 |"));
+    EXPECT_EQ(pty.Bells(), 3);
+    pty.Key("q");
+    EXPECT_EQ(pty.WaitExit(), 0);
+    ExpectRestored(pty, term);
+  }
+}
+
+TEST(TerminalE2E, SuspendAndResumeDrawTheScreenAgainInFull) {
+  Pty pty(ProbeOptions());
+  ASSERT_TRUE(pty.WaitText("tty_probe ready"));
+  pty.WaitQuiet();
+  size_t before = pty.BytesWritten();
+  // Without a job-control shell the stop itself is skipped; the terminal is
+  // still given back and taken again.
+  pty.Signal(SIGTSTP);
+  pty.WaitQuiet();  // a SIGCONT sent at once would cancel the pending stop
+  pty.Signal(SIGCONT);
+  pty.WaitQuiet();
+  EXPECT_GT(pty.BytesWritten() - before, before / 2);  // about the first painting again
+  EXPECT_TRUE(pty.AltScreen());
+  EXPECT_EQ(pty.RowText(6), "┌─┐│└┘╔═╗║╚╝░▒▓█↑↓");
+  pty.Keys({"x", "."});
+  EXPECT_TRUE(pty.WaitText("group 1: 120 |"));
+  pty.Key("q");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
 }  // namespace
