@@ -413,7 +413,6 @@ bool TerminalOpen() {
   }
   std::setlocale(LC_ALL, "");
   tstate.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  if (!std::getenv("ESCDELAY")) set_escdelay(50);
   use_extended_names(TRUE);
   tstate.screen = newterm(nullptr, stdout, stdin);
   if (!tstate.screen) {
@@ -421,7 +420,7 @@ bool TerminalOpen() {
     std::fprintf(stderr, "qv-color: the terminal type \"%s\" is not known\n", name ? name : "");
     return false;
   }
-  if (!std::getenv("ESCDELAY")) set_escdelay(50);
+  if (!std::getenv("ESCDELAY")) set_escdelay(50);  // Esc alone within 50 ms unless the user chose otherwise
   cbreak();
   noecho();
   nonl();
