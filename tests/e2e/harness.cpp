@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -260,8 +261,11 @@ void Pty::Impl::Start() {
     size_t eq = kv.find('=');
     if (eq != std::string_view::npos) env[std::string(kv.substr(0, eq))] = std::string(kv.substr(eq + 1));
   }
-  for (const char* drop : {"ESCDELAY", "LINES", "COLUMNS", "TMUX", "STY", "LANG", "LC_ALL", "LC_CTYPE"})
-    env.erase(drop);
+  for (auto it = env.begin(); it != env.end();) {
+    static const std::set<std::string> kDropped = {"ESCDELAY", "LINES", "COLUMNS", "TMUX", "STY", "LANG", "LANGUAGE"};
+    bool drop = it->first.rfind("LC_", 0) == 0 || kDropped.count(it->first);
+    it = drop ? env.erase(it) : std::next(it);
+  }
   env["TERM"] = options.term;
   env["LC_ALL"] = "C.UTF-8";
   for (const auto& [k, v] : options.env) env[k] = v;

@@ -26,7 +26,9 @@ struct PtyOptions {
   std::string program = QV_BINARY;          // the program to start
   std::vector<std::string> args{};          // its arguments (argv[1]...)
   std::map<std::string, std::string> files{}; // files of the temporary folder: name -> bytes
-  std::map<std::string, std::string> env{};   // environment additions (TERM is set by `term`)
+  // Environment additions. The program gets ours without LANG, LC_*, ESCDELAY,
+  // LINES and COLUMNS, with TERM from `term` and LC_ALL=C.UTF-8 unless set here.
+  std::map<std::string, std::string> env{};
   std::string term = "xterm-256color";
   int rows = 25;
   int cols = 80;
