@@ -147,4 +147,23 @@ TEST(KeysE2E, NamedKeysOfTheHarnessDecode) {
   EXPECT_EQ(pty.WaitExit(), 0);
 }
 
+TEST(KeysE2E, TheUsersEscDelayIsHonoured) {
+  // With ESCDELAY=3000 a sequence whose rest comes 200 ms after its Esc is
+  // still one key; with the default of 50 ms it would be Esc and two letters.
+  PtyOptions o;
+  o.program = kProbe;
+  o.env["ESCDELAY"] = "3000";
+  Pty pty(o);
+  ASSERT_TRUE(pty.WaitText("tty_probe ready"));
+  std::string f1 = CapOf("xterm-256color", "kf1");
+  pty.Send(f1.substr(0, 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  pty.Send(f1.substr(1));
+  pty.Send(".");
+  ASSERT_TRUE(pty.WaitText("group 1:"));
+  EXPECT_EQ(pty.RowText(10), GroupText(1, {key::F(1)}));
+  pty.Key("q");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
 }  // namespace
