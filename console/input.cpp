@@ -9,8 +9,39 @@ namespace {
 
 std::deque<int16_t> keys;
 MouseButtons mouse;
+// A press that no poll of the buttons has seen yet keeps its button down when
+// the release comes with it; the release takes effect at the next poll, so no
+// poll misses a quick click.
+struct ButtonLatch {
+  bool seen = true;
+  bool releaseDeferred = false;
+};
+ButtonLatch latches[2];
 uint64_t eventCount = 0;
 std::vector<InputEvent> pending;
+
+// The state of button b (0 left, 1 right).
+bool& input_button_state(int b) { return b == 0 ? mouse.left : mouse.right; }
+
+// Takes in a press or a release of button b.
+void input_button(int b, bool down) {
+  ButtonLatch& l = latches[b != 0];
+  if (down) {
+    input_button_state(b) = true;
+    l = ButtonLatch{false, false};
+  } else if (input_button_state(b) && !l.seen) {
+    l.releaseDeferred = true;
+  } else {
+    input_button_state(b) = false;
+  }
+}
+
+// True when a deferred release is due at the next poll.
+bool input_release_due() {
+  for (const ButtonLatch& l : latches)
+    if (l.releaseDeferred && l.seen) return true;
+  return false;
+}
 
 // Takes in the events that the device delivered.
 void input_take(const std::vector<InputEvent>& events) {
@@ -22,7 +53,7 @@ void input_take(const std::vector<InputEvent>& events) {
         break;
       case InputEvent::MouseDown:
       case InputEvent::MouseUp:
-        (e.button == 0 ? mouse.left : mouse.right) = e.kind == InputEvent::MouseDown;
+        input_button(e.button, e.kind == InputEvent::MouseDown);
         [[fallthrough]];
       case InputEvent::MouseMove:
         mouse.row = e.row;
@@ -56,19 +87,30 @@ int16_t InputTakeKey() {
 }
 
 bool InputWait(int timeoutMs) {
-  if (!keys.empty()) return true;
+  if (!keys.empty() || input_release_due()) return true;
   return input_read(timeoutMs);
 }
 
 const MouseButtons& InputMouse() {
   input_read(0);
+  for (int b = 0; b < 2; ++b) {
+    ButtonLatch& l = latches[b];
+    if (l.releaseDeferred && l.seen) {
+      input_button_state(b) = false;
+      l.releaseDeferred = false;
+    }
+    l.seen = true;
+  }
   return mouse;
 }
+
+bool InputLeftHeld() { return mouse.left; }
 
 uint64_t InputEventCount() { return eventCount; }
 
 void InputReset() {
   keys.clear();
+  latches[0] = latches[1] = ButtonLatch{};
   mouse = MouseButtons{};
   eventCount = 0;
 }

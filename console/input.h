@@ -21,8 +21,11 @@ int16_t InputTakeKey();
 // Waits up to timeoutMs (-1: without limit, 0: not at all) for the next input
 // event of any kind; true when one came (or a key is already queued).
 bool InputWait(int timeoutMs);
-// The mouse buttons and position as the last event left them.
+// Takes in the next change of the mouse buttons (or the moves before it) and
+// returns the buttons and position as it left them.
 const MouseButtons& InputMouse();
+// Whether the left button is held, as the mouse state stands (nothing taken in).
+bool InputLeftHeld();
 // Counts the events taken in so far; a poll compares it to see whether anything happened.
 uint64_t InputEventCount();
 // Empties the queue and forgets the mouse state.

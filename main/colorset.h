@@ -18,6 +18,9 @@ inline constexpr const char* kBackupFile = "QV-CFG.BAK";
 // entry catches it, no error trap does.
 struct ProgramEnd {};
 
+// The message of a QV.CFG without a colour-set block.
+inline constexpr const char* kNoBlockMessage = "Sorry, can't find the Colors configuration line in QV.CFG...";
+
 // Writes "Reading QV.CFG..." on row 1, reads the colour-set block of QV.CFG
 // into colorSetTable and closes the file. File failures are raised with their
 // error numbers; a file without a block shows the missing-block message and

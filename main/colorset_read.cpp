@@ -42,7 +42,7 @@ void colorset_read_add(ColorSetTable& table, const std::string& line) {
 [[noreturn]] void colorset_read_no_block() {
   SetColor(14, 0);
   ClearScreen();
-  PrintText("Sorry, can't find the Colors configuration line in QV.CFG...", true);
+  PrintText(kNoBlockMessage, true);
   SetColor(7, 0);
   throw ProgramEnd{};
 }

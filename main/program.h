@@ -4,9 +4,13 @@
 
 #include <exception>
 
+#include <string>
+
 // Runs the program on the console once, from reading QV.CFG to its end.
-// Every end returns here (the exit status is always 0).
-void RunProgram();
+// Every end returns here (the exit status is always 0). Returns the line to
+// repeat once the terminal is restored, where the run ended on a message (the
+// restored terminal takes the program's screen away): "" after a normal end.
+std::string RunProgram();
 
 // The error number that a failure in flight stands for: its own number, 7 for
 // memory exhausted, 51 for an internal failure of any other kind.

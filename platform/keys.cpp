@@ -14,7 +14,7 @@ void PollPace(PollKind kind) {
   bool sameRound = kind == PollKind::Mouse && lastKind == PollKind::Keys;
   lastKind = kind;
   if (!fresh && !sameRound) {
-    bool held = InputMouse().left;
+    bool held = InputLeftHeld();
     if (InputEventCount() == seen) InputWait(held && kind == PollKind::Keys ? kRepeatMs : -1);
   }
   seen = InputEventCount();

@@ -1,0 +1,160 @@
+// The program flow: read the colour-set block, then passes of list, open or
+// add, edit and confirm, until the list is cancelled or a set is saved. Every
+// failure of the reading phase goes to StartupErrorTrap, every later one to
+// MainErrorTrap; both show their screen and end the run.
+#include "main/program.h"
+
+#include <exception>
+#include <new>
+
+#include "console/console.h"
+#include "console/error.h"
+#include "entry/entry.h"
+#include "main/colorset.h"
+#include "main/editor.h"
+#include "main/preview.h"
+#include "main/state.h"
+#include "platform/toolkit.h"
+
+namespace {
+
+constexpr const char* kTitle = "Current Colors Defined";
+constexpr const char* kNewEntry = "Add New Color";
+constexpr const char* kPrompt = "Do you want to write the new values to QV.CFG ?  Y/N ";
+constexpr const char* kFarewell = "Kind regards, Pellorin & Ruvaske";
+constexpr const char* kErrorMessage = "An unexpected error occurred. Error Nr: ";
+constexpr const char* kStartupMessage = "Sorry,  can't find QV.CFG";
+
+// The screen of a failure while QV.CFG is read; it keeps "Reading QV.CFG..." on row 1.
+void StartupErrorTrap() {
+  MoveCursor(3, 20);
+  PrintText(kStartupMessage, true);
+  MoveCursor(5, 20);
+  PrintText("Place this QBasic program in", true);
+  MoveCursor(6, 20);
+  PrintText("the same directory where you", true);
+  MoveCursor(7, 20);
+  PrintText("put the file QV.CFG", true);
+  MoveCursor(10, 1);
+  Beep();
+  WaitSecondsOrKey(3);
+}
+
+// The screen of a failure after start-up: the error number at the top left.
+void MainErrorTrap(int number) {
+  SetTextMode(1);
+  SelectPages(0, 0);
+  SetColor(7, 0);
+  ClearScreen();
+  PrintText(kErrorMessage, false);
+  PrintText(NumberText(number) + " ", false);
+  Beep();
+  WaitSecondsOrKey(3);
+}
+
+// Start-up: reads the block and builds the list of choices once.
+void program_start() {
+  ReadColorSetBlock();
+  pickEntries.assign(1, kNewEntry);
+  for (int i = 1; i <= colorSetTable.setCount; ++i) pickEntries.push_back(colorSetTable.displayName[i]);
+}
+
+// Shows the list; returns its result (-1 for Esc or Cancel).
+int program_pick() {
+  isNewSet = 0;
+  ClearScreen();
+  MoveCursor(std::nullopt, std::nullopt, 0);  // no cursor behind the dialog
+  int mouse = MouseReset();
+  std::string title = kTitle;
+  int attr = 0;
+  int choice = -1;
+  PickListDialog(choice, title, pickEntries, attr, mouse);
+  MouseHide();
+  ClearScreen();
+  return choice;
+}
+
+// Opens the chosen set or starts a new one, then runs the editor on it.
+void program_edit(int choice) {
+  if (choice == 0) {
+    NewColorSet();
+  } else {
+    chosenIndex = static_cast<int16_t>(choice);
+    LoadColorSet(chosenIndex);
+  }
+  ColorSlots[0] = static_cast<int16_t>(DetectVideoSegment());
+  HideKeyLegend();
+  SetScreenSize(80, 25);
+  ClearScreen();
+  ColorEditor(ColorSlots);
+  SetTextMode(0);
+  ClearScreen();
+  SetTextMode(1);
+}
+
+// Asks whether to write the values; true for Y or y.
+bool program_confirm() {
+  SetColor(7, 0);
+  MoveCursor(20, 10);
+  SetColor(14, 0);
+  PrintText(kPrompt, false);
+  int16_t k = WaitKey();
+  return k == 'Y' || k == 'y';
+}
+
+// The passes of the cycle, up to the farewell.
+void program_cycle() {
+  for (;;) {
+    int choice = program_pick();
+    if (choice < 0) break;
+    program_edit(choice);
+    if (program_confirm()) {
+      SaveColorSet();
+      break;
+    }
+  }
+  MoveCursor(24, 20);
+  PrintText(kFarewell, false);
+  WaitSecondsOrKey(1);
+}
+
+}  // namespace
+
+int ErrorNumberOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const QvError& e) {
+    return e.number;
+  } catch (const std::bad_alloc&) {
+    return 7;
+  } catch (...) {
+    return 51;
+  }
+}
+
+std::string RunProgram() {
+  try {
+    try {
+      program_start();
+    } catch (const ProgramEnd&) {
+      return kNoBlockMessage;
+    } catch (const TerminalLost&) {
+      throw;
+    } catch (const std::exception&) {
+      StartupErrorTrap();
+      return kStartupMessage;
+    }
+    try {
+      program_cycle();
+    } catch (const TerminalLost&) {
+      throw;
+    } catch (const std::exception&) {
+      int number = ErrorNumberOf(std::current_exception());
+      MainErrorTrap(number);
+      return kErrorMessage + NumberText(number);
+    }
+  } catch (const TerminalLost&) {
+    // The terminal went away: nothing more can be shown; the caller restores what it can.
+  }
+  return "";
+}
