@@ -53,8 +53,9 @@ const std::unordered_map<char32_t, uint8_t>& cp437_reverse() {
   return map;
 }
 
-// Appends code point c as UTF-8.
-void utf8_append(std::string& out, char32_t c) {
+}  // namespace
+
+void Utf8Append(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -71,8 +72,6 @@ void utf8_append(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
-
-}  // namespace
 
 char32_t Cp437ToUnicode(uint8_t b) { return kTable[b]; }
 
@@ -109,6 +108,6 @@ std::string Cp437FromUtf8(std::string_view utf8) {
 
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
-  for (unsigned char b : cp437) utf8_append(out, Cp437ToUnicode(b));
+  for (unsigned char b : cp437) Utf8Append(out, Cp437ToUnicode(b));
   return out;
 }

@@ -15,5 +15,7 @@ std::optional<uint8_t> UnicodeToCp437(char32_t c);
 std::string Cp437FromUtf8(std::string_view utf8);
 // Converts CP437 bytes to UTF-8.
 std::string Cp437ToUtf8(std::string_view cp437);
+// Appends code point c to out as UTF-8.
+void Utf8Append(std::string& out, char32_t c);
 // Decodes one UTF-8 character at s[i], advancing i; malformed input gives U+FFFD.
 char32_t Utf8Next(std::string_view s, size_t& i);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/colorset_lines.h"
 #include "console/console.h"
 #include "console/error.h"
 #include "main/colorset.h"
@@ -17,25 +18,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-// Ten slot values starting at first, slot 0 unused.
-ColorSlotArray Slots(int first) {
-  ColorSlotArray slots{};
-  for (int i = 1; i <= 10; ++i) slots[i] = static_cast<int16_t>(first + i);
-  return slots;
-}
-
-// An active colour-set line in the layout.
-std::string Active(int first, const std::string& name) { return ComposeColorSetLine(Slots(first), name); }
-// The same line marked inactive.
-std::string Inactive(int first, const std::string& name) { return "% " + Active(first, name).substr(2); }
-
-// Lines joined, each followed by CR LF.
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
 
 struct ColorSetSaveTest : ::testing::Test {
   TempFolder folder;

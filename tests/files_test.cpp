@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/error_of.h"
 #include "console/error.h"
 #include "platform/files.h"
 #include "tests/support/temp_folder.h"
@@ -27,16 +28,6 @@ std::vector<std::string> ReadAllLines(const std::string& path) {
   return lines;
 }
 
-// The error number that running action raises, 0 when it raises none.
-template <typename F>
-int ErrorOf(F action) {
-  try {
-    action();
-  } catch (const QvError& e) {
-    return e.number;
-  }
-  return 0;
-}
 
 // Lines shown with their control bytes visible, for failure messages.
 std::string Show(const std::vector<std::string>& lines) {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/colorset_lines.h"
 #include "console/console.h"
 #include "console/error.h"
 #include "main/colorset.h"
@@ -30,19 +31,6 @@
 
 namespace {
 
-// Ten slot values starting at first, slot 0 unused.
-ColorSlotArray Slots(int first) {
-  ColorSlotArray slots{};
-  for (int i = 1; i <= 10; ++i) slots[i] = static_cast<int16_t>(first + i);
-  return slots;
-}
-std::string Active(int first, const std::string& name) { return ComposeColorSetLine(Slots(first), name); }
-std::string Inactive(int first, const std::string& name) { return "% " + Active(first, name).substr(2); }
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
 
 const std::string kOlder = "older backup\r\n";
 const std::string kOld =

@@ -5,21 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/error_of.h"
 #include "console/error.h"
 #include "main/text.h"
 
 namespace {
 
-// The error number that running action raises, 0 when it raises none.
-template <typename F>
-int ErrorOf(F action) {
-  try {
-    action();
-  } catch (const QvError& e) {
-    return e.number;
-  }
-  return 0;
-}
 
 TEST(TextTest, FindIsByteExact) {
   struct Case {

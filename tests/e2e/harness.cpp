@@ -1,6 +1,8 @@
 // The pseudo-terminal + libvterm harness of the end-to-end tests.
 #include "tests/e2e/harness.h"
 
+#include "console/cp437.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -54,26 +56,6 @@ struct NamedModifier {
 constexpr NamedModifier kModifiers[] = {
     {"Shift+", VTERM_MOD_SHIFT}, {"Ctrl+", VTERM_MOD_CTRL}, {"Alt+", VTERM_MOD_ALT}};
 
-// UTF-8 of one code point.
-std::string harness_utf8(uint32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
 
 // Decodes the first UTF-8 character of s (0 when s is not one character).
 uint32_t harness_single_char(std::string_view s) {
@@ -441,7 +423,7 @@ std::string Pty::Glyph(int row, int col) {
   VTermScreenCell cell = impl->CellAt(row, col);
   if (cell.chars[0] == 0) return " ";
   std::string s;
-  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) s += harness_utf8(cell.chars[i]);
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) Utf8Append(s, cell.chars[i]);
   return s;
 }
 
