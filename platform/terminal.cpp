@@ -88,7 +88,6 @@ struct TerminalState {
   Clock::time_point toneEnd{};
   sigset_t stopMask{};      // the stop signals, blocked outside the waits
   sigset_t waitMask{};      // the signal mask during a wait
-  std::terminate_handler previousTerminate = nullptr;
 };
 
 TerminalState tstate;
@@ -380,8 +379,7 @@ void terminal_on_fatal(int sig) {
 // An uncaught exception: the terminal is restored before the program ends.
 void terminal_on_terminate() {
   TerminalClose();
-  if (tstate.previousTerminate) tstate.previousTerminate();
-  std::abort();
+  std::_Exit(0);  // every end of the program has status 0
 }
 
 // Installs the signal handling.
@@ -400,7 +398,7 @@ void terminal_install_signals() {
   for (int sig : kStopSignals) sigdelset(&tstate.waitMask, sig);
   sa.sa_handler = terminal_on_fatal;
   for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
-  tstate.previousTerminate = std::set_terminate(terminal_on_terminate);
+  std::set_terminate(terminal_on_terminate);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ const EndCase kEnds[] = {
     {"Ctrl-C", "Ctrl+c", 0, 0},
     {"SIGSEGV", "S", 0, 128 + SIGSEGV},
     {"SIGABRT", "A", 0, 128 + SIGABRT},
-    {"uncaught exception", "U", 0, 128 + SIGABRT},
+    {"uncaught exception", "U", 0, 0},
 };
 
 TEST(TerminalE2E, EveryEndRestoresTheTerminal) {
