@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -118,6 +119,7 @@ struct Pty::Impl {
   pid_t pid = -1;
   bool exited = false;
   int status = -1;
+  long maxRssKb = -1;  // from the ended program's resource usage
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   VTermState* state = nullptr;
@@ -187,8 +189,10 @@ struct Pty::Impl {
   bool Reap() {
     if (exited || pid < 0) return exited;
     int st = 0;
-    if (waitpid(pid, &st, WNOHANG) == pid) {
+    rusage usage{};
+    if (wait4(pid, &st, WNOHANG, &usage) == pid) {
       exited = true;
+      maxRssKb = usage.ru_maxrss;
       status = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : -1;
     }
     return exited;
@@ -201,15 +205,22 @@ struct Pty::Impl {
     return cell;
   }
 
+  // Where standard output goes when it is no terminal.
+  std::string StdoutPath() const { return base.empty() ? dir + "/.stdout" : base + "/stdout"; }
+
   void Start();
 };
 
 void Pty::Impl::Start() {
-  char tmpl[] = "/tmp/qv-e2e-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-  base = tmpl;
-  dir = base + "/run";
-  fs::create_directory(dir);
+  if (!options.folder.empty()) {
+    dir = options.folder;  // base stays empty: nothing is removed at the end
+  } else {
+    char tmpl[] = "/tmp/qv-e2e-XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    base = tmpl;
+    dir = base + "/run";
+    fs::create_directory(dir);
+  }
   for (const auto& [name, content] : options.files) {
     std::ofstream f(dir + "/" + name, std::ios::binary);
     f << content;
@@ -261,7 +272,7 @@ void Pty::Impl::Start() {
   std::vector<char*> argv;
   for (auto& s : argText) argv.push_back(s.data());
   argv.push_back(nullptr);
-  std::string stdoutPath = base + "/stdout";
+  std::string stdoutPath = StdoutPath();
 
   pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -419,6 +430,8 @@ int Pty::WaitExit(int timeoutMs) {
 
 bool Pty::Running() { return !impl->Reap(); }
 
+bool Pty::WaitOutput(int timeoutMs) { return impl->Pump(timeoutMs); }
+
 std::string Pty::Glyph(int row, int col) {
   VTermScreenCell cell = impl->CellAt(row, col);
   if (cell.chars[0] == 0) return " ";
@@ -525,7 +538,33 @@ int Pty::Bells() {
   return impl->bells;
 }
 
+std::string Pty::Snapshot() {
+  int cols = 0, rows = 0;
+  vterm_get_size(impl->vt, &rows, &cols);
+  std::string s;
+  VTermScreenCell cell{};
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      vterm_screen_get_cell(impl->screen, VTermPos{r, c}, &cell);
+      if (cell.chars[0] == 0) {
+        s += ' ';
+      } else {
+        Utf8Append(s, cell.chars[0]);
+      }
+      s += static_cast<char>(harness_dos_color(cell.fg, 7) + 'A');
+      s += static_cast<char>(harness_dos_color(cell.bg, 0) + 'A');
+    }
+    s += '\n';
+  }
+  return s;
+}
+
 pid_t Pty::Pid() const { return impl->pid; }
+
+long Pty::MaxRssKb() {
+  impl->Reap();
+  return impl->maxRssKb;
+}
 
 size_t Pty::BytesWritten() {
   impl->Pump(0);
@@ -551,7 +590,7 @@ std::vector<std::string> Pty::Files() {
 }
 
 std::string Pty::StdoutText() {
-  std::ifstream f(impl->base + "/stdout", std::ios::binary);
+  std::ifstream f(impl->StdoutPath(), std::ios::binary);
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();

@@ -34,6 +34,9 @@ struct PtyOptions {
   int cols = 80;
   bool stdinTerminal = true;   // false: standard input is /dev/null
   bool stdoutTerminal = true;  // false: standard output goes to a file (StdoutText)
+  // An existing folder to run in (its files stay, nothing is removed) in place
+  // of a fresh temporary one; `files` are still written into it.
+  std::string folder{};
 };
 
 class Pty {
@@ -78,6 +81,8 @@ class Pty {
   // it, -1 when it did not end within timeoutMs.
   int WaitExit(int timeoutMs = 10000);
   bool Running();
+  // Waits up to timeoutMs for output and takes it in; true when any came.
+  bool WaitOutput(int timeoutMs);
 
   // ---- the screen ----
   std::string Glyph(int row, int col);  // UTF-8 text of a cell (" " when blank)
@@ -100,10 +105,14 @@ class Pty {
   int MouseMode();     // VTERM_PROP_MOUSE_*: 0 off
   bool PenReset();     // the current pen has no attributes and default colours
   int Bells();         // bells rung so far
+  // Every row's glyphs and colours as one string, read from the terminal as it
+  // stands without taking in more output (cheap enough to compare after each read).
+  std::string Snapshot();
 
   // ---- the program and its folder ----
   pid_t Pid() const;
   size_t BytesWritten();                  // output bytes the program wrote so far
+  long MaxRssKb();                        // peak resident memory of the ended program (kB), -1 before its end
   std::string Dir() const;                // the temporary folder (the program's cwd)
   std::string ReadFile(const std::string& name);  // "" when missing
   bool FileExists(const std::string& name);
