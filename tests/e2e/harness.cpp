@@ -129,6 +129,8 @@ struct Pty::Impl {
   int mouseMode = VTERM_PROP_MOUSE_NONE;
   int bells = 0;
   size_t bytes = 0;
+  bool capturing = false;
+  std::string captured;  // raw output since StartCapture
   std::string carry;  // an unfinished mode sequence of the last output
 
   static int OnTermProp(VTermProp prop, VTermValue* val, void* user) {
@@ -179,6 +181,7 @@ struct Pty::Impl {
       ssize_t n = read(master, buf, sizeof buf);
       if (n <= 0) return got;  // EIO: the program's side is closed
       bytes += static_cast<size_t>(n);
+      if (capturing) captured.append(buf, static_cast<size_t>(n));
       std::string fed = harness_split_modes(carry, std::string_view(buf, static_cast<size_t>(n)));
       vterm_input_write(vt, fed.data(), fed.size());
       got = true;
@@ -560,6 +563,17 @@ std::string Pty::Snapshot() {
 }
 
 pid_t Pty::Pid() const { return impl->pid; }
+
+void Pty::StartCapture() {
+  impl->Pump(0);
+  impl->captured.clear();
+  impl->capturing = true;
+}
+
+std::string Pty::Captured() {
+  impl->Pump(0);
+  return impl->captured;
+}
 
 long Pty::MaxRssKb() {
   impl->Reap();

@@ -112,6 +112,9 @@ class Pty {
   // ---- the program and its folder ----
   pid_t Pid() const;
   size_t BytesWritten();                  // output bytes the program wrote so far
+  // Keeps a copy of the program's raw output from now on (earlier copy dropped).
+  void StartCapture();
+  std::string Captured();                 // the raw output since StartCapture
   long MaxRssKb();                        // peak resident memory of the ended program (kB), -1 before its end
   std::string Dir() const;                // the temporary folder (the program's cwd)
   std::string ReadFile(const std::string& name);  // "" when missing

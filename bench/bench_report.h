@@ -1,0 +1,112 @@
+// What every benchmark program shares: a results table of figures against the
+// reference measured in the same run, printed for people and written as JSON
+// for machines, plus the median, percentiles and clock helpers.
+//
+//   BenchReport report("startup_bench");
+//   report.Add({"start-up, median", 12.3, "ms", "dialog", 40.1, 1.0});
+//   report.Finish(outDir);   // prints the table, writes outDir/startup_bench.json
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using BenchClock = std::chrono::steady_clock;
+
+// Milliseconds between two moments.
+inline double BenchMs(BenchClock::time_point from, BenchClock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The p-th percentile (0..100) of values, by the nearest rank; 0 when empty.
+inline double BenchPercentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  size_t rank = static_cast<size_t>(std::ceil(p / 100.0 * static_cast<double>(values.size())));
+  return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
+inline double BenchMedian(const std::vector<double>& values) { return BenchPercentile(values, 50); }
+
+// One measured figure and what it is held against.
+struct BenchRow {
+  std::string name;           // what was measured
+  double figure = 0;          // the measurement
+  std::string unit;           // its unit
+  std::string referenceName;  // what the reference is ("" when none)
+  double reference = 0;       // the reference measured in the same run
+  double maxRatio = 0;        // target: figure / reference at most this (0: no target)
+  std::string note{};         // anything the reader needs beside the numbers
+};
+
+class BenchReport {
+ public:
+  explicit BenchReport(std::string program) : program_(std::move(program)) {}
+
+  void Add(BenchRow row) { rows_.push_back(std::move(row)); }
+
+  // Prints the table on standard output and writes outDir/<program>.json.
+  // Returns 0 (a missed target is reported, not failed).
+  int Finish(const std::string& outDir) const {
+    std::printf("\n== %s ==\n", program_.c_str());
+    std::printf("%-44s %12s %-6s %-22s %12s %8s %s\n", "figure", "value", "unit", "reference", "ref. value",
+                "ratio", "target");
+    for (const BenchRow& r : rows_) {
+      std::string target = "-";
+      if (r.maxRatio > 0) target = std::string(Met(r) ? "met" : "MISSED") + " (<= " + Num(r.maxRatio) + ")";
+      std::printf("%-44s %12s %-6s %-22s %12s %8s %s\n", r.name.c_str(), Num(r.figure).c_str(), r.unit.c_str(),
+                  r.referenceName.empty() ? "-" : r.referenceName.c_str(),
+                  r.referenceName.empty() ? "-" : Num(r.reference).c_str(), Ratio(r).c_str(), target.c_str());
+      if (!r.note.empty()) std::printf("    %s\n", r.note.c_str());
+    }
+    std::fflush(stdout);
+    std::ofstream json(outDir + "/" + program_ + ".json");
+    json << "{\n  \"program\": \"" << program_ << "\",\n  \"results\": [\n";
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      const BenchRow& r = rows_[i];
+      json << "    {\"name\": \"" << Escape(r.name) << "\", \"value\": " << Num(r.figure) << ", \"unit\": \""
+           << Escape(r.unit) << "\", \"reference\": \"" << Escape(r.referenceName)
+           << "\", \"reference_value\": " << Num(r.reference) << ", \"ratio\": "
+           << (r.reference != 0 ? Num(r.figure / r.reference) : "null") << ", \"max_ratio\": "
+           << (r.maxRatio > 0 ? Num(r.maxRatio) : "null") << ", \"target_met\": "
+           << (r.maxRatio > 0 ? (Met(r) ? "true" : "false") : "null") << ", \"note\": \"" << Escape(r.note)
+           << "\"}" << (i + 1 < rows_.size() ? "," : "") << "\n";
+    }
+    json << "  ]\n}\n";
+    return 0;
+  }
+
+ private:
+  // A target of ratio at most maxRatio; a zero reference is met only by a zero figure.
+  static bool Met(const BenchRow& r) {
+    if (r.reference == 0) return r.figure == 0;
+    return r.figure / r.reference <= r.maxRatio;
+  }
+  static std::string Ratio(const BenchRow& r) {
+    if (r.referenceName.empty() || r.reference == 0) return "-";
+    return Num(r.figure / r.reference);
+  }
+  static std::string Num(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, std::fabs(v) >= 100 || v == std::floor(v) ? "%.0f" : "%.3g", v);
+    return buf;
+  }
+  static std::string Escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out;
+  }
+
+  std::string program_;
+  std::vector<BenchRow> rows_;
+};
+
+// The results folder: the first argument, else the current folder.
+inline std::string BenchOutDir(int argc, char** argv) { return argc > 1 ? argv[1] : "."; }
