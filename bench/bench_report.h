@@ -110,3 +110,22 @@ class BenchReport {
 
 // The results folder: the first argument, else the current folder.
 inline std::string BenchOutDir(int argc, char** argv) { return argc > 1 ? argv[1] : "."; }
+
+// The text of a Pty::Snapshot (each cell is its UTF-8 glyph followed by two
+// colour bytes), rows ending in '\n', to search for texts.
+inline std::string BenchSnapshotText(const std::string& snapshot) {
+  std::string text;
+  size_t i = 0;
+  while (i < snapshot.size()) {
+    auto b = static_cast<unsigned char>(snapshot[i]);
+    if (b == '\n') {
+      text += '\n';
+      ++i;
+      continue;
+    }
+    size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    text.append(snapshot, i, len);
+    i += len + 2;
+  }
+  return text;
+}
