@@ -41,6 +41,7 @@ struct BenchRow {
   double reference = 0;       // the reference measured in the same run
   double maxRatio = 0;        // target: figure / reference at most this (0: no target)
   std::string note{};         // anything the reader needs beside the numbers
+  double maxValue = -1;       // target: figure at most this (-1: no such target)
 };
 
 class BenchReport {
@@ -57,7 +58,8 @@ class BenchReport {
                 "ratio", "target");
     for (const BenchRow& r : rows_) {
       std::string target = "-";
-      if (r.maxRatio > 0) target = std::string(Met(r) ? "met" : "MISSED") + " (<= " + Num(r.maxRatio) + ")";
+      if (r.maxRatio > 0) target = std::string(Met(r) ? "met" : "MISSED") + " (ratio <= " + Num(r.maxRatio) + ")";
+      if (r.maxValue >= 0) target = std::string(Met(r) ? "met" : "MISSED") + " (<= " + Num(r.maxValue) + " " + r.unit + ")";
       std::printf("%-44s %12s %-6s %-22s %12s %8s %s\n", r.name.c_str(), Num(r.figure).c_str(), r.unit.c_str(),
                   r.referenceName.empty() ? "-" : r.referenceName.c_str(),
                   r.referenceName.empty() ? "-" : Num(r.reference).c_str(), Ratio(r).c_str(), target.c_str());
@@ -72,8 +74,9 @@ class BenchReport {
            << Escape(r.unit) << "\", \"reference\": \"" << Escape(r.referenceName)
            << "\", \"reference_value\": " << Num(r.reference) << ", \"ratio\": "
            << (r.reference != 0 ? Num(r.figure / r.reference) : "null") << ", \"max_ratio\": "
-           << (r.maxRatio > 0 ? Num(r.maxRatio) : "null") << ", \"target_met\": "
-           << (r.maxRatio > 0 ? (Met(r) ? "true" : "false") : "null") << ", \"note\": \"" << Escape(r.note)
+           << (r.maxRatio > 0 ? Num(r.maxRatio) : "null") << ", \"max_value\": "
+           << (r.maxValue >= 0 ? Num(r.maxValue) : "null") << ", \"target_met\": "
+           << (r.maxRatio > 0 || r.maxValue >= 0 ? (Met(r) ? "true" : "false") : "null") << ", \"note\": \"" << Escape(r.note)
            << "\"}" << (i + 1 < rows_.size() ? "," : "") << "\n";
     }
     json << "  ]\n}\n";
@@ -81,8 +84,10 @@ class BenchReport {
   }
 
  private:
-  // A target of ratio at most maxRatio; a zero reference is met only by a zero figure.
+  // A target of value at most maxValue, or of ratio at most maxRatio (a zero
+  // reference is then met only by a zero figure).
   static bool Met(const BenchRow& r) {
+    if (r.maxValue >= 0) return r.figure <= r.maxValue;
     if (r.reference == 0) return r.figure == 0;
     return r.figure / r.reference <= r.maxRatio;
   }
