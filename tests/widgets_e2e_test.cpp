@@ -33,11 +33,13 @@ bool WaitAttr(Pty& pty, int row, int col, int attr) {
   return pty.Attr(row, col) == attr;
 }
 
-// A click as a hand makes it: the release comes after the program has seen the press.
+// A click as a hand makes it: the program has taken in the press before the
+// release comes, and the release before anything else does.
 void HandClick(Pty& pty, int row, int col) {
   pty.MouseDown(row, col);
   pty.WaitQuiet(100);
   pty.MouseUp(row, col);
+  pty.WaitQuiet(100);
 }
 
 // Ends the demo and returns what it wrote.
