@@ -9,39 +9,13 @@ namespace {
 
 std::deque<int16_t> keys;
 MouseButtons mouse;
-// A press that no poll of the buttons has seen yet keeps its button down when
-// the release comes with it; the release takes effect at the next poll, so no
-// poll misses a quick click.
-struct ButtonLatch {
-  bool seen = true;
-  bool releaseDeferred = false;
-};
-ButtonLatch latches[2];
+// Mouse reports not yet seen by a poll of the buttons. They are applied one
+// change of a button at a time, so that every press and every release is seen
+// by some poll, however quickly they come after one another.
+std::deque<InputEvent> mouseEvents;
+constexpr size_t kMouseQueueLimit = 64;
 uint64_t eventCount = 0;
 std::vector<InputEvent> pending;
-
-// The state of button b (0 left, 1 right).
-bool& input_button_state(int b) { return b == 0 ? mouse.left : mouse.right; }
-
-// Takes in a press or a release of button b.
-void input_button(int b, bool down) {
-  ButtonLatch& l = latches[b != 0];
-  if (down) {
-    input_button_state(b) = true;
-    l = ButtonLatch{false, false};
-  } else if (input_button_state(b) && !l.seen) {
-    l.releaseDeferred = true;
-  } else {
-    input_button_state(b) = false;
-  }
-}
-
-// True when a deferred release is due at the next poll.
-bool input_release_due() {
-  for (const ButtonLatch& l : latches)
-    if (l.releaseDeferred && l.seen) return true;
-  return false;
-}
 
 // Takes in the events that the device delivered.
 void input_take(const std::vector<InputEvent>& events) {
@@ -53,11 +27,9 @@ void input_take(const std::vector<InputEvent>& events) {
         break;
       case InputEvent::MouseDown:
       case InputEvent::MouseUp:
-        input_button(e.button, e.kind == InputEvent::MouseDown);
-        [[fallthrough]];
       case InputEvent::MouseMove:
-        mouse.row = e.row;
-        mouse.col = e.col;
+        if (mouseEvents.size() == kMouseQueueLimit) mouseEvents.pop_front();
+        mouseEvents.push_back(e);
         break;
     }
   }
@@ -87,21 +59,37 @@ int16_t InputTakeKey() {
 }
 
 bool InputWait(int timeoutMs) {
-  if (!keys.empty() || input_release_due()) return true;
+  if (!keys.empty()) return true;
   return input_read(timeoutMs);
 }
 
 const MouseButtons& InputMouse() {
   input_read(0);
-  for (int b = 0; b < 2; ++b) {
-    ButtonLatch& l = latches[b];
-    if (l.releaseDeferred && l.seen) {
-      input_button_state(b) = false;
-      l.releaseDeferred = false;
+  while (!mouseEvents.empty()) {
+    InputEvent e = mouseEvents.front();
+    mouseEvents.pop_front();
+    mouse.row = e.row;
+    mouse.col = e.col;
+    if (e.kind == InputEvent::MouseMove) continue;
+    bool& button = e.button == 0 ? mouse.left : mouse.right;
+    bool down = e.kind == InputEvent::MouseDown;
+    if (button != down) {
+      button = down;
+      break;
     }
-    l.seen = true;
   }
   return mouse;
+}
+
+bool InputMousePending() {
+  for (const InputEvent& e : mouseEvents)
+    if (e.kind != InputEvent::MouseMove) return true;
+  return false;
+}
+
+void InputMouseReset() {
+  mouseEvents.clear();
+  mouse = MouseButtons{};
 }
 
 bool InputLeftHeld() { return mouse.left; }
@@ -110,7 +98,7 @@ uint64_t InputEventCount() { return eventCount; }
 
 void InputReset() {
   keys.clear();
-  latches[0] = latches[1] = ButtonLatch{};
+  mouseEvents.clear();
   mouse = MouseButtons{};
   eventCount = 0;
 }

@@ -21,9 +21,14 @@ int16_t InputTakeKey();
 // Waits up to timeoutMs (-1: without limit, 0: not at all) for the next input
 // event of any kind; true when one came (or a key is already queued).
 bool InputWait(int timeoutMs);
-// Takes in the next change of the mouse buttons (or the moves before it) and
-// returns the buttons and position as it left them.
+// Takes in the next change of the mouse buttons (and the moves before it) and
+// returns the buttons and position as it left them: each press and release
+// is seen by one call, however quickly they came.
 const MouseButtons& InputMouse();
+// True when a change of a button waits for InputMouse.
+bool InputMousePending();
+// Forgets the mouse: no button down, nothing waiting.
+void InputMouseReset();
 // Whether the left button is held, as the mouse state stands (nothing taken in).
 bool InputLeftHeld();
 // Counts the events taken in so far; a poll compares it to see whether anything happened.

@@ -6,14 +6,20 @@
 namespace {
 uint64_t seen = ~0ull;
 PollKind lastKind = PollKind::Keys;
+bool mousePolling = false;  // the mouse is polled since its last reset
 }  // namespace
 
+void PollMouseReset() { mousePolling = false; }
+
 void PollPace(PollKind kind) {
+  if (kind == PollKind::Mouse) mousePolling = true;
   bool fresh = InputEventCount() != seen;
   // A mouse poll right after a key poll belongs to the same round of the loop.
   bool sameRound = kind == PollKind::Mouse && lastKind == PollKind::Keys;
+  // A press or release that came with other input still waits for a mouse poll.
+  bool mouseWaiting = mousePolling && InputMousePending();
   lastKind = kind;
-  if (!fresh && !sameRound) {
+  if (!fresh && !sameRound && !mouseWaiting) {
     bool held = InputLeftHeld();
     if (InputEventCount() == seen) InputWait(held && kind == PollKind::Keys ? kRepeatMs : -1);
   }

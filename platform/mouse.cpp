@@ -19,6 +19,8 @@ bool haveSaved = false;
 
 int MouseReset() {
   ConsoleDevice& d = ConsoleGetDevice();
+  InputMouseReset();
+  PollMouseReset();
   driver.pointerShown = false;
   driver.reporting = d.MouseAvailable();
   d.SetMouseReporting(driver.reporting);

@@ -10,4 +10,7 @@ enum class PollKind { Keys, Mouse };
 // left button is held for at most one repeat step (kRepeatMs).
 void PollPace(PollKind kind);
 
+// The mouse was reset: until it is polled again, its reports wake no poll.
+void PollMouseReset();
+
 constexpr int kRepeatMs = 50;  // 20 steps a second

@@ -198,3 +198,44 @@ TEST(NumberTextTest, LeadingBlankOrMinus) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device that hands out all its events in one read, as a terminal does
+// with a quick double click.
+struct BurstDevice : ConsoleDevice {
+  std::vector<InputEvent> burst;
+  void Present(const Page&, const CursorState&) override {}
+  bool ReadInput(std::vector<InputEvent>& out, int) override {
+    out.insert(out.end(), burst.begin(), burst.end());
+    bool got = !burst.empty();
+    burst.clear();
+    return got;
+  }
+};
+
+TEST(InputTest, EveryPressAndReleaseOfABurstIsSeenByOnePoll) {
+  BurstDevice device;
+  ConsoleSetDevice(&device);
+  ConsoleReset();
+  device.burst = {{InputEvent::MouseDown, 0, 0, 12, 27}, {InputEvent::MouseUp, 0, 0, 12, 27},
+                  {InputEvent::MouseDown, 0, 0, 12, 31}, {InputEvent::MouseUp, 0, 0, 12, 31},
+                  {InputEvent::Key, 'x'}};
+  struct Seen { bool left; int col; } expected[] = {{true, 27}, {false, 27}, {true, 31}, {false, 31}, {false, 31}};
+  for (const Seen& e : expected) {
+    const MouseButtons& m = InputMouse();
+    EXPECT_EQ(m.left, e.left) << "column " << e.col;
+    EXPECT_EQ(m.col, e.col);
+  }
+  EXPECT_FALSE(InputMousePending());
+  EXPECT_EQ(InputTakeKey(), 'x');
+  device.burst = {{InputEvent::MouseDown, 0, 0, 3, 3}};
+  InputWait(0);
+  InputKeyQueued();
+  EXPECT_TRUE(InputMousePending());
+  InputMouseReset();
+  EXPECT_FALSE(InputMouse().left) << "a reset forgets what was waiting";
+  ConsoleSetDevice(nullptr);
+}
+
+}  // namespace
