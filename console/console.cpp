@@ -145,7 +145,6 @@ void Beep() { device->Bell(); }
 
 void PlayTone(double hertz, double ticks) {
   if (!(ticks >= 0 && ticks < 65536)) RaiseError(5);
-  if (!(hertz >= 37 && hertz <= 32767)) RaiseError(5);
   device->Tone(hertz, ticks * 1000.0 / 18.2);
 }
 
