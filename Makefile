@@ -35,7 +35,7 @@ bench: deps
 
 fuzz:
 	@scripts/deps.sh --fuzz
-	bench/fuzz.sh
+	fuzz/run.sh
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

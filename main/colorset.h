@@ -37,7 +37,8 @@ void NewColorSet();
 
 // The colour-set line of slots 1..10 and name: "  Colors  ", nine values of
 // four columns, a blank, the tenth value, two blanks, the name. Error 5 for a
-// value whose text needs more than four characters.
+// value whose text needs more than four characters, and for one of slots 2..9
+// that needs all four (-100 and less), which would run into the value before.
 std::string ComposeColorSetLine(const ColorSlotArray& slots, std::string_view name);
 
 // Writes the edited set into QV.CFG as the active set, marks the previously

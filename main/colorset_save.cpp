@@ -120,7 +120,10 @@ std::string ComposeColorSetLine(const ColorSlotArray& slots, std::string_view na
   for (int slot = 1; slot <= 10; ++slot) {
     if (slot == 10) line += ' ';
     std::string value = NumberText(slots[slot]);
-    if (value.size() > 4) RaiseError(5);
+    // Slots 2..9 have no blank of their own before them: a value of four
+    // characters there (-100 and less) would run into the one before it.
+    bool joinsPrevious = slot >= 2 && slot <= 9 && value.size() == 4 && value[0] != ' ';
+    if (value.size() > 4 || joinsPrevious) RaiseError(5);
     line += std::string(4 - value.size(), ' ') + value;
   }
   line += "  ";

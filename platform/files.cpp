@@ -280,7 +280,21 @@ void CreateTempFile(OutputFile& file, const std::string& folder, const std::stri
 }
 
 void WriteLine(OutputFile& file, std::string_view text) {
-  file.buffer.append(text);
+  // The reader keeps a CR in the line only right after an LF, and the CR LF
+  // of the line end would stay in the line after a last LF. So that the text
+  // reads back as one line and no byte of it is lost, a CR without an LF
+  // before it gets one, and a text that ends in an LF gets a CR. (Lines read
+  // from a file never need either, but for the file's last line ending in LF.)
+  for (size_t from = 0; from < text.size();) {
+    size_t cr = text.find('\r', from);
+    if (cr == std::string_view::npos) cr = text.size();
+    file.buffer.append(text.substr(from, cr - from));
+    if (cr == text.size()) break;
+    if (cr == 0 || text[cr - 1] != '\n') file.buffer += '\n';
+    file.buffer += '\r';
+    from = cr + 1;
+  }
+  if (!text.empty() && text.back() == '\n') file.buffer += '\r';
   file.buffer.append("\r\n");
   if (file.buffer.size() >= files_chunk) files_flush(file);
 }

@@ -59,7 +59,9 @@ void CreateForWriting(OutputFile& file, const std::string& path);
 // then gives it the permission bits mode (only the bits 07777 are used).
 void CreateTempFile(OutputFile& file, const std::string& folder, const std::string& prefix,
                     mode_t mode);
-// Writes text followed by CR LF.
+// Writes text followed by CR LF, so that it reads back as one line: a CR in
+// text without an LF before it gets one, and a text that ends in an LF gets a
+// CR (the reading rules would otherwise end the line early or not see its end).
 void WriteLine(OutputFile& file, std::string_view text);
 // Writes bytes as they stand.
 void WriteBytes(OutputFile& file, std::string_view bytes);

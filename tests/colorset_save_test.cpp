@@ -56,9 +56,9 @@ struct ColorSetSaveTest : ::testing::Test {
 };
 
 TEST_F(ColorSetSaveTest, ComposedLineLayout) {
-  ColorSlotArray slots = {0, 7, 112, -5, 0, 15, 999, -999, 1, 10, 100};
+  ColorSlotArray slots = {0, 7, 112, -5, 0, 15, 999, -99, 1, 10, 100};
   EXPECT_EQ(ComposeColorSetLine(slots, "Night  "),
-            "  Colors     7 112  -5   0  15 999-999   1  10  100  Night  ");
+            "  Colors     7 112  -5   0  15 999 -99   1  10  100  Night  ");
   EXPECT_EQ(ComposeColorSetLine(slots, "").size(), 53u);
 }
 
