@@ -22,9 +22,16 @@ namespace {
 struct CaptureDevice : ScriptDevice {
   std::vector<Page> waits;
   int mouseSwitches = 0;
+  bool together = false;  // a press and the release behind it come in one read
   bool ReadInput(std::vector<InputEvent>& out, int timeoutMs) override {
     if (timeoutMs != 0) waits.push_back(Console().pages[Console().shownPage]);
-    return ScriptDevice::ReadInput(out, timeoutMs);
+    bool got = ScriptDevice::ReadInput(out, timeoutMs);
+    if (got && together && out.back().kind == InputEvent::MouseDown && !script.empty() &&
+        script.front().pauseMs == 0 && script.front().event.kind == InputEvent::MouseUp) {
+      out.push_back(script.front().event);
+      script.pop_front();
+    }
+    return got;
   }
   void SetMouseReporting(bool on) override {
     mouseSwitches++;
@@ -60,7 +67,12 @@ struct PickListTest : ::testing::Test {
   std::string title = "Current Colors Defined";
   int attr = 0;
   int mouse = -1;
-  void SetUp() override { ConsoleReset(); }
+  // Each test starts as a pass of the program does: the screen cleared, the mouse just reset.
+  void SetUp() override {
+    ConsoleReset();
+    MouseReset();
+    device.mouseSwitches = 0;
+  }
 
   // Runs the dialog on entries with the script already queued; returns the choice.
   int Run(const std::vector<std::string>& entries, int lowerBound = 0) {
@@ -298,6 +310,15 @@ TEST_F(PickListTest, Clicks) {
     c.script(device);
     EXPECT_EQ(Run(Numbered(c.entries)), c.choice) << c.name;
   }
+}
+
+TEST_F(PickListTest, ClicksWhosePressAndReleaseComeTogether) {
+  device.together = true;
+  device.Click(12, kText).Click(12, kText);
+  EXPECT_EQ(Run(Numbered(4)), 2) << "the first click moves the bar, the second chooses";
+  device.Click(18, kBarColumn).Click(17, kFace);
+  EXPECT_EQ(Run(Numbered(4)), -1);
+  EXPECT_EQ(AttrOf(LastWait(), 11, kText), 14) << "the arrow moved the bar one step";
 }
 
 TEST_F(PickListTest, ClickOnAnotherRowGivesTheListTheFocus) {
