@@ -52,8 +52,10 @@ std::string picklist_item(const PickList& p, int i) {
 // The left column: 40 - W / 2 rounded to the nearest, ties to the even neighbour.
 int picklist_left(int width) { return static_cast<int>(std::nearbyint(40.0 - width / 2.0)); }
 
+// Recolours the button face on row (OK 11, Cancel 17).
 void picklist_face(int row, const PickList& p, int attr) { RecolorRect(row, p.d + 2, 1, 6, attr); }
 
+// Recolours the bar on list row p.
 void picklist_bar(const PickList& p, int attr) {
   RecolorRect(kListTop + p.bar, p.left + 4, 1, p.s + 2, attr);
 }

@@ -40,10 +40,12 @@ struct HelpFile {
   std::string topic; // the name without ".HLP"
 };
 
+// The viewer's window colour and its highlight.
 struct HelpColors {
   int attr, highlight;
 };
 
+// Upper-cases a-z only.
 std::string help_upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -35,6 +35,7 @@ constexpr WindowFrame kFrameStyle4 = {'\xD6', '\xB7', '\xD3', '\xBD', '\xC4', '\
 // The cell (row, col) of the shown page; both must be on the screen.
 Cell& window_cell(int row, int col) { return ConsoleCell(Console().shownPage, row, col); }
 
+// Whether (row, col) is a cell of the screen.
 bool window_on_screen(int row, int col) { return row >= 1 && row <= kRows && col >= 1 && col <= kCols; }
 
 // Blanks the rectangle in attr, cut to the screen.
