@@ -6,13 +6,15 @@
 namespace {
 uint64_t seen = ~0ull;
 PollKind lastKind = PollKind::Keys;
-bool mousePolling = false;  // the mouse is polled since its last reset
+bool mousePolling = false;  // a loop polls the mouse beside the keys
 }  // namespace
 
 void PollMouseReset() { mousePolling = false; }
 
 void PollPace(PollKind kind) {
+  // Two key polls in a row: whatever polled the mouse has stopped doing so.
   if (kind == PollKind::Mouse) mousePolling = true;
+  if (kind == PollKind::Keys && lastKind == PollKind::Keys) mousePolling = false;
   bool fresh = InputEventCount() != seen;
   // A mouse poll right after a key poll belongs to the same round of the loop.
   bool sameRound = kind == PollKind::Mouse && lastKind == PollKind::Keys;
