@@ -243,3 +243,33 @@ TEST(ProgramE2EFolder, ReadOnlyFolderFailsTheSaveAndKeepsTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// --help and --version answer without touching the terminal; any other
+// argument is ignored and the program runs as without it.
+TEST(ProgramE2EArguments, HelpAndVersionAnswerWithoutTheScreen) {
+  struct Case { const char* arg; const char* shows; } cases[] = {
+      {"--help", "Usage: qv-color"}, {"--version", "qv-color 1.0.0"}, {"-h", "Alt+F1 .. Alt+F10"}};
+  for (const Case& c : cases) {
+    PtyOptions o;
+    o.args = {c.arg};
+    o.files["QV.CFG"] = kCfg;
+    Pty pty(o);
+    EXPECT_EQ(pty.WaitExit(), 0) << c.arg;
+    EXPECT_TRUE(pty.WaitText(c.shows)) << c.arg << "\n" << pty.ScreenText();
+    EXPECT_EQ(pty.MouseMode(), 0) << c.arg;
+    EXPECT_TRUE(pty.PenReset()) << c.arg;
+    EXPECT_EQ(pty.ReadFile("QV.CFG"), kCfg);
+  }
+  PtyOptions o;
+  o.args = {"--colour", "QV.CFG"};
+  o.files["QV.CFG"] = kCfg;
+  Pty pty(o);
+  EXPECT_TRUE(pty.WaitText("Current Colors Defined")) << "an unknown argument is ignored";
+  pty.WaitQuiet(60);
+  pty.Key("Esc");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
+}  // namespace
