@@ -255,6 +255,42 @@ TEST_P(AbuseInputs, ProgramCopesAndTheFileIsOldOrCompleteNew) {
 INSTANTIATE_TEST_SUITE_P(Files, AbuseInputs, ::testing::ValuesIn(kInputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Control bytes of a name reach the terminal only as pictures, in a UTF-8
+// locale as the CP437 glyphs and without one as their ASCII stand-ins.
+TEST(AbuseNames, ControlBytesInANameNeverReachTheTerminal) {
+  struct Case {
+    const char* locale;
+    std::string shown;
+  };
+  const Case cases[] = {{"C.UTF-8", kEscGlyphs}, {"C", "<[2J<[31mRED·<]0;t·"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    PtyOptions o;
+    o.env["LC_ALL"] = c.locale;
+    o.files["QV.CFG"] = kHead + SetLine(false, {7, 15, 112, 11, 48, 7, 112, 15, 112, 8}, kEscName) + "\r\n";
+    Pty pty(o);
+    ASSERT_TRUE(pty.WaitText(kTitle)) << pty.ScreenText();
+    pty.WaitQuiet();
+    bool mouse = pty.MouseMode() != VTERM_PROP_MOUSE_NONE;
+    bool cursor = pty.CursorVisible();
+    EXPECT_TRUE(pty.Contains(c.shown)) << pty.ScreenText();
+    EXPECT_EQ(pty.Bells(), 0);
+    EXPECT_TRUE(pty.AltScreen());
+    EXPECT_TRUE(mouse) << "the list reports the mouse";
+    EXPECT_FALSE(cursor) << "no cursor behind the list";
+    // Moving onto the entry and off again paints it twice more.
+    pty.Keys({"Down", "Up"});
+    pty.WaitQuiet();
+    EXPECT_TRUE(pty.Contains(c.shown)) << pty.ScreenText();
+    EXPECT_EQ(pty.Bells(), 0);
+    EXPECT_NE(pty.MouseMode(), VTERM_PROP_MOUSE_NONE);
+    EXPECT_FALSE(pty.CursorVisible());
+    LeaveFromList(pty);
+    EXPECT_EQ(pty.WaitExit(), 0);
+    ExpectRestored(pty, c.locale);
+  }
+}
+
 // ---- saves in awkward places ------------------------------------------------
 
 // Runs qv-color through a shell that first prepares the folder with `setup`.

@@ -57,6 +57,8 @@ const CorpusCase kTargets[] = {
     {"key_decoder", FuzzKeyDecoder},
 };
 
+void PrintTo(const CorpusCase& c, std::ostream* os) { *os << c.target; }
+
 struct FuzzCorpus : ::testing::TestWithParam<CorpusCase> {};
 
 TEST_P(FuzzCorpus, EveryFileReplaysCleanly) {

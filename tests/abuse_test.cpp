@@ -1,0 +1,124 @@
+// In-process abuse cases behind what the fuzzers found: lines that the
+// reading rules cannot give back as they are written (a CR without an LF
+// before it, an LF at the end), and values that would run into their
+// neighbour in the fixed columns of a colour-set line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/error.h"
+#include "main/colorset.h"
+#include "main/state.h"
+#include "platform/files.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// Ten values, all 7 but the one of slot.
+ColorSlotArray SlotsWith(int slot, int value) {
+  ColorSlotArray slots{};
+  for (int i = 1; i <= 10; ++i) slots[i] = 7;
+  slots[slot] = static_cast<int16_t>(value);
+  return slots;
+}
+
+// The lines of a file through the line reader.
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  InputFile in;
+  OpenForReading(in, path);
+  while (!AtEndOfFile(in)) lines.push_back(ReadLine(in));
+  CloseFile(in);
+  return lines;
+}
+
+TEST(AbuseTest, AWrittenLineReadsBackAsOneLineWithEveryByte) {
+  struct Case {
+    std::string text;
+    std::string readBack;  // the text as the reader gives it
+  };
+  const Case cases[] = {
+      {"plain text", "plain text"},
+      {"inner lone\nLF", "inner lone\nLF"},
+      {"LF and CR\n\rkept", "LF and CR\n\rkept"},
+      {"ends in LF\n", "ends in LF\n\r"},
+      {"\n", "\n\r"},
+      {"\rstarts with CR", "\n\rstarts with CR"},
+      {"CR in the\rmiddle", "CR in the\n\rmiddle"},
+      {"two CRs\n\r\r", "two CRs\n\r\n\r"},
+      {"\r", "\n\r"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    {
+      OutputFile out;
+      CreateForWriting(out, "lines.txt");
+      WriteLine(out, "before");
+      WriteLine(out, c.text);
+      WriteLine(out, "after");
+      CloseFile(out);
+    }
+    EXPECT_EQ(ReadLines("lines.txt"), (std::vector<std::string>{"before", c.readBack, "after"}))
+        << "text [" << c.text << "]";
+  }
+}
+
+TEST(AbuseTest, AValueThatWouldRunIntoItsNeighbourIsError5) {
+  struct Case {
+    int slot, value;
+    bool composes;
+  };
+  const Case cases[] = {
+      {1, -999, true},   {10, -999, true}, {2, -99, true},  {9, 999, true},
+      {2, -100, false},  {5, -999, false}, {9, -100, false}, {1, -1000, false},
+      {10, 1000, false}, {5, 32767, false},
+  };
+  for (const Case& c : cases) {
+    ColorSlotArray slots = SlotsWith(c.slot, c.value);
+    int number = 0;
+    std::string line;
+    try {
+      line = ComposeColorSetLine(slots, "N");
+    } catch (const QvError& e) {
+      number = e.number;
+    }
+    EXPECT_EQ(number, c.composes ? 0 : 5) << "slot " << c.slot << " value " << c.value;
+    if (!c.composes) continue;
+    // What composes reads back to the same values.
+    ResetProgramState();
+    colorSetTable.lineText.push_back(line);
+    colorSetTable.setCount = 1;
+    LoadColorSet(1);
+    for (int i = 1; i <= 10; ++i) EXPECT_EQ(ColorSlots[i], slots[i]) << line << " slot " << i;
+  }
+}
+
+// A file whose last line, a set, ends in an LF without CR: a new set added
+// after it stays a set of its own instead of joining that line's name.
+TEST(AbuseTest, ANewSetAfterALastLineEndingInLfStaysASetOfItsOwn) {
+  TempFolder folder;
+  ResetProgramState();
+  ConsoleReset();
+  const std::string last = "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour\n";
+  WriteFileBytes("QV.CFG", "; head\r\n" + last);
+  ReadColorSetBlock();
+  ASSERT_EQ(colorSetTable.setCount, 1);
+  isNewSet = 1;
+  chosenIndex = 2;
+  setName = "Fresh";
+  ColorSlots = SlotsWith(1, 9);
+  SaveColorSet();
+  ResetProgramState();
+  ReadColorSetBlock();
+  ASSERT_EQ(colorSetTable.setCount, 2);
+  EXPECT_EQ(colorSetTable.readText[1], "% " + last.substr(2) + "\r");
+  LoadColorSet(2);
+  EXPECT_EQ(setName, "Fresh");
+  EXPECT_EQ(ColorSlots[1], 9);
+  EXPECT_EQ(colorSetTable.activeIndex, 2);
+}
+
+}  // namespace
