@@ -37,8 +37,10 @@ int ReplayInChild(FuzzTarget fn, const std::string& file) {
   std::string bytes = ReadFileBytes(file);
   pid_t pid = fork();
   if (pid == 0) {
-    TempFolder folder;
-    fn(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    {
+      TempFolder folder;
+      fn(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
     _exit(0);
   }
   int status = 0;
