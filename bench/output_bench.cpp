@@ -189,7 +189,10 @@ std::string output_read_file(const std::string& path) {
 // Opens the first set of the sample in the editor and measures each series.
 int main(int argc, char** argv) {
   BenchReport report("output_bench");
-  Pty pty({.files = {{"QV.CFG", output_read_file(std::string(QV_SOURCE_DIR) + "/examples/QV.CFG")}}});
+  // QV_BENCH_PROGRAM names another build of the program to measure.
+  const char* program = std::getenv("QV_BENCH_PROGRAM");
+  Pty pty({.program = program ? program : QV_BINARY,
+           .files = {{"QV.CFG", output_read_file(std::string(QV_SOURCE_DIR) + "/examples/QV.CFG")}}});
   if (!pty.WaitText("Current Colors Defined")) {
     std::fprintf(stderr, "output_bench: the pick list never showed\n");
     return 1;
