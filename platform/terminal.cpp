@@ -190,6 +190,7 @@ void terminal_draw() {
   }
   const CursorState& cur = tstate.cursor;
   wmove(stdscr, cur.row - 1, std::min(cur.col, kCols) - 1);
+  leaveok(stdscr, !cur.visible);  // a hidden cursor need not be moved back into place
   wnoutrefresh(stdscr);
   doupdate();
   if (cur.visible) {

@@ -23,7 +23,9 @@ struct SavedWindow {
 std::vector<SavedWindow> windowStack;
 
 constexpr int kShadowAttr = 8;
-constexpr int kDefaultStepMs = 3;  // the pace of delay -1: a growing window is not felt
+// The pace of delay -1: the window is there at once, so that a dialog opens
+// faster than the eye can follow; a positive delay paces visible steps.
+constexpr int kDefaultStepMs = 0;
 constexpr int kGrowSteps = 6;
 
 // A frame's characters (code page 437): corners, then across and down.

@@ -70,13 +70,15 @@ TEST_F(WindowTest, WindowReachingRow25OrColumn80IsRefused) {
 
 TEST_F(WindowTest, GrowingIsPresentedStepByStep) {
   int presentsBefore = device.presents;
-  ASSERT_EQ(OpenWindow(5, 10, 10, 40, 112, 4, 4, -1), 0);
+  ASSERT_EQ(OpenWindow(5, 10, 10, 40, 112, 4, 4, 1), 0);  // a delay of 1 ms a step
   EXPECT_GT(device.presents, presentsBefore + 1);
-  presentsBefore = device.presents;
   CloseWindow(-1);
-  ASSERT_EQ(OpenWindow(5, 10, 10, 40, 112, 4, 4, 0), 0);  // delay 0: no growing
-  EXPECT_EQ(device.presents, presentsBefore);
-  CloseWindow(-1);
+  for (int delay : {-1, 0}) {  // the default pace and 0: the window is there at once
+    presentsBefore = device.presents;
+    ASSERT_EQ(OpenWindow(5, 10, 10, 40, 112, 4, 4, delay), 0);
+    EXPECT_EQ(device.presents, presentsBefore) << "delay " << delay;
+    CloseWindow(-1);
+  }
 }
 
 TEST_F(WindowTest, WindowsDrawOnTheShownPage) {
