@@ -21,10 +21,14 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target fuzzers -j "$jobs"
 
-# Scratch files of the targets (each run makes its own folder there): a memory
-# file system where there is one, as the save target's fsync calls are cheap there.
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; else export TMPDIR="$build/tmp"; fi
-mkdir -p "$TMPDIR"
+# Scratch files of the targets (each run makes its own folder in there), on a
+# memory file system where there is one: the save target's fsync calls are
+# cheap there. Removed at the end, also what a failing run left behind.
+scratch_root=/dev/shm
+[ -d "$scratch_root" ] && [ -w "$scratch_root" ] || { scratch_root="$build/tmp"; mkdir -p "$scratch_root"; }
+TMPDIR="$(mktemp -d "$scratch_root/qv-fuzz-run.XXXXXX")"
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 
