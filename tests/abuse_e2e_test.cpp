@@ -123,6 +123,7 @@ const std::string kEscName = "\x1b[2J\x1b[31mRED\x07\x1b]0;t\x07\x08\x0e\x0f\x9b
 // The same name as the terminal must show it: the CP437 picture of each byte.
 const std::string kEscGlyphs = "←[2J←[31mRED•←]0;t•◘♫☼¢5n";
 
+// A block of 10,000 sets named "Set 1".."Set 10000", the second one active.
 std::string TenThousandSets() {
   std::string text = kHead;
   for (int i = 1; i <= 10000; ++i) text += SetLine(i == 2, {i % 16, 7, 112, 11, 48, 7, 112, 15, 112, 8}, "Set " + std::to_string(i)) + "\r\n";
@@ -151,6 +152,19 @@ const InputCase kInputs[] = {
      [](Pty& pty) { EXPECT_TRUE(pty.Contains("** Harbour Lights **")); },
      [](const std::string&) {
        return std::string(100 << 20, 'x') + "\r\n" + "  " + kPlain.substr(2) + "\r\n% " + kHarbour.substr(2) + "\r\n";
+     },
+     kDone},
+
+    {"AMegabyteNameIsCutInTheListAndSavedWhole",
+     [] { return kHead + kHarbour + "\r\n" + kPlain.substr(0, 53) + std::string(1 << 20, 'n') + "\r\n"; },
+     2, {"F3"},
+     [](Pty& pty) {
+       EXPECT_EQ(pty.RowText(12).find(std::string(36, 'n') + " "), pty.RowText(12).find('n')) << pty.ScreenText();
+       EXPECT_EQ(pty.RowText(12).find(std::string(37, 'n')), std::string::npos);
+     },
+     [](const std::string&) {
+       return kHead + "% " + kHarbour.substr(2) + "\r\n" +
+              SetLine(true, {7, 15, 113, 11, 48, 7, 112, 15, 112, 8}, std::string(1 << 20, 'n')) + "\r\n";
      },
      kDone},
 
