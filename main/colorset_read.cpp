@@ -1,5 +1,6 @@
 // Reading the colour-set block of QV.CFG into the colour-set table, and taking
 // one stored set apart into setName and the ten colour slots.
+#include <functional>
 #include <string>
 
 #include "console/console.h"
@@ -21,8 +22,8 @@ bool colorset_read_is_inactive(const std::string& line) {
 }
 
 // True for the line that starts the block: "COLOR" in its first eight characters.
-bool colorset_read_starts_block(const std::string& line) {
-  return TextFind(UpperCase(LeftText(line, 8)), "COLOR") > 0;
+bool colorset_read_starts_block(std::string_view line) {
+  return UpperCase(line.substr(0, 8)).find("COLOR") != std::string::npos;
 }
 
 // Adds one block line to the table as the next entry.
@@ -50,15 +51,11 @@ void colorset_read_add(ColorSetTable& table, const std::string& line) {
 }  // namespace
 
 uint64_t LineDigest(uint64_t digest, std::string_view line) {
-  // FNV-1a over the line's length and then its bytes.
-  auto mix = [&digest](unsigned char byte) {
-    digest ^= byte;
-    digest *= 1099511628211ull;
-  };
-  uint64_t length = line.size();
-  for (int shift = 0; shift < 64; shift += 8) mix(static_cast<unsigned char>(length >> shift));
-  for (char c : line) mix(static_cast<unsigned char>(c));
-  return digest;
+  // The library's string hash (many bytes a step) mixed with the length and the
+  // digest so far; both digests of a run come from this same program.
+  uint64_t h = std::hash<std::string_view>{}(line) ^ (line.size() * 0x9E3779B97F4A7C15ull);
+  digest ^= h + 0x9E3779B97F4A7C15ull + (digest << 6) + (digest >> 2);
+  return digest * 1099511628211ull;
 }
 
 void ReadColorSetBlock() {
@@ -74,7 +71,7 @@ void ReadColorSetBlock() {
   bool found = false;
   std::string line;
   while (!AtEndOfFile(file)) {
-    line = ReadLine(file);
+    ReadLineInto(file, line);
     if (colorset_read_starts_block(line)) {
       found = true;
       break;

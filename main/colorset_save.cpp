@@ -55,9 +55,10 @@ void colorset_save_write_new(OutputFile& out, const std::string& source,
   InputFile in;
   OpenForReading(in, source);
   uint64_t digest = kEmptyDigest;
+  std::string line;
   for (long n = 0; n < table.linesBeforeBlock; ++n) {
     if (AtEndOfFile(in)) RaiseError(75);
-    std::string line = ReadLine(in);
+    ReadLineInto(in, line);
     digest = LineDigest(digest, line);
     WriteLine(out, line);
   }
@@ -66,7 +67,10 @@ void colorset_save_write_new(OutputFile& out, const std::string& source,
     if (AtEndOfFile(in) || ReadLine(in) != table.readText[i]) RaiseError(75);
   for (int i = 1; i <= table.setCount + isNewSet; ++i)
     WriteLine(out, table.recognized[i] ? table.lineText[i] : table.readText[i]);
-  while (!AtEndOfFile(in)) WriteLine(out, ReadLine(in));
+  while (!AtEndOfFile(in)) {
+    ReadLineInto(in, line);
+    WriteLine(out, line);
+  }
   CloseFile(in);
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -72,11 +73,23 @@ bool files_fault(FileStep step) {
 }
 
 // True for the bytes that the line reader must look at one by one.
-constexpr std::array<bool, 256> files_special_bytes = [] {
-  std::array<bool, 256> t{};
-  t['\r'] = t['\n'] = t[0] = t[static_cast<unsigned char>(files_ctrl_z)] = true;
-  return t;
-}();
+constexpr std::array<char, 4> files_special_bytes = {'\r', '\n', '\0', files_ctrl_z};
+constexpr size_t files_unknown = static_cast<size_t>(-1);
+
+// The position of the first special byte at or after file.pos in the buffer,
+// or the buffer's size when there is none.
+size_t files_next_special(InputFile& file) {
+  size_t best = file.buffer.size();
+  for (size_t i = 0; i < files_special_bytes.size(); ++i) {
+    size_t& next = file.nextSpecial[i];
+    if (next == files_unknown || next < file.pos) {
+      const void* hit = std::memchr(file.buffer.data() + file.pos, files_special_bytes[i], file.buffer.size() - file.pos);
+      next = hit ? static_cast<size_t>(static_cast<const char*>(hit) - file.buffer.data()) : file.buffer.size();
+    }
+    best = std::min(best, next);
+  }
+  return best;
+}
 
 // Reads the next chunk into the buffer; false at the physical end.
 bool files_fill(InputFile& file) {
@@ -94,6 +107,7 @@ bool files_fill(InputFile& file) {
   }
   file.buffer.resize(static_cast<size_t>(n));
   file.pos = 0;
+  file.nextSpecial.fill(files_unknown);
   if (n == 0) file.physicalEnd = true;
   return n > 0;
 }
@@ -195,16 +209,20 @@ void OpenForReading(InputFile& file, const std::string& path) {
 bool AtEndOfFile(InputFile& file) { return files_peek(file) < 0; }
 
 std::string ReadLine(InputFile& file) {
-  if (files_peek(file) < 0) RaiseError(62);
   std::string line;
+  ReadLineInto(file, line);
+  return line;
+}
+
+void ReadLineInto(InputFile& file, std::string& line) {
+  if (files_peek(file) < 0) RaiseError(62);
+  line.clear();
   file.afterLoneLf = false;
   while (true) {
     if (file.pos >= file.buffer.size() && files_peek(file) < 0) break;
     // Take a run of ordinary bytes at once.
     const char* data = file.buffer.data();
-    size_t end = file.buffer.size();
-    size_t run = file.pos;
-    while (run < end && !files_special_bytes[static_cast<unsigned char>(data[run])]) ++run;
+    size_t run = files_next_special(file);
     if (run > file.pos) {
       line.append(data + file.pos, run - file.pos);
       file.pos = run;
@@ -224,11 +242,10 @@ std::string ReadLine(InputFile& file) {
     } else {
       if (files_peek(file) == '\n') ++file.pos;
       file.afterLoneLf = false;
-      return line;
+      return;
     }
   }
   file.afterLoneLf = false;
-  return line;
 }
 
 void CloseFile(InputFile& file) {

@@ -11,6 +11,7 @@
 // buffered: memory does not grow with the size of the file.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ struct InputFile {
   bool physicalEnd = false;  // the host reported the end of the file
   bool ended = false;        // Ctrl-Z seen or the physical end reached
   bool afterLoneLf = false;  // the last byte taken was an LF that ended no line
+  // Where CR, LF, NUL and Ctrl-Z next stand in buffer (found once per chunk and
+  // byte, so that a line is found in time linear in its length).
+  std::array<size_t, 4> nextSpecial{};
 
   InputFile() = default;
   InputFile(const InputFile&) = delete;
@@ -50,6 +54,8 @@ void OpenForReading(InputFile& file, const std::string& path);
 bool AtEndOfFile(InputFile& file);
 // Reads the next line without its line end; error 62 past the end.
 std::string ReadLine(InputFile& file);
+// The same into line, reusing its room (for loops over many lines).
+void ReadLineInto(InputFile& file, std::string& line);
 // Closes the file.
 void CloseFile(InputFile& file);
 

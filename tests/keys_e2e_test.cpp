@@ -107,8 +107,11 @@ TEST(KeysE2E, EveryTerminalsOwnSequencesDecode) {
       }
       pty.Send(".");
       std::string want = GroupText(++group, c.codes);
-      ASSERT_TRUE(pty.WaitText("group " + std::to_string(group) + ":")) << want;
-      EXPECT_EQ(pty.RowText(10), want);
+      // The whole row, not its first bytes: the screen may arrive in pieces.
+      if (!pty.WaitText(want)) {
+        ASSERT_TRUE(pty.Contains("group " + std::to_string(group) + ":")) << want;
+        EXPECT_EQ(pty.RowText(10), want);
+      }
     }
     pty.Key("q");
     EXPECT_EQ(pty.WaitExit(), 0);
@@ -138,8 +141,10 @@ TEST(KeysE2E, NamedKeysOfTheHarnessDecode) {
     SCOPED_TRACE(n.name);
     pty.Key(n.name);
     pty.Send(".");
-    ASSERT_TRUE(pty.WaitText("group " + std::to_string(++group) + ":"));
-    EXPECT_EQ(pty.RowText(10), GroupText(group, {n.code}));
+    std::string want = GroupText(++group, {n.code});
+    if (!pty.WaitText(want)) {
+      EXPECT_EQ(pty.RowText(10), want) << n.name;
+    }
   }
   pty.Key("Esc");
   EXPECT_TRUE(pty.WaitText("last: 27 "));
@@ -160,8 +165,9 @@ TEST(KeysE2E, TheUsersEscDelayIsHonoured) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   pty.Send(f1.substr(1));
   pty.Send(".");
-  ASSERT_TRUE(pty.WaitText("group 1:"));
-  EXPECT_EQ(pty.RowText(10), GroupText(1, {key::F(1)}));
+  if (!pty.WaitText(GroupText(1, {key::F(1)}))) {
+    EXPECT_EQ(pty.RowText(10), GroupText(1, {key::F(1)}));
+  }
   pty.Key("q");
   EXPECT_EQ(pty.WaitExit(), 0);
 }
