@@ -3,7 +3,6 @@
 // the bytes of QV.CFG. After the save, QV-CFG.BAK must be the old file byte
 // for byte, QV.CFG must hold the old lines with only the block changed, and
 // reading it again must give the saved set back with the same values and name.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
