@@ -84,12 +84,20 @@ int FuzzReadBlock(const uint8_t* data, size_t size) {
   }
   std::vector<std::string> model = read_block_model_lines(bytes);
 
-  // The line reader on its own.
+  // The line reader on its own, both ways of reading a line taken in turn.
   std::vector<std::string> read;
   {
     InputFile in;
     OpenForReading(in, kConfigFile);
-    while (!AtEndOfFile(in)) read.push_back(ReadLine(in));
+    std::string reused = "left over";
+    while (!AtEndOfFile(in)) {
+      if (read.size() % 2 == 0) {
+        read.push_back(ReadLine(in));
+      } else {
+        ReadLineInto(in, reused);
+        read.push_back(reused);
+      }
+    }
     bool pastEnd = false;
     try {
       ReadLine(in);
