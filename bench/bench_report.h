@@ -114,6 +114,19 @@ class BenchReport {
 };
 
 // The results folder: the first argument, else the current folder.
+// The configuration the benchmarks run on (the sample's sets), and the entries
+// of its pick list: the active set between stars.
+inline const std::string kConfig =
+    "; reader setup\r\n"
+    "% Colors    23  31  48  27 113  27  48  30 113   19  Blue Monday\r\n"
+    "% Colors     7  15 112  11  48   7 112  15 112    8  Plain Grey\r\n"
+    "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights\r\n"
+    "% Colors    10  14  32   2  47  10  32  15  47    8  Green Screen\r\n"
+    "% Colors    15  11 113   7  48   9 112  14  31    3  Midnight Point\r\n"
+    "; end\r\n";
+inline const std::vector<std::string> kEntries = {"Add New Color", "Blue Monday", "Plain Grey",
+                                                  "** Harbour Lights **", "Green Screen", "Midnight Point"};
+
 inline std::string BenchOutDir(int argc, char** argv) { return argc > 1 ? argv[1] : "."; }
 
 // The text of a Pty::Snapshot (each cell is its UTF-8 glyph followed by two

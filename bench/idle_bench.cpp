@@ -17,12 +17,6 @@ namespace {
 
 constexpr int kIdleMs = 3000;
 
-const std::string kConfig =
-    "; reader setup\r\n"
-    "% Colors    23  31  48  27 113  27  48  30 113   19  Blue Monday\r\n"
-    "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights\r\n"
-    "; end\r\n";
-
 // What a process has used so far.
 struct IdleUsage {
   long ticks = 0;      // utime + stime

@@ -17,16 +17,6 @@
 
 namespace {
 
-const std::string kConfig =
-    "; reader setup\r\n"
-    "% Colors    23  31  48  27 113  27  48  30 113   19  Blue Monday\r\n"
-    "% Colors     7  15 112  11  48   7 112  15 112    8  Plain Grey\r\n"
-    "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights\r\n"
-    "% Colors    10  14  32   2  47  10  32  15  47    8  Green Screen\r\n"
-    "% Colors    15  11 113   7  48   9 112  14  31    3  Midnight Point\r\n"
-    "; end\r\n";
-const std::vector<std::string> kEntries = {"Add New Color", "Blue Monday", "Plain Grey", "** Harbour Lights **",
-                                           "Green Screen", "Midnight Point"};
 
 // Down to the last entry and back up: every key moves the selection.
 const std::vector<std::string> kListCycle = {"Down", "Down", "Down", "Down", "Down",

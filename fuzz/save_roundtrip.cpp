@@ -19,6 +19,7 @@
 #include "main/state.h"
 #include "main/text.h"
 #include "platform/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -35,15 +36,6 @@ std::string save_roundtrip_bytes(const char* path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Every line of a file through the line reader.
-std::vector<std::string> save_roundtrip_lines(const char* path) {
-  std::vector<std::string> lines;
-  InputFile in;
-  OpenForReading(in, path);
-  while (!AtEndOfFile(in)) lines.push_back(ReadLine(in));
-  CloseFile(in);
-  return lines;
-}
 
 // The input taken apart.
 struct save_roundtrip_case {
@@ -99,7 +91,7 @@ int FuzzSaveRoundTrip(const uint8_t* data, size_t size) {
     return 0;
   }
   const ColorSetTable old = colorSetTable;
-  std::vector<std::string> oldLines = save_roundtrip_lines(kConfigFile);
+  std::vector<std::string> oldLines = ReadFileLines(kConfigFile);
 
   int pick = c.choice % (old.setCount + 1);
   if (pick == 0) {
@@ -150,7 +142,7 @@ int FuzzSaveRoundTrip(const uint8_t* data, size_t size) {
   }
   expected.insert(expected.end(), oldLines.begin() + old.linesBeforeBlock + old.setCount, oldLines.end());
   for (std::string& line : expected) line = save_roundtrip_written(line);
-  save_roundtrip_check(save_roundtrip_lines(kConfigFile) == expected, "QV.CFG has other lines than expected");
+  save_roundtrip_check(ReadFileLines(kConfigFile) == expected, "QV.CFG has other lines than expected");
 
   // Read again: the saved set is there as it was composed.
   int saved = chosenIndex;

@@ -24,15 +24,6 @@ ColorSlotArray SlotsWith(int slot, int value) {
   return slots;
 }
 
-// The lines of a file through the line reader.
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::vector<std::string> lines;
-  InputFile in;
-  OpenForReading(in, path);
-  while (!AtEndOfFile(in)) lines.push_back(ReadLine(in));
-  CloseFile(in);
-  return lines;
-}
 
 TEST(AbuseTest, AWrittenLineReadsBackAsOneLineWithEveryByte) {
   struct Case {
@@ -61,7 +52,7 @@ TEST(AbuseTest, AWrittenLineReadsBackAsOneLineWithEveryByte) {
       WriteLine(out, "after");
       CloseFile(out);
     }
-    EXPECT_EQ(ReadLines("lines.txt"), (std::vector<std::string>{"before", c.readBack, "after"}))
+    EXPECT_EQ(ReadFileLines("lines.txt"), (std::vector<std::string>{"before", c.readBack, "after"}))
         << "text [" << c.text << "]";
   }
 }

@@ -3,6 +3,8 @@
 // files as bytes.
 #pragma once
 
+#include "platform/files.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -58,4 +60,14 @@ inline std::string FolderListing(const std::string& folder = ".") {
   std::string text;
   for (const auto& name : names) text += (text.empty() ? "" : " ") + name;
   return text;
+}
+
+// Every line of a file as the line reader takes them.
+inline std::vector<std::string> ReadFileLines(const std::string& path) {
+  std::vector<std::string> lines;
+  InputFile in;
+  OpenForReading(in, path);
+  while (!AtEndOfFile(in)) lines.push_back(ReadLine(in));
+  CloseFile(in);
+  return lines;
 }
