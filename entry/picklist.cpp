@@ -112,23 +112,19 @@ int picklist_click(PickList& p, int z, int y) {
   switch (z) {
     case 1: {
       int r = y / 8 - 9;
-      if (r == p.bar) {
-        k = key::kEnter;
-        p.focus = kFocusOk;
+      if (r != p.bar) {
+        picklist_bar(p, p.attr);
+        if (p.sel + (r - p.bar) <= p.ub) {
+          p.sel += r - p.bar;
+          p.bar = r;
+        }
+        p.focus = kFocusList;
+        picklist_face(kOkRow, p, p.attr);
         picklist_face(kCancelRow, p, p.attr);
-        picklist_face(kOkRow, p, p.highlight);
+        picklist_bar(p, p.highlight);
         break;
       }
-      picklist_bar(p, p.attr);
-      if (p.sel + (r - p.bar) <= p.ub) {
-        p.sel += r - p.bar;
-        p.bar = r;
-      }
-      p.focus = kFocusList;
-      picklist_face(kOkRow, p, p.attr);
-      picklist_face(kCancelRow, p, p.attr);
-      picklist_bar(p, p.highlight);
-      break;
+      [[fallthrough]];  // a click on the highlighted row chooses, as OK does
     }
     case 2:
       k = key::kEnter;
