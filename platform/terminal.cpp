@@ -440,6 +440,8 @@ bool TerminalOpen() {
     return s ? key_defined(s) : 0;
   });
   stopSignal = 0;
+  tstate.pairs.clear();  // a new screen has none of the pairs of an earlier one
+  tstate.nextPair = 1;
   tstate.open = true;
   terminal_install_signals();
   ConsoleSetDevice(&device);
