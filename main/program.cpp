@@ -118,8 +118,8 @@ void program_cycle() {
   WaitSecondsOrKey(1);
 }
 
-}  // namespace
-
+// The error number that a failure in flight stands for: its own number, 7 for
+// memory exhausted, 51 for an internal failure of any other kind.
 int ErrorNumberOf(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
@@ -131,6 +131,8 @@ int ErrorNumberOf(const std::exception_ptr& failure) {
     return 51;
   }
 }
+
+}  // namespace
 
 std::string RunProgram() {
   try {

@@ -2,8 +2,6 @@
 // the two error traps with their screens.
 #pragma once
 
-#include <exception>
-
 #include <string>
 
 // Runs the program on the console once, from reading QV.CFG to its end.
@@ -11,7 +9,3 @@
 // repeat once the terminal is restored, where the run ended on a message (the
 // restored terminal takes the program's screen away): "" after a normal end.
 std::string RunProgram();
-
-// The error number that a failure in flight stands for: its own number, 7 for
-// memory exhausted, 51 for an internal failure of any other kind.
-int ErrorNumberOf(const std::exception_ptr& failure);

@@ -22,8 +22,7 @@ void PollPace(PollKind kind) {
   bool mouseWaiting = mousePolling && InputMousePending();
   lastKind = kind;
   if (!fresh && !sameRound && !mouseWaiting) {
-    bool held = InputLeftHeld();
-    if (InputEventCount() == seen) InputWait(held && kind == PollKind::Keys ? kRepeatMs : -1);
+    InputWait(InputLeftHeld() && kind == PollKind::Keys ? kRepeatMs : -1);
   }
   seen = InputEventCount();
 }
