@@ -71,6 +71,11 @@ Cell& ConsoleCell(int page, int row, int col) {
   return state.pages[page][(row - 1) * kCols + (col - 1)];
 }
 
+void SetSpareRow(int row) {
+  CheckRange(row, 1, kRows);
+  state.spareRow = row;
+}
+
 void SetTextMode(int colorSwitch) {
   CheckRange(colorSwitch, 0, 1);
   if (colorSwitch == state.colorSwitch) return;

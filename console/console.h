@@ -22,6 +22,7 @@ struct ConsoleState {
   bool keyLegend = false;
   bool singlePage = false;  // a display with page 0 only
   bool monochrome = false;  // monochrome adapter: BIOS byte 0xB4, segment 0xB000
+  int spareRow = kRows;     // the row a terminal of 24 rows leaves out
 };
 
 // The console's state, for the painters' tests and the device.
@@ -40,6 +41,10 @@ void ConsolePresent();
 
 // The cell at (row, col) of a page, both from 1.
 Cell& ConsoleCell(int page, int row, int col);
+
+// The row (1..25) that a terminal of only 24 rows leaves out of the picture;
+// 25 unless a screen says which of its rows can go unseen.
+void SetSpareRow(int row);
 
 void SetTextMode(int colorSwitch);
 void SetScreenSize(int columns, int rows);

@@ -14,7 +14,6 @@ bool installed = false;
 int holds = 0;
 sigset_t stopSet;
 sigset_t heldBefore;  // the mask in force when the outermost hold began
-sigset_t waitMask;
 
 // The handler: notes the request and nothing more.
 void stop_on_signal(int sig) { stopSignal = sig; }
@@ -41,10 +40,8 @@ void StopCheck() {
   if (stopSignal) throw TerminalLost();
 }
 
-const void* StopWaitMask() {
-  sigprocmask(SIG_SETMASK, nullptr, &waitMask);
-  for (int sig : kStopSignals) sigdelset(&waitMask, sig);
-  return &waitMask;
+void StopAddSignals(sigset_t& set) {
+  for (int sig : kStopSignals) sigaddset(&set, sig);
 }
 
 StopHold::StopHold() {

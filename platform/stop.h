@@ -5,14 +5,16 @@
 // so that it is never cut in half.
 #pragma once
 
+#include <signal.h>
+
 // Installs the handlers of the stop signals (once; later calls do nothing).
 void StopInstall();
 // True once a stop signal has come (and not been held back).
 bool StopRequested();
 // Throws TerminalLost when a stop was requested.
 void StopCheck();
-// The signal mask for waits: the current mask with the stop signals let through.
-const void* StopWaitMask();
+// Adds the stop signals to set (to block them around a check and let a wait take them).
+void StopAddSignals(sigset_t& set);
 
 // Holds the stop signals back for its lifetime (the save); one that came
 // meanwhile is noted when the hold ends.
