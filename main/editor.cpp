@@ -93,6 +93,10 @@ void StepColor(ColorSlotArray& slots, int slot, int background) {
 }
 
 void ColorEditor(ColorSlotArray& slots) {
+  // The screens say which row a short terminal leaves out; after them, none.
+  struct SpareRowReset {
+    ~SpareRowReset() { SetSpareRow(kRows); }
+  } spareRowReset;
   MoveCursor(std::nullopt, std::nullopt, 0);
   int screen = 1;
   KeyBindingRow last{};  // the last table row read; its slot decides the repaint

@@ -44,6 +44,11 @@ struct AttributeRect {
 // The key-help box that every screen carries: always black on light grey.
 constexpr AttributeRect KeyHelpBox{12, 51, 23, 78, 112};
 
+// The row of each screen that a terminal of 24 rows leaves out: a row whose
+// colour regions are those of the row above (so every slot stays in view) and
+// that lies outside the key-help box and the bottom line.
+constexpr int kSpareRows[kPreviewScreenCount] = {11, 8, 9, 7};
+
 // The text video segment: 0xB000 when the BIOS data area names the monochrome
 // CRT controller (byte 0x63 is 0xB4), 0xB800 otherwise.
 uint16_t DetectVideoSegment();
@@ -54,7 +59,8 @@ uint16_t DetectVideoSegment();
 void FillAttributeRect(int top, int left, int bottom, int right, int attribute);
 
 // Draws on page 0 (page 1 shown): clears it in slot 1's colours and prints the
-// 25 lines of screen 1..4. A slot 1 value outside 0..255 is error 5.
+// 25 lines of screen 1..4, and makes the screen's spare row the console's.
+// A slot 1 value outside 0..255 is error 5.
 void PaintScreenText(int screen);
 
 // Rewrites every attribute of page 0 from slot 1, the screen's region table

@@ -94,6 +94,7 @@ void PaintScreenText(int screen) {
   SelectPages(0, 1);
   SetColor(ColorSlots[1] % 16, ColorSlots[1] / 16);
   ClearScreen();
+  SetSpareRow(kSpareRows[screen - 1]);
   const PreviewScreen& lines = PreviewScreens()[screen - 1];
   for (int i = 1; i <= 25; ++i) {
     MoveCursor(i, 1);

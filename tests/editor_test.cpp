@@ -95,6 +95,7 @@ TEST_F(EditorTest, PagingGoesRoundTheRingOfFourScreens) {
                         {key::kLeft, 4}, {key::kPgDn, 1}};
   for (const Step& s : steps) device.Keys({s.code});
   const auto& shots = Run({});
+  EXPECT_EQ(Console().spareRow, kRows) << "the editor leaves no spare row behind";
   ASSERT_EQ(shots.size(), std::size(steps) + 1);
   EXPECT_EQ(shots[0].screen, 1);
   for (size_t i = 0; i < std::size(steps); ++i) {

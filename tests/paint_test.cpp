@@ -241,4 +241,20 @@ TEST(RegionTables, RowsLieInsideTheScreenAndEndWith99) {
   }
 }
 
+// The row a 24-row terminal leaves out of each screen shows nothing of its
+// own: its colours are those of the row above, cell for cell, with the slots
+// all distinct, and it lies outside the key-help box and the bottom line.
+TEST_F(PaintTest, SpareRowRepeatsTheColoursOfTheRowAbove) {
+  for (int s = 1; s <= kPreviewScreenCount; ++s) {
+    SCOPED_TRACE("screen " + std::to_string(s));
+    Paint(s);
+    const int spare = kSpareRows[s - 1];
+    EXPECT_EQ(Console().spareRow, spare);
+    EXPECT_TRUE(spare > 1 && spare < kRows);
+    EXPECT_TRUE(spare < KeyHelpBox.top || spare > KeyHelpBox.bottom);
+    for (int c = 1; c <= kCols; ++c)
+      EXPECT_EQ(ConsoleCell(1, spare, c).attr, ConsoleCell(1, spare - 1, c).attr) << "column " << c;
+  }
+}
+
 }  // namespace
