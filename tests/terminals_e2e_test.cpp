@@ -1,0 +1,219 @@
+// The whole program in the terminals users have: keys that terminfo does not
+// list or that carry Alt never end a dialog, sizes from 80 x 24 up (the spare
+// row of each preview screen, the centred picture with its mouse), keys typed
+// under the size notice, and a terminal that cannot place the cursor.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+const std::string kPlain = "% Colors     7  15 112  11  48   7 112  15 112    8  Plain Grey";
+const std::string kHarbour = "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights";
+const std::string kCfg = "; reader setup\r\n" + kPlain + "\r\n" + kHarbour + "\r\n; end\r\n";
+const char* kTitle = "Current Colors Defined";
+const char* kPrompt = "Do you want to write the new values to QV.CFG ?";
+
+PtyOptions Options(const std::string& term = "xterm-256color", int rows = 25, int cols = 80) {
+  PtyOptions o;
+  o.files = {{"QV.CFG", kCfg}};
+  o.term = term;
+  o.rows = rows;
+  o.cols = cols;
+  return o;
+}
+
+// Opens "Plain Grey" (the second entry) in the editor.
+void OpenPlainGrey(Pty& pty) {
+  ASSERT_TRUE(pty.WaitText(kTitle));
+  pty.Keys({"Down", "Enter"});
+  ASSERT_TRUE(pty.WaitText("Area-Description"));
+  pty.WaitQuiet();
+}
+
+// Leaves the editor without saving and ends the run from the list.
+void DeclineAndQuit(Pty& pty) {
+  pty.Key("Esc");
+  ASSERT_TRUE(pty.WaitText(kPrompt));
+  pty.Key("n");
+  ASSERT_TRUE(pty.WaitText(kTitle));
+  pty.Key("Esc");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
+TEST(TerminalsE2E, AltLettersInTheEditorGiveTheToneAndChangeNothing) {
+  Pty pty(Options());
+  OpenPlainGrey(pty);
+  int border = pty.Attr(1, 1);
+  for (const char* key : {"Alt+y", "Alt+e", "Alt+f", "Alt+Y"}) {
+    SCOPED_TRACE(key);
+    int bells = pty.Bells();
+    pty.Key(key);
+    pty.WaitQuiet();
+    EXPECT_EQ(pty.Bells(), bells + 1) << "the refused key's tone";
+    EXPECT_TRUE(pty.Contains("Area-Description")) << "the editor stays";
+    EXPECT_FALSE(pty.Contains(kPrompt));
+  }
+  EXPECT_EQ(pty.Attr(1, 1), border);
+  DeclineAndQuit(pty);
+  EXPECT_EQ(pty.ReadFile("QV.CFG"), kCfg);
+  EXPECT_FALSE(pty.FileExists("QV-CFG.BAK"));
+}
+
+// Alt+F1 as GNU screen and tmux pass it on, though their entries do not list it.
+TEST(TerminalsE2E, ModifiedFunctionKeysTheEntryDoesNotListStepTheirSlot) {
+  for (const char* term : {"screen", "screen-256color", "tmux-256color"}) {
+    SCOPED_TRACE(term);
+    Pty pty(Options(term));
+    OpenPlainGrey(pty);
+    EXPECT_EQ(pty.Bg(1, 1), 0);
+    pty.Send("\x1b[1;3P");  // Alt+F1: slot 1's background one step on
+    pty.WaitQuiet();
+    EXPECT_EQ(pty.Bg(1, 1), 1);
+    EXPECT_TRUE(pty.Contains("Area-Description"));
+    pty.Send("\x1b[1;5P\x1b[1;2P\x1b[1;5D\x1b[1;3A\x1b[6;5~");  // Ctrl+F1, Shift+F1, Ctrl+Left, Alt+Up, Ctrl+PgDn
+    pty.WaitQuiet();
+    EXPECT_TRUE(pty.Contains("Area-Description")) << "refused keys leave the editor open";
+    EXPECT_EQ(pty.Bg(1, 1), 1);
+    DeclineAndQuit(pty);
+    EXPECT_EQ(pty.ReadFile("QV.CFG"), kCfg);
+  }
+}
+
+// Home and End as tmux sends them under TERM=xterm-256color (not the entry's own strings).
+TEST(TerminalsE2E, HomeAndEndOfOtherTerminalsMoveInTheNameField) {
+  Pty pty(Options());
+  ASSERT_TRUE(pty.WaitText(kTitle));
+  pty.Key("Enter");
+  ASSERT_TRUE(pty.WaitText("My New Entry"));
+  pty.Key("Ctrl+End");  // the field starts with nothing typed: clear the default to be sure
+  pty.Type("abc");
+  pty.Send("\x1b[1~");
+  pty.Type("X");
+  pty.Send("\x1b[4~");
+  pty.Type("Y");
+  pty.Key("Enter");
+  ASSERT_TRUE(pty.WaitText("Area-Description"));
+  pty.Key("Esc");
+  ASSERT_TRUE(pty.WaitText(kPrompt));
+  pty.Key("y");
+  EXPECT_EQ(pty.WaitExit(), 0);
+  std::string saved = pty.ReadFile("QV.CFG");
+  EXPECT_NE(saved.find("XabcY"), std::string::npos) << saved;
+}
+
+TEST(TerminalsE2E, UnknownSequencesInTheListLeaveTheBarWhereItWas) {
+  Pty pty(Options());
+  ASSERT_TRUE(pty.WaitText(kTitle));
+  pty.Key("Down");
+  pty.WaitQuiet();
+  int barAttr = pty.Attr(11, 23);
+  for (const char* bytes : {"\x1b[99;5z", "\x1bOZ", "\x1b[11^", "\x1b[[A", "\x1b\x1b[C", "\x1bx", "\x1b[24;8~"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
+    pty.Send(bytes);
+    pty.WaitQuiet();
+    EXPECT_TRUE(pty.Contains(kTitle)) << "the list stays";
+    EXPECT_EQ(pty.Attr(11, 23), barAttr) << "the bar stays on Plain Grey";
+  }
+  pty.Key("Enter");
+  ASSERT_TRUE(pty.WaitText("Area-Description"));
+  DeclineAndQuit(pty);
+}
+
+// On 80 x 24 each preview screen leaves out its spare row: the rows above it
+// stand where they are, the rows below one row higher, the bottom line on row 24.
+TEST(TerminalsE2E, EachPreviewScreenFitsTwentyFourRows) {
+  struct ScreenCase {
+    const char* marker;     // a text of the screen's key-help box
+    int spare;              // the row it leaves out
+    std::string spareText;  // the beginning of that row, which is not on view
+    std::string nextText;   // the beginning of the row after it, now on row spare
+    std::string bottom;     // the beginning of row 25, now on row 24
+  };
+  const ScreenCase cases[] = {
+      {"═ MAIN ═", 11, "│ Local chatter", "│ Local file announcements", " Quorvan │Alt-F=Areafix"},
+      {"═ READ ═", 8, "", "TH>> Has anybody", "F1│E=New│R=Rep"},
+      {"═ READ/LIST ═", 9, "│  360", "│  361", "└──────"},
+      {"═ HELP ═", 7, "││A, Esc", "││B, Ctrl-R", "╘═╡ F=Find"},
+  };
+  Pty pty(Options("xterm-256color", 24, 80));
+  OpenPlainGrey(pty);
+  for (const ScreenCase& c : cases) {
+    SCOPED_TRACE(c.marker);
+    ASSERT_TRUE(pty.WaitText(c.marker));
+    pty.WaitQuiet();
+    if (!c.spareText.empty()) EXPECT_FALSE(pty.Contains(c.spareText));
+    EXPECT_EQ(pty.RowText(c.spare).substr(0, c.nextText.size()), c.nextText);
+    EXPECT_EQ(pty.RowText(24).substr(0, c.bottom.size()), c.bottom);
+    EXPECT_TRUE(pty.Contains("Esc - Done")) << "the key-help box is whole";
+    EXPECT_TRUE(pty.Contains("PgUp - Previous"));
+    pty.Key("PgDn");
+  }
+  DeclineAndQuit(pty);
+}
+
+// Outside the editor nothing stands on row 25, so 24 rows show all of it.
+TEST(TerminalsE2E, TheListAndThePromptFitTwentyFourRows) {
+  Pty pty(Options("xterm-256color", 24, 80));
+  ASSERT_TRUE(pty.WaitText(kTitle));
+  EXPECT_EQ(pty.RowText(7).find(kTitle), 28u);
+  EXPECT_TRUE(pty.Contains("** Harbour Lights **"));
+  pty.Key("Esc");
+  ASSERT_TRUE(pty.WaitText("Kind regards"));
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
+// On a larger terminal the picture is centred and clicks are taken where it is.
+TEST(TerminalsE2E, ALargeTerminalShowsThePictureCentredAndTakesClicksThere) {
+  constexpr int kTop = 3, kLeft = 10;  // (31 - 25) / 2, (100 - 80) / 2
+  Pty pty(Options("xterm-256color", 31, 100));
+  ASSERT_TRUE(pty.WaitText(kTitle));
+  pty.WaitQuiet();
+  EXPECT_EQ(pty.RowText(7 + kTop).find(kTitle), static_cast<size_t>(28 + kLeft));
+  EXPECT_EQ(pty.RowText(1), "");
+  // A double click on "Plain Grey" (page row 11, column 23) opens it.
+  pty.Click(11 + kTop, 25 + kLeft);
+  pty.Click(11 + kTop, 25 + kLeft);
+  ASSERT_TRUE(pty.WaitText("Area-Description"));
+  pty.WaitQuiet();
+  EXPECT_EQ(pty.Glyph(1 + kTop, 1 + kLeft), "┌");
+  EXPECT_EQ(pty.RowText(25 + kTop).substr(kLeft, 8), " Quorvan");
+  DeclineAndQuit(pty);
+}
+
+// Keys typed while the terminal is too small are thrown away: the hidden
+// screen never acts on them.
+TEST(TerminalsE2E, KeysUnderTheSizeNoticeDoNothing) {
+  Pty pty(Options());
+  ASSERT_TRUE(pty.WaitText(kTitle));
+  pty.Resize(20, 70);
+  ASSERT_TRUE(pty.WaitText("needs a terminal of at least 80 x 24"));
+  EXPECT_TRUE(pty.Contains("Ctrl-C quits"));
+  pty.Keys({"Down", "Enter", "Esc", "y", "Enter", "Esc", "y"});
+  pty.WaitQuiet(300);
+  pty.Resize(25, 80);
+  ASSERT_TRUE(pty.WaitText(kTitle));
+  pty.WaitQuiet();
+  EXPECT_TRUE(pty.Running());
+  EXPECT_FALSE(pty.Contains("Area-Description"));
+  pty.Key("Esc");
+  EXPECT_EQ(pty.WaitExit(), 0);
+  EXPECT_EQ(pty.ReadFile("QV.CFG"), kCfg);
+  EXPECT_FALSE(pty.FileExists("QV-CFG.BAK"));
+}
+
+TEST(TerminalsE2E, ATerminalThatCannotPlaceTheCursorIsRefusedBeforeAnythingIsDrawn) {
+  for (const char* term : {"dumb", "no-such-terminal-type"}) {
+    SCOPED_TRACE(term);
+    Pty pty(Options(term));
+    EXPECT_EQ(pty.WaitExit(), 1);
+    EXPECT_FALSE(pty.Contains(kTitle));
+    EXPECT_NE(pty.RowText(1).find("qv-color: the terminal type"), std::string::npos) << pty.RowText(1);
+    EXPECT_EQ(pty.ReadFile("QV.CFG"), kCfg);
+  }
+}
+
+}  // namespace
