@@ -86,7 +86,7 @@ void SetTextMode(int colorSwitch) {
 }
 
 void SetScreenSize(int columns, int rows) {
-  if (columns != kCols || rows != kRows) RaiseError(5);
+  if (columns != kCols || rows != kRows) RaiseError(err::kArgument);
 }
 
 void SelectPages(int drawing, int shown) {
@@ -99,7 +99,7 @@ void SelectPages(int drawing, int shown) {
 void CopyPage(int source, int destination) {
   console_check_page(source);
   console_check_page(destination);
-  if (source == destination) RaiseError(5);
+  if (source == destination) RaiseError(err::kArgument);
   state.pages[destination] = state.pages[source];
 }
 
@@ -123,7 +123,7 @@ void MoveCursor(std::optional<int> row, std::optional<int> col, std::optional<in
   if (visible) CheckRange(*visible, 0, 1);
   if (start) CheckRange(*start, 0, 31);
   if (stop) CheckRange(*stop, 0, 31);
-  if (stop && !start) RaiseError(5);
+  if (stop && !start) RaiseError(err::kArgument);
   CursorState& c = state.cursor;
   if (row) c.row = *row;
   if (col) c.col = *col;
@@ -149,7 +149,7 @@ void PrintText(std::string_view text, bool lineEnd) {
 void Beep() { device->Bell(); }
 
 void PlayTone(double hertz, double ticks) {
-  if (!(ticks >= 0 && ticks < 65536)) RaiseError(5);
+  if (!(ticks >= 0 && ticks < 65536)) RaiseError(err::kArgument);
   device->Tone(hertz, ticks * 1000.0 / 18.2);
 }
 
@@ -175,7 +175,7 @@ uint8_t ReadBiosDataByte(int offset) {
 }
 
 void WriteVideoByte(int segment, int offset, int byte) {
-  if (segment != 0xB800 && segment != 0xB000) RaiseError(5);
+  if (segment != 0xB800 && segment != 0xB000) RaiseError(err::kArgument);
   CheckRange(offset, 0, kRows * kCols * 2 - 1);
   Cell& cell = state.pages[0][offset / 2];
   (offset % 2 ? cell.attr : cell.ch) = static_cast<uint8_t>(byte & 0xFF);

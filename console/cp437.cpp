@@ -100,7 +100,7 @@ std::string Cp437FromUtf8(std::string_view utf8) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
     auto b = UnicodeToCp437(Utf8Next(utf8, i));
-    if (!b) RaiseError(5);
+    if (!b) RaiseError(err::kArgument);
     out += static_cast<char>(*b);
   }
   return out;

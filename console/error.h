@@ -1,10 +1,32 @@
-// The one exception type of the program: a failure that carries its error
-// number (5 argument out of range, 7 out of memory, 53 file not found, ...).
-// Only the error traps of the program flow catch it.
+// The one exception type of the program, QvError: a failure that carries its
+// error number. The error traps of the program flow catch it and show the
+// number. The ends of a run that are no failure (the terminal gone, a stop
+// signal, a file without a colour block) derive from RunEnd instead, which is
+// no std::exception, so no trap can mistake them for one.
 #pragma once
 
 #include <exception>
 #include <string>
+
+// The error numbers a failure can carry.
+namespace err {
+constexpr int kArgument = 5;            // an argument outside its range
+constexpr int kOutOfMemory = 7;
+constexpr int kInternal = 51;           // a failure of the program itself
+constexpr int kFileNotFound = 53;
+constexpr int kDeviceIo = 57;           // device input/output error
+constexpr int kFileExists = 58;
+constexpr int kDiskFull = 61;
+constexpr int kPastEnd = 62;            // input past the end of a file
+constexpr int kBadFileName = 64;
+constexpr int kTooManyFiles = 67;
+constexpr int kPermissionDenied = 70;
+constexpr int kDiskNotReady = 71;
+constexpr int kMediaError = 72;
+constexpr int kRenameAcrossDisks = 74;
+constexpr int kPathAccess = 75;         // path or file access error
+constexpr int kPathNotFound = 76;
+}  // namespace err
 
 struct QvError : std::exception {
   int number;
@@ -15,16 +37,17 @@ struct QvError : std::exception {
   std::string text;
 };
 
+// An end of the run that is no failure.
+struct RunEnd {};
+
 // Thrown from the input waits when the terminal has gone away (hang-up, end of
-// input, a read error). It is not an error of the run: the program ends quietly.
-struct TerminalLost : std::exception {
-  const char* what() const noexcept override { return "terminal lost"; }
-};
+// input, a read error) or a stop signal came: the program ends quietly.
+struct TerminalLost : RunEnd {};
 
 // Raises error n.
 [[noreturn]] inline void RaiseError(int n) { throw QvError(n); }
 
-// Raises error 5 (argument out of range) unless lo <= value <= hi.
+// Raises the argument error unless lo <= value <= hi.
 inline void CheckRange(long value, long lo, long hi) {
-  if (value < lo || value > hi) RaiseError(5);
+  if (value < lo || value > hi) RaiseError(err::kArgument);
 }

@@ -127,7 +127,7 @@ std::string ComposeColorSetLine(const ColorSlotArray& slots, std::string_view na
     // Slots 2..9 have no blank of their own before them: a value of four
     // characters there (-100 and less) would run into the one before it.
     bool joinsPrevious = slot >= 2 && slot <= 9 && value.size() == 4 && value[0] != ' ';
-    if (value.size() > 4 || joinsPrevious) RaiseError(5);
+    if (value.size() > 4 || joinsPrevious) RaiseError(err::kArgument);
     line += std::string(4 - value.size(), ' ') + value;
   }
   line += "  ";

@@ -145,7 +145,9 @@ TEST(TerminalsE2E, EachPreviewScreenFitsTwentyFourRows) {
     SCOPED_TRACE(c.marker);
     ASSERT_TRUE(pty.WaitText(c.marker));
     pty.WaitQuiet();
-    if (!c.spareText.empty()) EXPECT_FALSE(pty.Contains(c.spareText));
+    if (!c.spareText.empty()) {
+      EXPECT_FALSE(pty.Contains(c.spareText));
+    }
     EXPECT_EQ(pty.RowText(c.spare).substr(0, c.nextText.size()), c.nextText);
     EXPECT_EQ(pty.RowText(24).substr(0, c.bottom.size()), c.bottom);
     EXPECT_TRUE(pty.Contains("Esc - Done")) << "the key-help box is whole";
