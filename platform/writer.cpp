@@ -47,6 +47,22 @@ bool writer_csi_m(const std::string& s, std::string& params) {
   return std::all_of(params.begin(), params.end(), [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
 }
 
+// The ECMA-48 cursor functions whose parameters default to 1 (CUU, CUD, CUF,
+// CUB, CHA, CUP, VPA): their trailing parameters of 1 can be left out.
+constexpr std::string_view kDefaultOneFinals = "ABCDGHd";
+
+// Shortens a cursor function in the ECMA-48 form by its parameters of 1 at the end.
+void writer_short_csi(std::string& s) {
+  if (s.size() < 4 || s.compare(0, 2, kCsi) != 0 || kDefaultOneFinals.find(s.back()) == std::string_view::npos) return;
+  for (size_t i = 2; i + 1 < s.size(); ++i)
+    if (!((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) return;
+  char final = s.back();
+  std::string params = s.substr(2, s.size() - 3);
+  while (params == "1" || (params.size() >= 2 && params.compare(params.size() - 2, 2, ";1") == 0))
+    params.resize(params == "1" ? 0 : params.size() - 2);
+  s = std::string(kCsi) + params + final;
+}
+
 // The look of attribute 7 on a terminal with `colors` colours, as a blank.
 TermCell writer_blank(int colors) {
   return TermCellOf(Glyph{Glyph::Ascii, U' '}, RenderAttribute(7, colors), colors);
@@ -256,7 +272,10 @@ std::string ScreenWriter::Leave(int termRows) const {
 const std::string& ScreenWriter::writer_param(std::vector<std::string>& cache, const std::string& cap, int n) {
   if (static_cast<size_t>(n) >= cache.size()) cache.resize(static_cast<size_t>(n) + 1);
   std::string& s = cache[static_cast<size_t>(n)];
-  if (s.empty() && !cap.empty()) s = TermParam(cap, n);
+  if (s.empty() && !cap.empty()) {
+    s = TermParam(cap, n);
+    writer_short_csi(s);
+  }
   return s;
 }
 
@@ -268,7 +287,10 @@ const std::string& ScreenWriter::writer_cup(int row, int col) {
   }
   size_t i = static_cast<size_t>((row - 1) * cupCols_ + (col - 1));
   if (i >= cup_.size()) cup_.resize(i + 1);
-  if (cup_[i].empty()) cup_[i] = TermParam(strings_.cup, row - 1, col - 1);
+  if (cup_[i].empty()) {
+    cup_[i] = TermParam(strings_.cup, row - 1, col - 1);
+    writer_short_csi(cup_[i]);
+  }
   return cup_[i];
 }
 
