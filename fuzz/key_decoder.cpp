@@ -1,17 +1,25 @@
-// Fuzz target: the key decoder. The input picks the terminal's layout and the
-// ncurses codes its key capabilities are bound to, then gives wget_wch results
-// (function-key flag and value) to decode. Every result must be a KeyCode the
-// program knows, a character must decode to its CP437 byte, and Esc before a
-// key must give Alt only for F1..F10.
+// Fuzz target: the key decoder. The input picks a terminal (its installed
+// terminfo entry, UTF-8 or a single-byte charset) and a list of complete
+// sequences: the entry's key strings, CSI and SS3 sequences, the Linux
+// console's form, characters, control and invalid bytes, Alt with a character
+// or a sequence, mouse reports and lone Escs. Their concatenation must give
+// exactly one event per sequence (none for an ignored mouse report), the
+// known ones with their own code, Esc only where a lone Esc was, and the same
+// events when the bytes arrive in pieces.
+#include <curses.h>
+#include <term.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/cp437.h"
 #include "console/keycodes.h"
-#include "platform/keymap.h"
+#include "platform/keydecode.h"
 
 namespace {
 
@@ -22,63 +30,325 @@ void key_decoder_check(bool ok, const char* what) {
   std::abort();
 }
 
-// True for the KeyCodes of keys without a character (function and cursor keys).
-bool key_decoder_is_special(int16_t code) {
-  return (code <= key::kF1 && code >= key::kAltF10) || code == key::kShiftTab || code == key::kCtrlEnd ||
-         code == key::kHome || code == key::kUp || code == key::kPgUp || code == key::kLeft ||
-         code == key::kRight || code == key::kEnd || code == key::kDown || code == key::kPgDn ||
-         code == key::kIns || code == key::kDel;
+const char* const kKeyDecoderTerminals[] = {"xterm", "xterm-256color", "screen", "screen-256color", "tmux-256color",
+                                            "rxvt-unicode", "rxvt-unicode-256color", "linux", "vt220"};
+constexpr uint8_t kKeyDecoderC1First = 0x80;  // the single-byte charset has no C1 controls
+constexpr uint8_t kKeyDecoderC1Last = 0x9F;
+
+// A string capability of the current terminal, nullptr when absent.
+const char* key_decoder_cap(const char* name) {
+  char* s = tigetstr(name);
+  return s == reinterpret_cast<char*>(-1) ? nullptr : s;
 }
 
-// True for a KeyCode that a key can have at all.
-bool key_decoder_is_key(int16_t code) { return key_decoder_is_special(code) || (code >= 1 && code <= 255); }
+// Every terminal that is installed, in UTF-8 and in a single-byte charset
+// (Latin-1 without its C1 controls), and one without key strings.
+const std::vector<KeyDecoderSetup>& key_decoder_setups() {
+  static const std::vector<KeyDecoderSetup> setups = [] {
+    std::vector<KeyDecoderSetup> all(1);
+    for (const char* name : kKeyDecoderTerminals) {
+      int err = 0;
+      if (setupterm(name, STDERR_FILENO, &err) != OK) continue;
+      KeyDecoderSetup s;
+      s.keys = KeyStringsFromTerminfo(key_decoder_cap);
+      del_curterm(cur_term);
+      all.push_back(s);
+      s.utf8 = false;
+      for (size_t b = 0; b < s.charset.size(); ++b)
+        s.charset[b] = b >= kKeyDecoderC1First && b <= kKeyDecoderC1Last ? 0 : static_cast<char32_t>(b);
+      all.push_back(s);
+    }
+    return all;
+  }();
+  return setups;
+}
+
+// What one sequence of the input must give.
+struct Expect {
+  enum What { AnyKey, ExactKey, Esc, Mouse, Nothing } what = AnyKey;
+  int16_t code = 0;
+  InputEvent mouse;
+};
+
+// The kinds of sequences the input is made of.
+enum Unit : uint8_t {
+  kEntryString, kCsi, kSs3, kLinux, kPrintable, kCharacter, kControl, kAltPrintable, kAltSequence,
+  kInvalid, kSgrMouse, kX10Mouse, kLoneEsc, kUnitKinds
+};
+
+// Reads the input's bytes one at a time; 0 once it is used up.
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  bool done() const { return at >= size; }
+  uint8_t next() { return at < size ? data[at++] : 0; }
+};
+
+const std::string kEsc = "\x1b";
+
+// The KeyCode of a character as a key: its CP437 code, or unknown.
+int16_t key_decoder_char_code(char32_t c) {
+  std::optional<uint8_t> b = UnicodeToCp437(c);
+  return b && *b >= 0x20 && *b != 0x7F ? static_cast<int16_t>(*b) : key::kUnknown;
+}
+
+// The event a mouse report with button code cb at (row, col) must give.
+Expect key_decoder_mouse(int cb, int row, int col, bool released, bool x10) {
+  Expect e;
+  e.what = Expect::Nothing;
+  if (cb & (64 | 128)) return e;
+  int button = cb & 3;
+  bool motion = cb & 32;
+  e.mouse.row = row;
+  e.mouse.col = col;
+  if (x10 && button == 3 && !motion) {
+    e.what = Expect::Mouse;
+    e.mouse.kind = InputEvent::MouseUp;
+    return e;
+  }
+  if (button == 1 || button == 3) return e;
+  e.what = Expect::Mouse;
+  e.mouse.button = button == 2 ? 1 : 0;
+  e.mouse.kind = motion ? InputEvent::MouseMove : released ? InputEvent::MouseUp : InputEvent::MouseDown;
+  return e;
+}
+
+// A CSI sequence made of input bytes, never a mouse report nor the Linux form.
+std::string key_decoder_csi(Reader& r) {
+  std::string s = kEsc + "[";
+  int params = r.next() % 8;
+  for (int i = 0; i < params; ++i) s += static_cast<char>(0x30 + r.next() % 16);
+  int inter = r.next() % 3;
+  for (int i = 0; i < inter; ++i) {
+    char c = static_cast<char>(0x20 + r.next() % 16);
+    s += c == '$' ? ' ' : c;
+  }
+  uint8_t f = r.next() % 64;
+  char final = f == 63 ? '$' : static_cast<char>(0x40 + f);
+  if (s.size() == 2 && (final == 'M' || final == '[')) final = '~';
+  if (s.size() > 2 && s[2] == '<' && (final == 'M' || final == 'm')) final = '~';
+  return s + final;
+}
+
+// An SS3 sequence made of input bytes: one byte, or xterm's digits and a byte.
+std::string key_decoder_ss3(Reader& r) {
+  std::string s = kEsc + "O";
+  int digits = r.next() % 3;
+  for (int i = 0; i < digits; ++i) s += static_cast<char>('0' + r.next() % 10);
+  char c = static_cast<char>(0x20 + r.next() % 0x5F);
+  if (c >= '0' && c <= '9') c = 'A';
+  return s + c;
+}
+
+// True when some key string of the setup starts with s.
+bool key_decoder_entry_starts(const KeyDecoderSetup& setup, const std::string& s) {
+  for (const KeyString& k : setup.keys)
+    if (k.bytes.starts_with(s)) return true;
+  return false;
+}
+
+// The code the decoder gives a key string: that of its first equal string.
+int16_t key_decoder_entry_code(const KeyDecoderSetup& setup, const std::string& bytes) {
+  for (const KeyString& k : setup.keys)
+    if (k.bytes == bytes) return k.code;
+  return key::kUnknown;
+}
+
+// One sequence of the given kind made of input bytes, and what it must give.
+void key_decoder_make(const KeyDecoderSetup& setup, Unit kind, Reader& r, std::string& bytes, Expect& e) {
+  switch (kind) {
+    case kEntryString:
+      if (!setup.keys.empty()) {
+        bytes = setup.keys[r.next() % setup.keys.size()].bytes;
+        e.what = Expect::ExactKey;
+        e.code = key_decoder_entry_code(setup, bytes);
+        return;
+      }
+      [[fallthrough]];
+    case kCsi:
+      bytes = key_decoder_csi(r);
+      return;
+    case kSs3:
+      bytes = key_decoder_ss3(r);
+      return;
+    case kLinux:
+      bytes = kEsc + "[[" + static_cast<char>(0x20 + r.next() % 0x5F);
+      return;
+    case kPrintable: {
+      char c = static_cast<char>(0x20 + r.next() % 0x5F);
+      bytes = std::string(1, c);
+      e.what = Expect::ExactKey;
+      e.code = c;
+      return;
+    }
+    case kCharacter: {
+      e.what = Expect::ExactKey;
+      if (!setup.utf8) {
+        uint8_t b = 0xA0 + r.next() % 0x60;
+        bytes = std::string(1, static_cast<char>(b));
+        e.code = key_decoder_char_code(b);
+        return;
+      }
+      char32_t c = 0x80 + ((r.next() << 16 | r.next() << 8 | r.next()) % (0x110000 - 0x80));
+      if (c >= 0xD800 && c <= 0xDFFF) c = 0xE9;
+      bytes.clear();
+      Utf8Append(bytes, c);
+      e.code = key_decoder_char_code(c);
+      return;
+    }
+    case kControl: {
+      uint8_t c = r.next() % 33;
+      if (c == 32) c = 0x7F;
+      if (c == 0x1B) c = 0;
+      bytes = std::string(1, static_cast<char>(c));
+      e.what = Expect::ExactKey;
+      const std::pair<uint8_t, int16_t> named[] = {{'\r', key::kEnter}, {'\n', key::kEnter}, {'\b', key::kBackspace},
+                                                   {0x7F, key::kBackspace}, {'\t', key::kTab}, {0, key::kUnknown}};
+      e.code = c;
+      for (auto [ch, code] : named)
+        if (ch == c) e.code = code;
+      if (int16_t code = key_decoder_entry_code(setup, bytes); code != key::kUnknown) e.code = code;
+      return;
+    }
+    case kAltPrintable: {
+      char c = static_cast<char>(0x20 + r.next() % 0x5F);
+      if (c == '[' || c == 'O' || key_decoder_entry_starts(setup, kEsc + c)) c = 'y';
+      bytes = kEsc + c;
+      bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      e.what = letter ? Expect::ExactKey : Expect::AnyKey;
+      e.code = key::AltLetter(c);
+      return;
+    }
+    case kAltSequence: {
+      std::string inner;
+      switch (r.next() % 4) {
+        case 0: inner = key_decoder_csi(r); break;
+        case 1: inner = key_decoder_ss3(r); break;
+        case 2: inner = kEsc + "[[A"; break;
+        default:
+          inner = setup.keys.empty() ? kEsc + "[A" : setup.keys[r.next() % setup.keys.size()].bytes;
+          if (inner.size() < 2 || inner[0] != '\x1b' || inner[1] == '\x1b') inner = kEsc + "[A";
+      }
+      bytes = kEsc + inner;
+      return;
+    }
+    case kInvalid: {
+      const uint8_t invalid[] = {0x80, 0xBF, 0xC0, 0xC1, 0xF5, 0xFF};
+      uint8_t b = setup.utf8 ? invalid[r.next() % sizeof invalid] : kKeyDecoderC1First + r.next() % 32;
+      bytes = std::string(1, static_cast<char>(b));
+      e.what = Expect::ExactKey;
+      e.code = key::kUnknown;
+      return;
+    }
+    case kSgrMouse: {
+      int cb = r.next();
+      int col = 1 + (r.next() << 8 | r.next()) % 999;
+      int row = 1 + r.next() % 99;
+      bool released = r.next() & 1;
+      bytes = kEsc + "[<" + std::to_string(cb) + ";" + std::to_string(col) + ";" + std::to_string(row) +
+              (released ? "m" : "M");
+      e = key_decoder_mouse(cb, row, col, released, false);
+      return;
+    }
+    case kX10Mouse: {
+      uint8_t cb = 32 + r.next() % 224;
+      uint8_t col = 33 + r.next() % 223;
+      uint8_t row = 33 + r.next() % 223;
+      bytes = kEsc + "[M" + static_cast<char>(cb) + static_cast<char>(col) + static_cast<char>(row);
+      e = key_decoder_mouse(cb - 32, row - 32, col - 32, false, true);
+      return;
+    }
+    default:
+      bytes = kEsc;
+      e.what = Expect::Esc;
+      return;
+  }
+}
+
+// One sequence made of input bytes, and what it must give; its kind.
+Unit key_decoder_unit(const KeyDecoderSetup& setup, Reader& r, std::string& bytes, Expect& e) {
+  Unit kind = static_cast<Unit>(r.next() % kUnitKinds);
+  e = Expect{};
+  key_decoder_make(setup, kind, r, bytes, e);
+  return kind;
+}
+
+// The events of bytes fed in pieces of 1 to 9 bytes, the delay passing only at the end.
+std::vector<InputEvent> key_decoder_in_pieces(const KeyDecoderSetup& setup, const std::string& bytes, uint32_t seed) {
+  std::vector<InputEvent> out;
+  std::string pending;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    seed = seed * 1103515245u + 12345u;
+    size_t piece = 1 + (seed >> 16) % 9;
+    pending += bytes.substr(at, piece);
+    at += piece;
+    size_t used = DecodeInput(setup, pending, false, out);
+    key_decoder_check(used <= pending.size(), "more bytes used than given");
+    pending.erase(0, used);
+  }
+  size_t used = DecodeInput(setup, pending, true, out);
+  key_decoder_check(used == pending.size(), "bytes left over once the delay has passed");
+  return out;
+}
+
+// True when two events are the same.
+bool key_decoder_same(const InputEvent& a, const InputEvent& b) {
+  return a.kind == b.kind && a.key == b.key && a.button == b.button && a.row == b.row && a.col == b.col;
+}
 
 }  // namespace
 
 int FuzzKeyDecoder(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  const FKeyLayout layouts[] = {FKeyLayout::Plain, FKeyLayout::Xterm, FKeyLayout::Vt220};
-  FKeyLayout layout = layouts[data[0] % 3];
-  // Capability n gets the code made of input bytes, or none.
-  std::string codes(reinterpret_cast<const char*>(data), size);
-  KeyMap map = BuildKeyMap(layout, [&codes](const char* cap) {
-    size_t h = std::hash<std::string>{}(cap) % codes.size();
-    int c = static_cast<unsigned char>(codes[h]);
-    return c < 64 ? 0 : 0400 + c * 3;  // ncurses key codes start at 0401
-  });
-  for (const auto& [curses, code] : map) key_decoder_check(key_decoder_is_special(code) || code == key::kEnter ||
-                                                               code == key::kBackspace,
-                                                           "the key map holds something that is no key");
-
-  // Records of five bytes: the function-key flag and a 32-bit value.
-  for (size_t i = 1; i + 5 <= size; i += 5) {
-    bool isFunctionKey = data[i] & 1;
-    uint32_t value = static_cast<uint32_t>(data[i + 1]) << 24 | data[i + 2] << 16 | data[i + 3] << 8 | data[i + 4];
-    if (data[i] & 2) value &= 0x3FFF;  // more often a value near the interesting ones
-    if (data[i] & 4) value &= 0xFF;
-    std::optional<int16_t> code = DecodeKey(map, isFunctionKey, value);
-    if (isFunctionKey) {
-      auto it = map.find(static_cast<int>(value));
-      key_decoder_check(code == (it == map.end() ? std::nullopt : std::optional<int16_t>(it->second)),
-                        "a function key decodes to another code than the map's");
-    } else if (code) {
-      key_decoder_check(key_decoder_is_key(*code), "a character decodes to no key");
-      if (value >= 32 && value != 0x7F)
-        key_decoder_check(Cp437ToUnicode(static_cast<uint8_t>(*code)) == value,
-                          "a character decodes to another CP437 byte");
-      else
-        key_decoder_check(value != 0, "NUL decodes to a key");
-    } else {
-      std::optional<uint8_t> b = UnicodeToCp437(static_cast<char32_t>(value));
-      key_decoder_check(value == 0 || !b || *b < 32 || *b == 0x7F, "a CP437 character is dropped");
-    }
-    if (code) {
-      std::optional<int16_t> alt = AltOf(*code);
-      bool fkey = *code <= key::kF1 && *code >= key::kF10;
-      key_decoder_check(alt.has_value() == fkey, "Esc and a key give Alt for another key than F1..F10");
-      if (alt) key_decoder_check(*alt == key::kAltF1 - (key::kF1 - *code), "Esc and Fn give another key than Alt+Fn");
+  if (size < 2) return 0;
+  const std::vector<KeyDecoderSetup>& setups = key_decoder_setups();
+  const KeyDecoderSetup& setup = setups[data[0] % setups.size()];
+  Reader r{data + 2, size - 2};
+  std::vector<std::string> units;
+  std::vector<Expect> expects;
+  std::vector<Unit> kinds;
+  while (!r.done() && units.size() < 256) {
+    std::string bytes;
+    Expect e;
+    kinds.push_back(key_decoder_unit(setup, r, bytes, e));
+    units.push_back(bytes);
+    expects.push_back(e);
+  }
+  // A lone Esc stays one only before the end, another Esc or Alt with something.
+  for (size_t i = units.size(); i-- > 0;) {
+    if (expects[i].what != Expect::Esc || i + 1 == units.size()) continue;
+    Unit next = kinds[i + 1];
+    if (next != kLoneEsc && next != kAltPrintable && next != kAltSequence) {
+      units.erase(units.begin() + static_cast<long>(i));
+      expects.erase(expects.begin() + static_cast<long>(i));
+      kinds.erase(kinds.begin() + static_cast<long>(i));
     }
   }
+  std::string input;
+  for (const std::string& u : units) input += u;
+
+  std::vector<InputEvent> out;
+  key_decoder_check(DecodeInput(setup, input, true, out) == input.size(), "bytes left over once the delay has passed");
+  size_t at = 0;
+  for (const Expect& e : expects) {
+    if (e.what == Expect::Nothing) continue;
+    key_decoder_check(at < out.size(), "fewer events than sequences");
+    const InputEvent& ev = out[at++];
+    if (e.what == Expect::Mouse) {
+      key_decoder_check(key_decoder_same(ev, e.mouse), "a mouse report gives another event");
+      continue;
+    }
+    key_decoder_check(ev.kind == InputEvent::Key, "a key sequence gives a mouse event");
+    key_decoder_check((ev.key == key::kEsc) == (e.what == Expect::Esc), "Esc where no lone Esc was, or none where one was");
+    if (e.what == Expect::ExactKey) key_decoder_check(ev.key == e.code, "a sequence gives another key than its own");
+  }
+  key_decoder_check(at == out.size(), "more events than sequences");
+
+  std::vector<InputEvent> pieces = key_decoder_in_pieces(setup, input, data[1]);
+  key_decoder_check(pieces.size() == out.size(), "input in pieces gives another number of events");
+  for (size_t i = 0; i < out.size(); ++i)
+    key_decoder_check(key_decoder_same(pieces[i], out[i]), "input in pieces gives other events");
   return 0;
 }
 

@@ -1,6 +1,10 @@
 // Cell glyphs and attribute colours for the terminal back end.
 #include "platform/render.h"
 
+#include <iconv.h>
+#include <langinfo.h>
+#include <strings.h>
+
 #include <array>
 #include <string_view>
 #include <utility>
@@ -54,7 +58,70 @@ constexpr std::array<char, 256> kLineDrawOf = render_line_draw_table();
 // Relative brightness of the eight base colours (DOS order), for the monochrome rendering.
 constexpr int kBrightness[8] = {0, 1, 3, 4, 2, 3, 5, 7};
 
+// Bytes of a single-byte charset that a terminal takes as controls (C0, DEL, C1).
+bool render_control_byte(unsigned v) { return v < 0x20 || (v >= 0x7F && v < 0xA0); }
+
+// The ASCII stand-in of byte b.
+Glyph render_ascii(uint8_t b) {
+  if (b < 32) return {Glyph::Ascii, static_cast<char32_t>(kAsciiLow[b])};
+  if (b == 0x7F) return {Glyph::Ascii, U'^'};
+  if (b < 0x80) return {Glyph::Ascii, static_cast<char32_t>(b)};
+  return {Glyph::Ascii, static_cast<char32_t>(kAsciiHigh[b - 0x80])};
+}
+
+// The one byte that code point u is in the charset of cd, 0 when it is none.
+uint8_t render_convert(iconv_t cd, char32_t u) {
+  char in[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+                static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
+  char out[8];
+  char* inp = in;
+  char* outp = out;
+  size_t inLeft = sizeof in, outLeft = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1)) return 0;
+  if (iconv(cd, nullptr, nullptr, &outp, &outLeft) == static_cast<size_t>(-1)) return 0;
+  if (outp - out != 1) return 0;
+  auto v = static_cast<unsigned char>(out[0]);
+  return render_control_byte(v) ? 0 : v;
+}
+
 }  // namespace
+
+OutputCharset OutputCharsetForLocale() { return OutputCharsetForCodeset(nl_langinfo(CODESET)); }
+
+OutputCharset OutputCharsetForCodeset(const char* codeset) {
+  OutputCharset cs;
+  cs.utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+  if (cs.utf8) return cs;
+  for (int b = 0x20; b < 0x7F; ++b) cs.byteOf[b] = static_cast<uint8_t>(b);
+  if (codeset == nullptr) return cs;
+  iconv_t cd = iconv_open(codeset, "UTF-32LE");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return cs;
+  for (int b = 0; b < 256; ++b) {
+    if (b >= 0x20 && b < 0x7F) continue;
+    char32_t u = Cp437ToUnicode(static_cast<uint8_t>(b));
+    if (u >= 0x20) cs.byteOf[b] = render_convert(cd, u);
+  }
+  iconv_close(cd);
+  return cs;
+}
+
+void OutputCharsetUseLineDrawing(OutputCharset& cs, const std::string& acsc, bool canSwitch) {
+  cs.lineDraw.reset();
+  if (!canSwitch) return;
+  for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
+    auto letter = static_cast<unsigned char>(acsc[i]);
+    if (letter < 128) cs.lineDraw.set(letter);
+  }
+}
+
+Glyph RenderGlyph(uint8_t b, const OutputCharset& cs) {
+  if (cs.utf8) return RenderGlyph(b, true);
+  if (uint8_t v = cs.byteOf[b]) return {v < 0x80 ? Glyph::Ascii : Glyph::Byte, static_cast<char32_t>(v)};
+  char letter = kLineDrawOf[b];
+  if (letter && cs.lineDraw.test(static_cast<unsigned char>(letter))) return {Glyph::LineDraw, static_cast<char32_t>(letter)};
+  return render_ascii(b);
+}
 
 Glyph RenderGlyph(uint8_t b, bool utf8) {
   if (utf8) {
@@ -62,10 +129,7 @@ Glyph RenderGlyph(uint8_t b, bool utf8) {
     return {Glyph::Unicode, u < 32 || u == 0x7F ? U' ' : u};
   }
   if (kLineDrawOf[b]) return {Glyph::LineDraw, static_cast<char32_t>(kLineDrawOf[b])};
-  if (b < 32) return {Glyph::Ascii, static_cast<char32_t>(kAsciiLow[b])};
-  if (b == 0x7F) return {Glyph::Ascii, U'^'};
-  if (b < 0x80) return {Glyph::Ascii, static_cast<char32_t>(b)};
-  return {Glyph::Ascii, static_cast<char32_t>(kAsciiHigh[b - 0x80])};
+  return render_ascii(b);
 }
 
 int DosToAnsiColor(int dos) {

@@ -56,6 +56,78 @@ TEST(RenderGlyph, WithoutUtf8BoxesUseTheLineDrawingSet) {
   }
 }
 
+TEST(RenderGlyph, SingleByteLocalesShowTheCharactersTheirCharsetHas) {
+  struct Case {
+    const char* codeset;
+    uint8_t b;
+    Glyph want;
+  };
+  const Case cases[] = {
+      // Latin-1: the letters and signs it has as themselves, boxes from the line-drawing set.
+      {"ISO-8859-1", 0x81, {Glyph::Byte, 0xFC}},   // ü
+      {"ISO-8859-1", 0x82, {Glyph::Byte, 0xE9}},   // é
+      {"ISO-8859-1", 0xE1, {Glyph::Byte, 0xDF}},   // ß
+      {"ISO-8859-1", 0xAB, {Glyph::Byte, 0xBD}},   // ½
+      {"ISO-8859-1", 0x9C, {Glyph::Byte, 0xA3}},   // £
+      {"ISO-8859-1", 0x14, {Glyph::Byte, 0xB6}},   // ¶
+      {"ISO-8859-1", 0xF8, {Glyph::Byte, 0xB0}},   // °, the charset's own before the line-drawing set's
+      {"ISO-8859-1", 0xFF, {Glyph::Byte, 0xA0}},   // no-break space
+      {"ISO-8859-1", 0xC4, {Glyph::LineDraw, 'q'}},
+      {"ISO-8859-1", 0xB1, {Glyph::LineDraw, 'a'}},
+      {"ISO-8859-1", 0xE2, {Glyph::Ascii, 'G'}},   // Γ: neither
+      {"ISO-8859-1", 0x41, {Glyph::Ascii, 'A'}},
+      {"ISO-8859-1", 0x00, {Glyph::Ascii, ' '}},
+      // ASCII (the C locale): stand-ins as without a charset.
+      {"ANSI_X3.4-1968", 0x81, {Glyph::Ascii, 'u'}},
+      {"ANSI_X3.4-1968", 0xC4, {Glyph::LineDraw, 'q'}},
+      // KOI8-R has double lines of its own; its single lines sit where terminals take C1 controls.
+      {"KOI8-R", 0xCD, {Glyph::Byte, 0xA0}},
+      {"KOI8-R", 0xBA, {Glyph::Byte, 0xA1}},
+      {"KOI8-R", 0xC4, {Glyph::LineDraw, 'q'}},
+      // UTF-8 named as the codeset: as in a UTF-8 locale.
+      {"UTF-8", 0xC4, {Glyph::Unicode, U'─'}},
+      {"utf8", 0x81, {Glyph::Unicode, U'ü'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.codeset) + " " + std::to_string(c.b));
+    EXPECT_EQ(RenderGlyph(c.b, OutputCharsetForCodeset(c.codeset)), c.want);
+  }
+}
+
+TEST(RenderGlyph, NoSingleByteCharsetGivesAControlByte) {
+  for (const char* codeset : {"ISO-8859-1", "ISO-8859-15", "KOI8-R", "CP1252", "ANSI_X3.4-1968", "no-such-codeset"}) {
+    OutputCharset cs = OutputCharsetForCodeset(codeset);
+    EXPECT_FALSE(cs.utf8);
+    for (int b = 0; b < 256; ++b) {
+      SCOPED_TRACE(std::string(codeset) + " " + std::to_string(b));
+      char32_t ch = RenderGlyph(static_cast<uint8_t>(b), cs).ch;
+      EXPECT_TRUE(ch >= 0x20 && ch != 0x7F && !(ch >= 0x80 && ch < 0xA0) && ch <= 0xFF);
+    }
+  }
+}
+
+TEST(RenderGlyph, OnlyTheLineDrawingLettersTheTerminalHas) {
+  struct Case {
+    const char* acsc;
+    bool canSwitch;
+    uint8_t b;
+    Glyph want;
+  };
+  const Case cases[] = {
+      {"qqxx", true, 0xC4, {Glyph::LineDraw, 'q'}},
+      {"qqxx", true, 0xDA, {Glyph::Ascii, '+'}},  // no corner letter: the stand-in
+      {"``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", true, 0x18, {Glyph::Ascii, '^'}},  // no arrows
+      {"++,,--..00``aaqq", true, 0x18, {Glyph::LineDraw, '-'}},
+      {"qqxx", false, 0xC4, {Glyph::Ascii, '-'}},  // no way to switch to the set
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.acsc) + " " + std::to_string(c.b));
+    OutputCharset cs = OutputCharsetForCodeset("ANSI_X3.4-1968");
+    OutputCharsetUseLineDrawing(cs, c.acsc, c.canSwitch);
+    EXPECT_EQ(RenderGlyph(c.b, cs), c.want);
+  }
+}
+
 TEST(RenderColor, DosColoursMapToTheirAnsiNumbers) {
   // DOS: 0 black 1 blue 2 green 3 cyan 4 red 5 magenta 6 brown 7 light grey, +8 bright.
   // ANSI: 0 black 1 red 2 green 3 yellow 4 blue 5 magenta 6 cyan 7 white, +8 bright.

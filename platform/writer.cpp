@@ -1,0 +1,674 @@
+// The screen writer: composing the terminal picture from the console page, and
+// the difference between two pictures as terminal bytes.
+#include "platform/writer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "console/cp437.h"
+
+namespace {
+
+// ECMA-48 SGR parameters: one video attribute on and off, and the entry's
+// string that must be that very sequence for the combined form to stand in for it.
+struct SgrAttribute {
+  uint8_t flag;
+  const char* on;
+  const char* off;
+  std::string TermStrings::*cap;
+};
+const SgrAttribute kSgrAttributes[] = {
+    {TermCell::kBold, "1", "22", &TermStrings::bold},
+    {TermCell::kUnderline, "4", "24", &TermStrings::smul},
+    {TermCell::kBlink, "5", "25", &TermStrings::blink},
+    {TermCell::kReverse, "7", "27", &TermStrings::rev},
+};
+constexpr const char kSgrReset[] = "0";
+constexpr const char kSgrDefaultFg[] = "39";
+constexpr const char kSgrDefaultBg[] = "49";
+constexpr const char kCsi[] = "\033[";
+constexpr const char kSgrEnd = 'm';
+constexpr const char kSgrUnderlineOff[] = "\033[24m";  // an entry that has these has the single "off" codes
+constexpr const char kSgrReverseOff[] = "\033[27m";
+
+// The colours the writer sets through tables (RenderAttribute uses 0..15).
+constexpr int kTableColors = 16;
+// Cursor shapes of the Ss string: blinking block, blinking underline.
+constexpr int kShapeBlock = 1;
+constexpr int kShapeUnderline = 3;
+constexpr int kNoWay = 1 << 20;  // the cost of a move the entry cannot make
+// A glyph no terminal cell holds: cells of an unknown screen.
+constexpr uint32_t kUnknownGlyph = 0xFFFFFFFF;
+
+// The parameters of a "CSI params m" string; false when s is of another form.
+bool writer_csi_m(const std::string& s, std::string& params) {
+  if (s.size() < 3 || s.compare(0, 2, kCsi) != 0 || s.back() != kSgrEnd) return false;
+  params = s.substr(2, s.size() - 3);
+  return std::all_of(params.begin(), params.end(), [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
+}
+
+// The ECMA-48 cursor functions whose parameters default to 1 (CUU, CUD, CUF,
+// CUB, CHA, CUP, VPA): their trailing parameters of 1 can be left out.
+constexpr std::string_view kDefaultOneFinals = "ABCDGHd";
+
+// Shortens a cursor function in the ECMA-48 form by its parameters of 1 at the end.
+void writer_short_csi(std::string& s) {
+  if (s.size() < 4 || s.compare(0, 2, kCsi) != 0 || kDefaultOneFinals.find(s.back()) == std::string_view::npos) return;
+  for (size_t i = 2; i + 1 < s.size(); ++i)
+    if (!((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) return;
+  char final = s.back();
+  std::string params = s.substr(2, s.size() - 3);
+  while (params == "1" || (params.size() >= 2 && params.compare(params.size() - 2, 2, ";1") == 0))
+    params.resize(params == "1" ? 0 : params.size() - 2);
+  s = std::string(kCsi) + params + final;
+}
+
+// The look of attribute 7 on a terminal with `colors` colours, as a blank.
+TermCell writer_blank(int colors) {
+  return TermCellOf(Glyph{Glyph::Ascii, U' '}, RenderAttribute(7, colors), colors);
+}
+
+// Glyph and look tables of one charset and colour depth, for ComposePicture.
+struct ComposeTables {
+  bool made = false;
+  int colors = 0;
+  OutputCharset cs;
+  std::array<uint32_t, 256> glyph{};
+  std::array<uint8_t, 256> glyphFlags{};
+  std::array<bool, 256> blank{};
+  std::array<TermCell, 256> look{};       // the look of an attribute on a glyph that is no blank
+  std::array<TermCell, 256> blankLook{};  // the look of an attribute on a blank
+};
+
+// The tables for cs and colors, made again only when those change.
+const ComposeTables& writer_tables(const OutputCharset& cs, int colors) {
+  static ComposeTables t;
+  if (t.made && t.colors == colors && t.cs == cs) return t;
+  t.made = true;
+  t.colors = colors;
+  t.cs = cs;
+  for (int b = 0; b < 256; ++b) {
+    Glyph g = RenderGlyph(static_cast<uint8_t>(b), cs);
+    t.glyph[b] = g.ch;
+    t.glyphFlags[b] = g.kind == Glyph::LineDraw ? TermCell::kLineDraw : 0;
+    t.blank[b] = g.kind != Glyph::LineDraw && g.ch == U' ';
+  }
+  for (int a = 0; a < 256; ++a) {
+    CellLook look = RenderAttribute(static_cast<uint8_t>(a), colors);
+    t.look[a] = TermCellOf(Glyph{Glyph::Ascii, U'x'}, look, colors);
+    t.blankLook[a] = TermCellOf(Glyph{Glyph::Ascii, U' '}, look, colors);
+  }
+  return t;
+}
+
+// Appends `times` copies of s.
+void writer_repeat(std::string& out, const std::string& s, int times) {
+  for (int i = 0; i < times; ++i) out += s;
+}
+
+}  // namespace
+
+TermCell TermCellOf(const Glyph& glyph, const CellLook& look, int colors) {
+  TermCell c;
+  c.glyph = glyph.ch;
+  if (glyph.kind == Glyph::LineDraw) c.flags |= TermCell::kLineDraw;
+  c.fg = colors > 0 ? static_cast<int16_t>(look.fg) : kColorDefault;
+  c.bg = colors > 0 ? static_cast<int16_t>(look.bg) : kColorDefault;
+  if (look.bold) c.flags |= TermCell::kBold;
+  if (look.blink) c.flags |= TermCell::kBlink;
+  if (look.reverse) c.flags |= TermCell::kReverse;
+  if (look.underline) c.flags |= TermCell::kUnderline;
+  if (c.glyph == U' ' && !(c.flags & (TermCell::kLineDraw | TermCell::kUnderline))) {
+    // A blank shows no text: its text colour (the background when reversed) cannot be seen.
+    if (c.flags & TermCell::kReverse) {
+      c.bg = kColorAny;
+    } else {
+      c.fg = kColorAny;
+      c.flags &= static_cast<uint8_t>(~TermCell::kBold);
+    }
+  }
+  return c;
+}
+
+void PictureReset(Picture& picture, int rows, int cols, int colors) {
+  picture.rows = rows;
+  picture.cols = cols;
+  picture.cells.assign(static_cast<size_t>(std::max(rows, 0) * std::max(cols, 0)), writer_blank(colors));
+  picture.colors = colors;
+}
+
+void PictureText(Picture& picture, int row, int col, std::string_view ascii, int colors) {
+  if (row < 1 || row > picture.rows) return;
+  TermCell look = TermCellOf(Glyph{Glyph::Ascii, U'x'}, RenderAttribute(7, colors), colors);
+  for (char ch : ascii) {
+    if (col > picture.cols) break;
+    if (col >= 1) {
+      auto b = static_cast<unsigned char>(ch);
+      TermCell c = look;
+      if (b == ' ' || b < 0x20 || b >= 0x7F) {
+        c = writer_blank(colors);
+      } else {
+        c.glyph = b;
+      }
+      picture.At(row, col) = c;
+    }
+    ++col;
+  }
+}
+
+void ComposePicture(const Page& page, const ScreenLayout& layout, const OutputCharset& cs, int colors,
+                    uint32_t rowMask, Picture& picture) {
+  const ComposeTables& t = writer_tables(cs, colors);
+  bool anew = picture.rows != layout.termRows || picture.cols != layout.termCols || !(picture.layout == layout) ||
+              picture.colors != colors || !(picture.charset == cs);
+  if (anew) {
+    PictureReset(picture, layout.termRows, layout.termCols, colors);
+    picture.layout = layout;
+    picture.charset = cs;
+  }
+  for (int r = 1; r <= kRows; ++r) {
+    if (r == layout.droppedRow) continue;
+    if (!anew && !(rowMask & (1u << (r - 1)))) continue;
+    int termRow = layout.top + (layout.droppedRow && r > layout.droppedRow ? r - 1 : r);
+    if (termRow < 1 || termRow > picture.rows) continue;
+    const Cell* src = &page[static_cast<size_t>((r - 1) * kCols)];
+    for (int c = 1; c <= kCols; ++c) {
+      int termCol = layout.left + c;
+      if (termCol > picture.cols) break;
+      if (termCol < 1) continue;
+      const Cell& cell = src[c - 1];
+      TermCell out;
+      if (t.blank[cell.ch]) {
+        out = t.blankLook[cell.attr];
+      } else {
+        out = t.look[cell.attr];
+        out.glyph = t.glyph[cell.ch];
+        out.flags |= t.glyphFlags[cell.ch];
+      }
+      picture.At(termRow, termCol) = out;
+    }
+  }
+}
+
+// ---- The writer -------------------------------------------------------------
+
+void ScreenWriter::Setup(const TermStrings& strings, const OutputCharset& cs, bool newlineKeepsColumn) {
+  strings_ = strings;
+  utf8_ = cs.utf8;
+  keepsColumn_ = newlineKeepsColumn;
+  for (int i = 0; i < 128; ++i) acsByte_[i] = static_cast<char>(i);
+  for (size_t i = 0; i + 1 < strings_.acsc.size(); i += 2) {
+    auto letter = static_cast<unsigned char>(strings_.acsc[i]);
+    if (letter < 128) acsByte_[letter] = strings_.acsc[i + 1];
+  }
+  for (auto* cache : {&cuf_, &cub_, &cuu_, &cud_, &hpa_, &vpa_, &cup_}) cache->clear();
+  cupCols_ = 0;
+  writer_derive_sgr();
+  Invalidate();
+}
+
+// Works out how this terminal takes SGR: the combined ECMA-48 form when every
+// string the writer uses is that form, else the entry's strings one by one.
+void ScreenWriter::writer_derive_sgr() {
+  const TermStrings& s = strings_;
+  ecma_ = true;
+  for (const SgrAttribute& a : kSgrAttributes) {
+    const std::string& cap = s.*a.cap;
+    if (!cap.empty() && cap != std::string(kCsi) + a.on + kSgrEnd) ecma_ = false;
+  }
+  size_t at = s.sgr0.find("\033[m");
+  size_t len = 3;
+  if (at == std::string::npos) {
+    at = s.sgr0.find("\033[0m");
+    len = 4;
+  }
+  if (at == std::string::npos) {
+    ecma_ = false;
+    resetPrefix_.clear();
+    resetSuffix_.clear();
+  } else {
+    resetPrefix_ = s.sgr0.substr(0, at);
+    resetSuffix_ = s.sgr0.substr(at + len);
+  }
+  resetSwitchesCharset_ = !s.rmacs.empty() && s.sgr0.find(s.rmacs) != std::string::npos;
+  int count = s.colors >= kTableColors ? kTableColors : s.colors >= 8 ? 8 : 0;
+  fgString_.assign(kTableColors, {});
+  bgString_.assign(kTableColors, {});
+  fgParam_.assign(kTableColors, {});
+  bgParam_.assign(kTableColors, {});
+  for (int n = 0; n < count; ++n) {
+    // setf and setb count blue as 1 and red as 4, the other way round from setaf and setab.
+    fgString_[n] = !s.setaf.empty() ? TermParam(s.setaf, n) : TermParam(s.setf, AnsiToDosColor(n));
+    bgString_[n] = !s.setab.empty() ? TermParam(s.setab, n) : TermParam(s.setb, AnsiToDosColor(n));
+    if (!writer_csi_m(fgString_[n], fgParam_[n]) || !writer_csi_m(bgString_[n], bgParam_[n])) ecma_ = false;
+  }
+  offCodes_ = ecma_ && (s.rmul == kSgrUnderlineOff || s.rmso == kSgrReverseOff);
+}
+
+void ScreenWriter::Invalidate() {
+  valid_ = false;
+  state_ = Out{};
+  visible_ = -1;
+  shape_ = -1;
+}
+
+std::string ScreenWriter::Enter() {
+  Invalidate();
+  return strings_.smcup + strings_.enacs;
+}
+
+std::string ScreenWriter::Leave(int termRows) const {
+  std::string s;
+  if (termRows > 0 && strings_.rmcup.empty() && !strings_.cup.empty()) s += TermParam(strings_.cup, termRows - 1, 0);
+  s += strings_.sgr0;
+  s += strings_.cnorm;
+  if (!strings_.ss.empty()) s += strings_.se;
+  if (!strings_.rmacs.empty() && !resetSwitchesCharset_) s += strings_.rmacs;
+  s += strings_.rmcup;
+  return s;
+}
+
+// A one-parameter string expanded for n, kept for the next time.
+const std::string& ScreenWriter::writer_param(std::vector<std::string>& cache, const std::string& cap, int n) {
+  if (static_cast<size_t>(n) >= cache.size()) cache.resize(static_cast<size_t>(n) + 1);
+  std::string& s = cache[static_cast<size_t>(n)];
+  if (s.empty() && !cap.empty()) {
+    s = TermParam(cap, n);
+    writer_short_csi(s);
+  }
+  return s;
+}
+
+// The cursor address of (row, col), from 1.
+const std::string& ScreenWriter::writer_cup(int row, int col) {
+  if (cupCols_ != shown_.cols) {
+    cup_.clear();
+    cupCols_ = shown_.cols;
+  }
+  size_t i = static_cast<size_t>((row - 1) * cupCols_ + (col - 1));
+  if (i >= cup_.size()) cup_.resize(i + 1);
+  if (cup_[i].empty()) {
+    cup_[i] = TermParam(strings_.cup, row - 1, col - 1);
+    writer_short_csi(cup_[i]);
+  }
+  return cup_[i];
+}
+
+// Appends the cheapest vertical move; false when the entry has none.
+bool ScreenWriter::writer_vertical(int fromRow, int row, bool atColumnOne, std::string& out) {
+  if (fromRow == row) return true;
+  const std::string* best = nullptr;
+  std::string ones;
+  int d = row - fromRow;
+  if (d > 0) {
+    // A line feed may also return the carriage: only where the column is 1 anyway.
+    bool lineFeed = strings_.cud1 == "\n";
+    if (!strings_.cud1.empty() && (!lineFeed || atColumnOne || keepsColumn_)) {
+      writer_repeat(ones, strings_.cud1, d);
+      best = &ones;
+    }
+    const std::string& n = writer_param(cud_, strings_.cud, d);
+    if (!n.empty() && (!best || n.size() < best->size())) best = &n;
+  } else {
+    if (!strings_.cuu1.empty()) {
+      writer_repeat(ones, strings_.cuu1, -d);
+      best = &ones;
+    }
+    const std::string& n = writer_param(cuu_, strings_.cuu, -d);
+    if (!n.empty() && (!best || n.size() < best->size())) best = &n;
+  }
+  const std::string& v = writer_param(vpa_, strings_.vpa, row - 1);
+  if (!v.empty() && (!best || v.size() < best->size())) best = &v;
+  if (!best) return false;
+  out += *best;
+  return true;
+}
+
+// Appends the cheapest move along a row; false when the entry has none.
+bool ScreenWriter::writer_horizontal(int fromCol, int col, std::string& out) {
+  if (fromCol == col) return true;
+  const std::string* best = nullptr;
+  std::string ones;
+  int d = col - fromCol;
+  if (d > 0) {
+    if (!strings_.cuf1.empty()) {
+      writer_repeat(ones, strings_.cuf1, d);
+      best = &ones;
+    }
+    const std::string& n = writer_param(cuf_, strings_.cuf, d);
+    if (!n.empty() && (!best || n.size() < best->size())) best = &n;
+  } else {
+    if (!strings_.cub1.empty()) {
+      writer_repeat(ones, strings_.cub1, -d);
+      best = &ones;
+    }
+    const std::string& n = writer_param(cub_, strings_.cub, -d);
+    if (!n.empty() && (!best || n.size() < best->size())) best = &n;
+  }
+  const std::string& h = writer_param(hpa_, strings_.hpa, col - 1);
+  if (!h.empty() && (!best || h.size() < best->size())) best = &h;
+  if (!best) return false;
+  out += *best;
+  return true;
+}
+
+// The bytes of the cheapest move from `from` to (row, col); appended to out
+// when out is given. beforeGlyph: a glyph follows, so a pending wrap may take
+// the cursor to the start of the next row.
+int ScreenWriter::writer_move_cost(const Where& from, int row, int col, bool beforeGlyph, std::string* out) {
+  if (from.place == Place::Known && from.row == row && from.col == col) return 0;
+  if (from.place == Place::Margin && beforeGlyph && strings_.autoMargin && strings_.eatNewline &&
+      row == from.row + 1 && col == 1)
+    return 0;
+  std::string best;
+  int bestCost = kNoWay;
+  std::string cand;
+  auto consider = [&](bool possible) {
+    if (possible && static_cast<int>(cand.size()) < bestCost) {
+      bestCost = static_cast<int>(cand.size());
+      best.swap(cand);
+    }
+    cand.clear();
+  };
+  if (from.place == Place::Known) {
+    bool ok = writer_vertical(from.row, row, from.col == 1, cand);
+    consider(ok && writer_horizontal(from.col, col, cand));
+  }
+  if (from.place != Place::Unknown && !strings_.cr.empty()) {
+    cand = strings_.cr;
+    bool ok = writer_vertical(from.row, row, true, cand);
+    consider(ok && writer_horizontal(1, col, cand));
+  }
+  if (!strings_.cup.empty()) {
+    cand = writer_cup(row, col);
+    consider(true);
+  }
+  if (!strings_.home.empty()) {
+    cand = strings_.home;
+    bool ok = writer_vertical(1, row, true, cand);
+    consider(ok && writer_horizontal(1, col, cand));
+  }
+  if (!strings_.hpa.empty() && !strings_.vpa.empty()) {
+    cand = writer_param(vpa_, strings_.vpa, row - 1) + writer_param(hpa_, strings_.hpa, col - 1);
+    consider(true);
+  }
+  if (out && bestCost < kNoWay) *out += best;
+  return bestCost;
+}
+
+// The cheapest SGR that turns the pen of st into what `want` needs: seq
+// (empty when nothing changes), the pen after it, and whether it resets all.
+void ScreenWriter::writer_sgr(const Out& st, const TermCell& want, std::string& seq, Pen& after,
+                              bool& reset) const {
+  seq.clear();
+  reset = false;
+  const Pen& p = st.pen;
+  uint8_t wantFlags = want.flags & TermCell::kVideo;
+  bool fgCare = want.fg != kColorAny;
+  bool bgCare = want.bg != kColorAny;
+  bool fgChange = fgCare && p.fg != want.fg;
+  bool bgChange = bgCare && p.bg != want.bg;
+  if (st.penKnown && p.flags == wantFlags && !fgChange && !bgChange) {
+    after = p;
+    return;
+  }
+  auto fgParam = [&](int16_t c) -> std::string {
+    if (c == kColorDefault) return kSgrDefaultFg;
+    if (c >= 0 && c < kTableColors && !fgParam_[static_cast<size_t>(c)].empty()) return fgParam_[static_cast<size_t>(c)];
+    std::string param;
+    return writer_csi_m(TermParam(strings_.setaf, c), param) ? param : std::string();
+  };
+  auto bgParam = [&](int16_t c) -> std::string {
+    if (c == kColorDefault) return kSgrDefaultBg;
+    if (c >= 0 && c < kTableColors && !bgParam_[static_cast<size_t>(c)].empty()) return bgParam_[static_cast<size_t>(c)];
+    std::string param;
+    return writer_csi_m(TermParam(strings_.setab, c), param) ? param : std::string();
+  };
+  auto fgString = [&](int16_t c) -> std::string {
+    if (c < 0) return {};
+    if (c < kTableColors && !fgString_[static_cast<size_t>(c)].empty()) return fgString_[static_cast<size_t>(c)];
+    return TermParam(strings_.setaf, c);
+  };
+  auto bgString = [&](int16_t c) -> std::string {
+    if (c < 0) return {};
+    if (c < kTableColors && !bgString_[static_cast<size_t>(c)].empty()) return bgString_[static_cast<size_t>(c)];
+    return TermParam(strings_.setab, c);
+  };
+  bool turnsOff = (p.flags & ~wantFlags) != 0;
+  // What the reset leaves: the pen with only what `want` needs.
+  Pen resetPen{fgCare ? want.fg : kColorDefault, bgCare ? want.bg : kColorDefault, wantFlags};
+  bool dropAround = st.acs == 0 && resetSwitchesCharset_ && resetPrefix_ + resetSuffix_ == strings_.rmacs;
+  std::string incremental, whole;
+  bool incrementalOk = st.penKnown && (!turnsOff || offCodes_);
+  if (ecma_) {
+    auto add = [](std::string& params, const std::string& part) {
+      if (part.empty()) return;
+      if (!params.empty()) params += ';';
+      params += part;
+    };
+    std::string params;
+    if (incrementalOk) {
+      for (const SgrAttribute& a : kSgrAttributes) {
+        if ((p.flags & a.flag) && !(wantFlags & a.flag)) add(params, a.off);
+        if (!(p.flags & a.flag) && (wantFlags & a.flag)) add(params, a.on);
+      }
+      if (fgChange) add(params, fgParam(want.fg));
+      if (bgChange) add(params, bgParam(want.bg));
+      incremental = std::string(kCsi) + params + kSgrEnd;
+    }
+    params = kSgrReset;
+    for (const SgrAttribute& a : kSgrAttributes)
+      if (wantFlags & a.flag) add(params, a.on);
+    if (resetPen.fg != kColorDefault) add(params, fgParam(resetPen.fg));
+    if (resetPen.bg != kColorDefault) add(params, bgParam(resetPen.bg));
+    std::string csi = params == kSgrReset ? std::string(kCsi) + kSgrEnd : std::string(kCsi) + params + kSgrEnd;
+    whole = dropAround ? csi : resetPrefix_ + csi + resetSuffix_;
+  } else {
+    if (incrementalOk && !turnsOff && !(fgChange && want.fg == kColorDefault) &&
+        !(bgChange && want.bg == kColorDefault)) {
+      for (const SgrAttribute& a : kSgrAttributes)
+        if (!(p.flags & a.flag) && (wantFlags & a.flag)) incremental += strings_.*a.cap;
+      if (fgChange) incremental += fgString(want.fg);
+      if (bgChange) incremental += bgString(want.bg);
+    } else {
+      incrementalOk = false;
+    }
+    whole = strings_.sgr0;
+    for (const SgrAttribute& a : kSgrAttributes)
+      if (wantFlags & a.flag) whole += strings_.*a.cap;
+    whole += fgString(resetPen.fg);
+    whole += bgString(resetPen.bg);
+  }
+  if (incrementalOk && incremental.size() <= whole.size()) {
+    seq = incremental;
+    after = Pen{fgCare ? want.fg : p.fg, bgCare ? want.bg : p.bg, wantFlags};
+    return;
+  }
+  seq = whole;
+  after = resetPen;
+  reset = !(ecma_ && dropAround);
+}
+
+// Writes one cell at the cursor (column col of the cursor's row): its SGR,
+// the switch of the character set, the glyph. Returns the bytes; appends them
+// when out is given.
+int ScreenWriter::writer_put(Out& st, const TermCell& cell, int col, std::string* out) {
+  std::string& seq = scratch_;
+  Pen after;
+  bool reset = false;
+  writer_sgr(st, cell, seq, after, reset);
+  int cost = static_cast<int>(seq.size());
+  if (out) *out += seq;
+  st.pen = after;
+  st.penKnown = true;
+  if (reset && resetSwitchesCharset_) st.acs = 0;
+  bool lineDraw = (cell.flags & TermCell::kLineDraw) != 0;
+  if (!utf8_ || lineDraw) {
+    int need = lineDraw ? 1 : 0;
+    if (st.acs != need) {
+      const std::string& sw = lineDraw ? strings_.smacs : strings_.rmacs;
+      cost += static_cast<int>(sw.size());
+      if (out) *out += sw;
+      st.acs = need;
+    }
+  }
+  if (lineDraw) {
+    cost += 1;
+    if (out) *out += acsByte_[cell.glyph & 0x7F];
+  } else if (utf8_) {
+    char32_t g = cell.glyph;
+    cost += g < 0x80 ? 1 : g < 0x800 ? 2 : g < 0x10000 ? 3 : 4;
+    if (out) Utf8Append(*out, g);
+  } else {
+    cost += 1;
+    if (out) *out += static_cast<char>(cell.glyph & 0xFF);
+  }
+  if (col < shown_.cols) {
+    st.at.col = col + 1;
+    st.at.place = Place::Known;
+  } else if (strings_.autoMargin && !strings_.eatNewline) {
+    st.at.place = Place::Unknown;  // wrapped at once
+  } else {
+    st.at.place = Place::Margin;
+    st.at.col = col;
+  }
+  return cost;
+}
+
+// Clears the terminal for a full redraw, in the background most of `wanted`
+// has where clearing fills with the current background.
+void ScreenWriter::writer_full_clear(const Picture& wanted, std::string& out) {
+  shown_.rows = wanted.rows;
+  shown_.cols = wanted.cols;
+  out += strings_.sgr0;
+  state_.pen = Pen{};
+  state_.penKnown = !strings_.sgr0.empty();
+  if (resetSwitchesCharset_) state_.acs = 0;
+  if (state_.acs != 0 && !strings_.rmacs.empty()) {
+    out += strings_.rmacs;
+    state_.acs = 0;
+  }
+  int16_t fill = kColorDefault;
+  if (strings_.backColorErase && state_.penKnown) {
+    std::array<int, kTableColors> count{};
+    for (const TermCell& c : wanted.cells)
+      if (c.bg >= 0 && c.bg < kTableColors && !(c.flags & TermCell::kReverse)) ++count[static_cast<size_t>(c.bg)];
+    auto most = std::max_element(count.begin(), count.end());
+    if (*most > 0) fill = static_cast<int16_t>(most - count.begin());
+  }
+  if (fill != kColorDefault) {
+    TermCell blank;
+    blank.bg = fill;
+    Pen after;
+    bool reset = false;
+    writer_sgr(state_, blank, scratch_, after, reset);
+    out += scratch_;
+    state_.pen = after;
+  }
+  TermCell cleared;
+  cleared.bg = strings_.backColorErase ? state_.pen.bg : kColorDefault;
+  if (!strings_.clear.empty()) {
+    out += strings_.clear;
+    state_.at = Where{1, 1, Place::Known};
+  } else if (!strings_.ed.empty() && (!strings_.cup.empty() || !strings_.home.empty())) {
+    out += !strings_.home.empty() ? strings_.home : TermParam(strings_.cup, 0, 0);
+    out += strings_.ed;
+    state_.at = Where{1, 1, Place::Known};
+  } else {
+    cleared.glyph = kUnknownGlyph;  // no way to clear: every cell is written
+    state_.at = Where{};
+  }
+  shown_.cells.assign(static_cast<size_t>(wanted.rows * wanted.cols), cleared);
+  valid_ = true;
+}
+
+// Places and shapes the cursor at the end of an update.
+void ScreenWriter::writer_cursor(const TermCursor& cursor, std::string& out) {
+  if (!cursor.visible) return;  // hidden at the start of the update
+  int row = std::clamp(cursor.row, 1, std::max(shown_.rows, 1));
+  int col = std::clamp(cursor.col, 1, std::max(shown_.cols, 1));
+  const Where& at = state_.at;
+  bool there = (at.place == Place::Known && at.row == row && at.col == col) ||
+               (at.place == Place::Margin && at.row == row && col == shown_.cols);
+  if (!there) {
+    writer_move_cost(at, row, col, false, &out);
+    state_.at = Where{row, col, Place::Known};
+  }
+  if (visible_ != 1) {
+    out += strings_.cnorm;
+    visible_ = 1;
+    shape_ = strings_.ss.empty() ? kShapeUnderline : -1;  // cnorm gives the normal cursor
+  }
+  int want = cursor.block ? kShapeBlock : kShapeUnderline;
+  if (shape_ == want) return;
+  if (!strings_.ss.empty()) {
+    out += TermParam(strings_.ss, want);
+  } else if (cursor.block) {
+    out += strings_.cvvis;
+  } else {
+    out += strings_.cnorm;
+  }
+  shape_ = want;
+}
+
+std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor) {
+  std::string out;
+  if (!cursor.visible && visible_ != 0) {
+    out += strings_.civis;
+    visible_ = 0;
+  }
+  if (!valid_ || shown_.rows != wanted.rows || shown_.cols != wanted.cols) writer_full_clear(wanted, out);
+  const int rows = wanted.rows, cols = wanted.cols;
+  const bool skipCorner = strings_.autoMargin && !strings_.eatNewline;
+  const bool cornerByMargins = skipCorner && !strings_.rmam.empty() && !strings_.smam.empty();
+  for (int r = 1; r <= rows; ++r) {
+    const TermCell* want = &wanted.cells[static_cast<size_t>((r - 1) * cols)];
+    TermCell* have = &shown_.cells[static_cast<size_t>((r - 1) * cols)];
+    if (std::equal(want, want + cols, have)) continue;
+    int c = 1;
+    for (;;) {
+      while (c <= cols && want[c - 1] == have[c - 1]) ++c;
+      if (c > cols) break;
+      bool corner = skipCorner && r == rows && c == cols;
+      if (corner && !cornerByMargins) break;  // writing it would scroll the screen
+      // Reach column c: move there, or write the unchanged cells before it again.
+      int moveCost = writer_move_cost(state_.at, r, c, true, nullptr);
+      bool bridge = false;
+      if (!corner && state_.at.place == Place::Known && state_.at.row == r && state_.at.col < c && moveCost > 0) {
+        Out moved = state_;
+        moved.at = Where{r, c, Place::Known};
+        int withMove = moveCost + writer_put(moved, want[c - 1], c, nullptr);
+        if (c - state_.at.col < withMove) {
+          Out over = state_;
+          int withBridge = 0;
+          for (int g = state_.at.col; g < c && withBridge < withMove; ++g) withBridge += writer_put(over, want[g - 1], g, nullptr);
+          if (withBridge < withMove) withBridge += writer_put(over, want[c - 1], c, nullptr);
+          bridge = withBridge < withMove;
+        }
+      }
+      if (bridge) {
+        for (int g = state_.at.col; g < c; ++g) writer_put(state_, want[g - 1], g, &out);
+      } else {
+        writer_move_cost(state_.at, r, c, true, &out);
+        state_.at = Where{r, c, Place::Known};
+      }
+      if (corner) {
+        out += strings_.rmam;
+        writer_put(state_, want[c - 1], c, &out);
+        have[c - 1] = want[c - 1];
+        out += strings_.smam;
+        state_.at = Where{};
+        break;
+      }
+      // The run of changed cells.
+      while (c <= cols && !(want[c - 1] == have[c - 1])) {
+        if (skipCorner && r == rows && c == cols) break;
+        writer_put(state_, want[c - 1], c, &out);
+        have[c - 1] = want[c - 1];
+        ++c;
+      }
+    }
+  }
+  writer_cursor(cursor, out);
+  return out;
+}

@@ -1,0 +1,157 @@
+// The screen writer: it keeps the picture that the terminal shows and turns a
+// wanted picture into the bytes that make the terminal show it, sending only
+// the difference: cheapest cursor moves, one SGR per change of the look
+// holding only what changed, unchanged gaps rewritten where that is cheaper
+// than moving over them. Pure: no I/O; the back end writes what it returns.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/device.h"
+#include "platform/render.h"
+#include "platform/terminfo.h"
+
+// Colour numbers of a terminal cell besides the ANSI colours 0..255.
+constexpr int16_t kColorDefault = -1;  // the terminal's own colour (no colours, or cleared without bce)
+constexpr int16_t kColorAny = -2;      // not visible (the text colour of a blank): any colour will do
+
+// What one terminal cell shows. Two cells compare equal when they look the
+// same to a user: a blank carries kColorAny for its invisible text colour.
+struct TermCell {
+  enum Flag : uint8_t {
+    kBold = 1,
+    kBlink = 2,
+    kReverse = 4,
+    kUnderline = 8,
+    kLineDraw = 16,  // glyph is a line-drawing letter (acsc), drawn from the terminal's set
+  };
+  static constexpr uint8_t kVideo = kBold | kBlink | kReverse | kUnderline;
+  uint32_t glyph = ' ';        // a Unicode code point (UTF-8), a byte of the charset, or an acsc letter
+  int16_t fg = kColorAny;      // ANSI colour, kColorDefault or kColorAny
+  int16_t bg = kColorDefault;  // ANSI colour or kColorDefault (kColorAny for a reversed blank)
+  uint8_t flags = 0;
+  bool operator==(const TermCell&) const = default;
+};
+
+// The terminal cell of a glyph in a look, for a terminal with `colors`
+// colours (0: none, the colours are the terminal's own); a blank's invisible
+// colour becomes kColorAny and a bold that only its text would show is dropped.
+TermCell TermCellOf(const Glyph& glyph, const CellLook& look, int colors);
+
+// Where the 80 x 25 page goes on the terminal: at offset (top, left), rows and
+// columns from 0, with page row droppedRow (1..25, 0 none) left out.
+struct ScreenLayout {
+  int termRows = 0, termCols = 0, top = 0, left = 0, droppedRow = 0;
+  bool operator==(const ScreenLayout&) const = default;
+};
+
+// A terminal picture, row-major, with what it was composed for.
+struct Picture {
+  int rows = 0, cols = 0;
+  std::vector<TermCell> cells;
+  ScreenLayout layout;
+  int colors = -1;
+  OutputCharset charset;
+  // The cell at (row, col), both from 1.
+  TermCell& At(int row, int col) { return cells[static_cast<size_t>((row - 1) * cols + (col - 1))]; }
+  const TermCell& At(int row, int col) const { return cells[static_cast<size_t>((row - 1) * cols + (col - 1))]; }
+};
+
+// Makes picture rows x cols, every cell a blank in the look of attribute 7.
+void PictureReset(Picture& picture, int rows, int cols, int colors);
+// Writes printable ASCII text in the look of attribute 7 from (row, col) on, cut at the right edge.
+void PictureText(Picture& picture, int row, int col, std::string_view ascii, int colors);
+
+// Turns rows of the console page into the terminal picture laid out as
+// `layout`. Bit r-1 of rowMask set: page row r changed; the other rows keep
+// what picture holds. A picture of another layout, colour depth or charset is
+// made anew (every row, the cells outside the page blank in attribute 7's look).
+void ComposePicture(const Page& page, const ScreenLayout& layout, const OutputCharset& cs, int colors,
+                    uint32_t rowMask, Picture& picture);
+
+// The terminal cursor, in terminal coordinates from 1.
+struct TermCursor {
+  int row = 1, col = 1;
+  bool visible = true;
+  bool block = false;  // block (insert) or underline shape
+  bool operator==(const TermCursor&) const = default;
+};
+
+// Keeps what the terminal shows and sends only the difference.
+struct ScreenWriter {
+  // Takes the entry's strings and the charset. newlineKeepsColumn: the output
+  // is raw (no ONLCR), so a line feed moves straight down.
+  void Setup(const TermStrings& strings, const OutputCharset& cs, bool newlineKeepsColumn = false);
+  // The bytes that make the terminal show `wanted` with `cursor`; afterwards
+  // the writer holds `wanted` as the terminal's picture.
+  std::string Update(const Picture& wanted, const TermCursor& cursor);
+  // The terminal's picture is unknown (start, resize, resume, Ctrl-L): the
+  // next Update clears and redraws everything.
+  void Invalidate();
+  // The start of the full-screen mode (smcup, enacs); the writer forgets what the terminal shows.
+  std::string Enter();
+  // The end: attributes off, the normal cursor, the main charset, rmcup. With
+  // termRows and no rmcup, the cursor goes to the start of the last row first.
+  // Depends on the entry only, so it can be made once and written from a signal handler.
+  std::string Leave(int termRows = 0) const;
+
+  // The terminal's cursor as the writer knows it.
+  enum class Place : uint8_t {
+    Known,    // at (row, col)
+    Margin,   // on row, at the right edge after writing the last column (pending wrap)
+    Unknown,
+  };
+  struct Pen {
+    int16_t fg = kColorDefault, bg = kColorDefault;
+    uint8_t flags = 0;  // TermCell video flags
+  };
+
+ private:
+  struct Where {
+    int row = 0, col = 0;
+    Place place = Place::Unknown;
+  };
+  // Simulated or real output state while an update is built.
+  struct Out {
+    Pen pen;
+    bool penKnown = false;
+    int acs = -1;  // line-drawing set on (1), off (0), not known (-1)
+    Where at;
+  };
+
+  void writer_derive_sgr();
+  const std::string& writer_param(std::vector<std::string>& cache, const std::string& cap, int n);
+  const std::string& writer_cup(int row, int col);
+  int writer_move_cost(const Where& from, int row, int col, bool beforeGlyph, std::string* out);
+  bool writer_vertical(int fromRow, int row, bool atColumnOne, std::string& out);
+  bool writer_horizontal(int fromCol, int col, std::string& out);
+  void writer_sgr(const Out& st, const TermCell& want, std::string& seq, Pen& after, bool& reset) const;
+  int writer_put(Out& st, const TermCell& cell, int col, std::string* out);
+  void writer_full_clear(const Picture& wanted, std::string& out);
+  void writer_cursor(const TermCursor& cursor, std::string& out);
+
+  TermStrings strings_;
+  bool utf8_ = true;
+  bool keepsColumn_ = false;
+  char acsByte_[128] = {};
+  // The SGR of this terminal: combined ECMA-48 parameters where its strings allow.
+  bool ecma_ = false;
+  bool offCodes_ = false;  // 22, 24, 25, 27 turn single attributes off
+  std::string resetPrefix_, resetSuffix_;  // what sgr0 sends around its CSI m
+  bool resetSwitchesCharset_ = false;      // sgr0 also selects the main charset
+  std::vector<std::string> fgParam_, bgParam_;    // ECMA parameters of colours 0..15
+  std::vector<std::string> fgString_, bgString_;  // the entry's strings for colours 0..15
+  // Expanded moves by their parameter, made when first needed.
+  std::vector<std::string> cuf_, cub_, cuu_, cud_, hpa_, vpa_, cup_;
+  int cupCols_ = 0;
+
+  Picture shown_;
+  bool valid_ = false;
+  Out state_;
+  int visible_ = -1;  // cursor shown (1), hidden (0), not known (-1)
+  int shape_ = -1;    // the shape last set, -1 not known
+  std::string scratch_;
+};

@@ -1,0 +1,463 @@
+// Tests of the key decoder: every key of the key table as each common
+// terminal's installed terminfo entry spells it, the modifier forms under each
+// of them, Alt, unknown sequences, split reads, text and mouse reports.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "console/keycodes.h"
+#include "platform/keydecode.h"
+
+// Last: terminfo defines many short macros.
+#include <curses.h>
+#include <term.h>
+
+namespace {
+
+// How a terminal numbers its modified function keys in terminfo.
+enum class Layout { Plain, Xterm, Vt220 };
+
+struct Terminal {
+  const char* name;
+  Layout layout;
+};
+const Terminal kTerminals[] = {
+    {"xterm", Layout::Xterm},        {"xterm-256color", Layout::Xterm},       {"screen", Layout::Plain},
+    {"screen-256color", Layout::Plain}, {"tmux-256color", Layout::Xterm},     {"rxvt-unicode", Layout::Vt220},
+    {"rxvt-unicode-256color", Layout::Vt220}, {"linux", Layout::Vt220},       {"vt220", Layout::Vt220},
+};
+
+// One installed terminfo entry: every string capability asked for, and the
+// key strings the decoder takes from it.
+struct Entry {
+  std::map<std::string, std::string> caps;
+  std::vector<KeyString> keys;
+};
+
+// A string capability of the current terminal, nullptr when absent.
+const char* Cap(const char* name) {
+  char* s = tigetstr(name);
+  return s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
+// Reads the entry `name` from the terminfo database, remembering the caps asked for.
+Entry LoadEntry(const char* name, const std::vector<std::string>& wanted) {
+  Entry e;
+  int err = 0;
+  if (setupterm(name, STDERR_FILENO, &err) != OK) {
+    ADD_FAILURE() << "no terminfo entry " << name << " (err " << err << ")";
+    return e;
+  }
+  for (const std::string& cap : wanted)
+    if (const char* s = Cap(cap.c_str()); s && *s) e.caps[cap] = s;
+  e.keys = KeyStringsFromTerminfo(Cap);
+  del_curterm(cur_term);
+  return e;
+}
+
+// A capability and the KeyCode its key has.
+struct CapCase {
+  std::string cap;
+  int16_t code;
+};
+
+// The key of every capability of the key table, in the given layout.
+std::vector<CapCase> KeyTable(Layout layout) {
+  std::vector<CapCase> t = {
+      {"khome", key::kHome},    {"kend", key::kEnd},       {"kpp", key::kPgUp},   {"knp", key::kPgDn},
+      {"kcuu1", key::kUp},      {"kcud1", key::kDown},     {"kcub1", key::kLeft}, {"kcuf1", key::kRight},
+      {"kich1", key::kIns},     {"kdch1", key::kDel},      {"kcbt", key::kShiftTab}, {"kent", key::kEnter},
+      {"kbs", key::kBackspace}, {"ka1", key::kHome},       {"ka3", key::kPgUp},   {"kc1", key::kEnd},
+      {"kc3", key::kPgDn},      {"kEND5", key::kCtrlEnd},  {"kHOM5", key::kCtrlHome}, {"kLFT5", key::kCtrlLeft},
+      {"kRIT5", key::kCtrlRight}, {"kPRV5", key::kCtrlPgUp}, {"kNXT5", key::kCtrlPgDn}, {"kUP5", key::kCtrlUp},
+      {"kDN5", key::kCtrlDown}, {"kIC5", key::kCtrlIns},   {"kDC5", key::kCtrlDel}, {"kUP3", key::kAltUp},
+      {"kDN3", key::kAltDown},  {"kLFT3", key::kAltLeft},  {"kRIT3", key::kAltRight}, {"kHOM3", key::kAltHome},
+      {"kEND3", key::kAltEnd},  {"kPRV3", key::kAltPgUp},  {"kNXT3", key::kAltPgDn}, {"kIC3", key::kAltIns},
+      {"kDC3", key::kAltDel},   {"kUP", key::kUp},         {"kDN", key::kDown},   {"kLFT", key::kLeft},
+      {"kRIT", key::kRight},    {"kHOM", key::kHome},      {"kEND", key::kEnd},   {"kPRV", key::kPgUp},
+      {"kNXT", key::kPgDn},     {"kIC", key::kIns},        {"kDC", key::kDel},    {"kUP7", key::kUnknown},
+      {"kLFT4", key::kAltLeft}, {"kHOM6", key::kCtrlHome}, {"kDC6", key::kCtrlDel},
+  };
+  auto fn = [&t](int cap, int16_t code) { t.push_back({"kf" + std::to_string(cap), code}); };
+  for (int n = 1; n <= 10; ++n) fn(n, key::F(n));
+  if (layout == Layout::Vt220) {
+    for (int n = 1; n <= 10; ++n) fn(10 + n, key::ShiftF(n));
+    return t;
+  }
+  fn(11, key::kF11);
+  fn(12, key::kF12);
+  if (layout == Layout::Plain) return t;
+  for (int n = 1; n <= 10; ++n) {
+    fn(12 + n, key::ShiftF(n));
+    fn(24 + n, key::CtrlF(n));
+    fn(36 + n, key::kUnknown);  // Ctrl+Shift
+    fn(48 + n, key::AltF(n));
+  }
+  const CapCase f11f12[] = {{"kf23", key::kShiftF11}, {"kf24", key::kShiftF12}, {"kf35", key::kCtrlF11},
+                            {"kf36", key::kCtrlF12},  {"kf59", key::kAltF11},   {"kf60", key::kAltF12},
+                            {"kf61", key::kUnknown}};
+  t.insert(t.end(), std::begin(f11f12), std::end(f11f12));
+  return t;
+}
+
+// The keys of every capability of the table, for the caps list.
+std::vector<std::string> CapNames() {
+  std::vector<std::string> names;
+  for (Layout l : {Layout::Xterm, Layout::Vt220})
+    for (const CapCase& c : KeyTable(l)) names.push_back(c.cap);
+  return names;
+}
+
+// Bytes shown readably for a failure message.
+std::string Show(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c == 0x1B) {
+      out += "\\E";
+    } else if (c < 0x20 || c >= 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// The events of bytes decoded at once, the delay passed at the end.
+std::vector<InputEvent> Decode(const KeyDecoderSetup& setup, std::string_view bytes) {
+  std::vector<InputEvent> out;
+  size_t used = DecodeInput(setup, bytes, true, out);
+  EXPECT_EQ(used, bytes.size()) << Show(bytes);
+  return out;
+}
+
+// The KeyCodes of the key events of bytes; mouse events show as 0.
+std::vector<int16_t> Keys(const KeyDecoderSetup& setup, std::string_view bytes) {
+  std::vector<int16_t> keys;
+  for (const InputEvent& e : Decode(setup, bytes)) keys.push_back(e.kind == InputEvent::Key ? e.key : 0);
+  return keys;
+}
+
+KeyDecoderSetup Utf8Setup(std::vector<KeyString> keys = {}) {
+  KeyDecoderSetup s;
+  s.keys = std::move(keys);
+  return s;
+}
+
+// A single-byte setup for ISO 8859-1: each byte is the code point of its value.
+KeyDecoderSetup Latin1Setup() {
+  KeyDecoderSetup s;
+  s.utf8 = false;
+  for (size_t b = 0; b < s.charset.size(); ++b) s.charset[b] = static_cast<char32_t>(b);
+  return s;
+}
+
+const std::string E = "\x1b";
+
+// The keys every terminal of the list spells at least, so that an entry that
+// could not be read fails instead of passing with nothing checked.
+const char* const kEveryEntryHas[] = {"kcuu1", "kcud1", "kcub1", "kcuf1", "kf1", "kf10", "kbs", "kdch1"};
+
+TEST(KeyDecode, EveryKeyOfEachInstalledEntryGivesItsKeyCode) {
+  std::vector<std::string> names = CapNames();
+  for (const Terminal& t : kTerminals) {
+    SCOPED_TRACE(t.name);
+    Entry e = LoadEntry(t.name, names);
+    for (const char* cap : kEveryEntryHas) EXPECT_TRUE(e.caps.count(cap)) << cap;
+    KeyDecoderSetup setup = Utf8Setup(e.keys);
+    for (const CapCase& c : KeyTable(t.layout)) {
+      auto it = e.caps.find(c.cap);
+      if (it == e.caps.end()) continue;
+      SCOPED_TRACE(c.cap + " = " + Show(it->second));
+      EXPECT_EQ(Keys(setup, it->second), std::vector<int16_t>{c.code});
+      // Followed by a character, the key still ends where its string does.
+      EXPECT_EQ(Keys(setup, it->second + "x"), (std::vector<int16_t>{c.code, 'x'}));
+    }
+  }
+}
+
+// Sequences that give their key under every terminal, whatever its entry lists.
+struct SeqCase {
+  std::string bytes;
+  int16_t code;
+};
+const SeqCase kModifierForms[] = {
+    {E + "[A", key::kUp},           {E + "OA", key::kUp},            {E + "[H", key::kHome},
+    {E + "[F", key::kEnd},          {E + "OH", key::kHome},          {E + "OF", key::kEnd},
+    {E + "[1~", key::kHome},        {E + "[4~", key::kEnd},          {E + "[7~", key::kHome},
+    {E + "[8~", key::kEnd},         {E + "[5~", key::kPgUp},         {E + "[6~", key::kPgDn},
+    {E + "[2~", key::kIns},         {E + "[3~", key::kDel},          {E + "[Z", key::kShiftTab},
+    {E + "OP", key::F(1)},          {E + "[11~", key::F(1)},         {E + "[15~", key::F(5)},
+    {E + "[21~", key::F(10)},       {E + "[[A", key::F(1)},          {E + "[[E", key::F(5)},
+    {E + "[1;2P", key::ShiftF(1)},  {E + "[1;5P", key::CtrlF(1)},    {E + "[1;3P", key::AltF(1)},
+    {E + "[1;3S", key::AltF(4)},    {E + "[15;3~", key::AltF(5)},    {E + "[21;3~", key::AltF(10)},
+    {E + "[21;2~", key::ShiftF(10)}, {E + "[21;5~", key::CtrlF(10)}, {E + "O5P", key::CtrlF(1)},
+    {E + "O3Q", key::AltF(2)},      {E + "[23;5~", key::kCtrlF11},   {E + "[24;3~", key::kAltF12},
+    {E + "[23;2~", key::kShiftF11}, {E + "[1;4P", key::kUnknown},    {E + "[1;6P", key::kUnknown},
+    {E + "[1;5F", key::kCtrlEnd},   {E + "[4;5~", key::kCtrlEnd},    {E + "[8^", key::kCtrlEnd},
+    {E + "[1;5D", key::kCtrlLeft},  {E + "[1;5C", key::kCtrlRight},  {E + "[1;5H", key::kCtrlHome},
+    {E + "[5;5~", key::kCtrlPgUp},  {E + "[6;5~", key::kCtrlPgDn},   {E + "[6^", key::kCtrlPgDn},
+    {E + "[1;5A", key::kCtrlUp},    {E + "[1;5B", key::kCtrlDown},   {E + "[2;5~", key::kCtrlIns},
+    {E + "[3;5~", key::kCtrlDel},   {E + "[1;3A", key::kAltUp},      {E + "[1;3B", key::kAltDown},
+    {E + "[1;3D", key::kAltLeft},   {E + "[1;3C", key::kAltRight},   {E + "[1;3H", key::kAltHome},
+    {E + "[1;3F", key::kAltEnd},    {E + "[5;3~", key::kAltPgUp},    {E + "[6;3~", key::kAltPgDn},
+    {E + "[2;3~", key::kAltIns},    {E + "[3;3~", key::kAltDel},     {E + "[1;2A", key::kUp},
+    {E + "[1;2H", key::kHome},      {E + "[6;2~", key::kPgDn},       {E + "[1;6D", key::kCtrlLeft},
+    {E + "[1;7A", key::kUnknown},   {E + "[1;9A", key::kUnknown},    {E + "[1;5Z", key::kUnknown},
+    {E + "[11^", key::CtrlF(1)},    {E + "[21^", key::CtrlF(10)},    {E + "[15$", key::ShiftF(5)},
+    {E + "[2$", key::kIns},         {E + "[3$", key::kDel},          {E + "[3@", key::kCtrlDel},
+    {E + "[7$", key::kHome},        {E + "[a", key::kUp},            {E + "[d", key::kLeft},
+    {E + "Oa", key::kCtrlUp},       {E + "Od", key::kCtrlLeft},      {E + "OM", key::kEnter},
+    {E + "Op", '0'},                {E + "Ok", '+'},                 {E + "[1;5~", key::kCtrlHome},
+};
+
+TEST(KeyDecode, ModifierFormsGiveTheirKeysUnderEveryTerminal) {
+  std::vector<std::string> names = CapNames();
+  for (const Terminal& t : kTerminals) {
+    SCOPED_TRACE(t.name);
+    KeyDecoderSetup setup = Utf8Setup(LoadEntry(t.name, names).keys);
+    for (const SeqCase& c : kModifierForms) {
+      SCOPED_TRACE(Show(c.bytes));
+      EXPECT_EQ(Keys(setup, c.bytes + "x"), (std::vector<int16_t>{c.code, 'x'}));
+      // With Esc in front: the same key with Alt.
+      std::vector<int16_t> alt = Keys(setup, E + c.bytes);
+      ASSERT_EQ(alt.size(), 1u);
+      EXPECT_NE(alt[0], key::kEsc);
+    }
+  }
+}
+
+TEST(KeyDecode, TheVt220LayoutReadsF11AsShiftF1) {
+  std::vector<std::string> names = CapNames();
+  struct Case {
+    const char* term;
+    int16_t code;
+  };
+  const Case cases[] = {{"xterm", key::kF11}, {"screen", key::kF11}, {"rxvt-unicode", key::ShiftF(1)},
+                        {"linux", key::ShiftF(1)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    EXPECT_EQ(Keys(Utf8Setup(LoadEntry(c.term, names).keys), E + "[23~"), std::vector<int16_t>{c.code});
+  }
+}
+
+TEST(KeyDecode, EscBeforeAKeyOrCharacterIsAlt) {
+  const SeqCase cases[] = {
+      {E + "y", key::AltLetter('y')},    {E + "Y", key::AltLetter('y')},  {E + "e", key::AltLetter('e')},
+      {E + "q", -16},                    {E + "m", -50},                  {E + "1", key::kAlt1},
+      {E + "9", -128},                   {E + "0", -129},                 {E + ";", key::kAltOther},
+      {E + "\xc3\xa9", key::kAltOther},  {E + "\x01", key::kAltOther},    {E + "\x7f", key::kAltOther},
+      {E + "\r", key::kAltOther},        {E + "\xe2\x82\xac", key::kUnknown},
+      {E + E + "[A", key::kAltUp},       {E + E + "OP", key::AltF(1)},    {E + E + "[11~", key::AltF(1)},
+      {E + E + "[21~", key::AltF(10)},   {E + E + "[24~", key::kAltF12},  {E + E + "[8~", key::kAltEnd},
+      {E + E + "[6~", key::kAltPgDn},    {E + E + "[1;5A", key::kUnknown}, {E + E + "[1;2P", key::kUnknown},
+      {E + E + "[Z", key::kUnknown},     {E + E + "[99~", key::kUnknown},
+  };
+  KeyDecoderSetup setup = Utf8Setup();
+  for (const SeqCase& c : cases) {
+    SCOPED_TRACE(Show(c.bytes));
+    EXPECT_EQ(Keys(setup, c.bytes), std::vector<int16_t>{c.code});
+  }
+}
+
+// Input, whether the delay has passed, and the keys and bytes used.
+struct TailCase {
+  std::string bytes;
+  bool delayPassed;
+  std::vector<int16_t> keys;
+  size_t used;
+};
+
+TEST(KeyDecode, EscAloneWaitsForTheDelay) {
+  const TailCase cases[] = {
+      {E, false, {}, 0},
+      {E, true, {key::kEsc}, 1},
+      {E + E, false, {}, 0},
+      {E + E, true, {key::kEsc, key::kEsc}, 2},
+      {E + E + "y", false, {key::kEsc, key::AltLetter('y')}, 3},
+      {E + E + E + "[A", false, {key::kEsc, key::kAltUp}, 5},
+      {"a" + E, false, {'a'}, 1},
+      {E + "[", false, {}, 0},
+      {E + "[", true, {key::kUnknown}, 2},
+      {E + "[1;", true, {key::kUnknown}, 4},
+      {E + "O", true, {key::kUnknown}, 2},
+      {E + E + "[1", false, {}, 0},
+      {E + E + "[1", true, {key::kUnknown}, 4},
+      {E + "[A" + E + "[1;5", false, {key::kUp}, 3},
+      {E + "\xc3", false, {}, 0},
+      {E + "\xc3", true, {key::kUnknown}, 2},
+  };
+  KeyDecoderSetup setup = Utf8Setup();
+  for (const TailCase& c : cases) {
+    SCOPED_TRACE(Show(c.bytes) + (c.delayPassed ? " after the delay" : ""));
+    std::vector<InputEvent> out;
+    EXPECT_EQ(DecodeInput(setup, c.bytes, c.delayPassed, out), c.used);
+    std::vector<int16_t> keys;
+    for (const InputEvent& e : out) keys.push_back(e.key);
+    EXPECT_EQ(keys, c.keys);
+  }
+}
+
+TEST(KeyDecode, AnUnknownSequenceIsOneUnknownKey) {
+  const std::string cases[] = {
+      E + "[99~",  E + "[1;5X",  E + "[?1;2c", E + "[200~", E + "[1;2;3A", E + "[>0;1u",
+      E + "[27;5;13~", E + "Oz", E + "O ",    E + "O5z",   E + "[ q",
+      E + "[<0;1M", E + "[[Z", E + "[3:2~",
+  };
+  KeyDecoderSetup setup = Utf8Setup();
+  for (const std::string& c : cases) {
+    SCOPED_TRACE(Show(c));
+    EXPECT_EQ(Keys(setup, c + ";"), (std::vector<int16_t>{key::kUnknown, ';'}));
+  }
+}
+
+TEST(KeyDecode, ABrokenOffSequenceIsOneUnknownKeyAndTheRestIsRead) {
+  const SeqCase cases[] = {
+      {E + "[1\x01", 1},         // a control byte inside a CSI sequence
+      {E + "[1" + E + "[A", key::kUp},
+      {E + "O\x01", 1},
+      {E + "[" + std::string(80, '1') + "~", '~'},  // longer than any sequence
+  };
+  KeyDecoderSetup setup = Utf8Setup();
+  for (const SeqCase& c : cases) {
+    SCOPED_TRACE(Show(c.bytes));
+    std::vector<int16_t> keys = Keys(setup, c.bytes);
+    ASSERT_GE(keys.size(), 2u);
+    EXPECT_EQ(keys.front(), key::kUnknown);
+    EXPECT_EQ(keys.back(), c.code);
+    for (int16_t k : keys) EXPECT_NE(k, key::kEsc);
+  }
+}
+
+TEST(KeyDecode, BytesSplitOverReadsJoinUp) {
+  std::vector<std::string> names = CapNames();
+  KeyDecoderSetup setup = Utf8Setup(LoadEntry("xterm", names).keys);
+  const std::string inputs[] = {
+      E + "[1;3P" + "a" + E + "y" + E + E + "[A" + "\xc3\xa9" + E + "[<0;12;7M" + E + "[<0;12;7m",
+      E + "OP" + E + "[21~" + E + "[11^" + E + "[M !!" + "Gr\xc3\xbcne" + E + "[[A" + E,
+      "\x80" + E + "\xe2\x82\xac" + E + "[99~" + E + "O5P" + E + E,
+  };
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(Show(input));
+    std::vector<InputEvent> whole = Decode(setup, input);
+    std::vector<InputEvent> split;
+    std::string pending;
+    for (char c : input) {
+      pending += c;
+      pending.erase(0, DecodeInput(setup, pending, false, split));
+    }
+    pending.erase(0, DecodeInput(setup, pending, true, split));
+    EXPECT_EQ(pending, "");
+    ASSERT_EQ(split.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(split[i].kind, whole[i].kind);
+      EXPECT_EQ(split[i].key, whole[i].key);
+      EXPECT_EQ(split[i].row, whole[i].row);
+      EXPECT_EQ(split[i].col, whole[i].col);
+    }
+  }
+}
+
+TEST(KeyDecode, TextGivesCp437CodesAndAnInvalidByteOneUnknownKey) {
+  struct Case {
+    bool utf8;
+    std::string bytes;
+    std::vector<int16_t> keys;
+  };
+  constexpr int16_t U = key::kUnknown;
+  const Case cases[] = {
+      {true, "a\xc3\xa9\xe2\x96\x91\xc3\x9f", {'a', 0x82, 0xB0, 0xE1}},
+      {true, "\xe2\x82\xac\xe2\x98\xba\xe2\x8c\x82", {U, U, U}},  // €, ☺ and ⌂ are no keys
+      {true, "Gr\xc3\xbcne Welle", {'G', 'r', 0x81, 'n', 'e', ' ', 'W', 'e', 'l', 'l', 'e'}},
+      {true, "a\x80" "b", {'a', U, 'b'}},
+      {true, "\xc3(", {U, '('}},
+      {true, "\xe2\x82(", {U, '('}},
+      {true, "\xc0\xaf", {U, U}},          // overlong
+      {true, "\xed\xa0\x80", {U, U, U}},   // a surrogate
+      {true, "\xf4\x90\x80\x80", {U, U, U, U}},  // past U+10FFFF
+      {true, "\xff" "a", {U, 'a'}},
+      {true, "\r\n\b\x7f\t\x01\x1a", {key::kEnter, key::kEnter, key::kBackspace, key::kBackspace, key::kTab, 1, 26}},
+      {true, std::string(1, '\0'), {U}},
+      {false, "Gr\xfcne \xe9\xdf", {'G', 'r', 0x81, 'n', 'e', ' ', 0x82, 0xE1}},
+      {false, "\x80\xa4" "a", {U, U, 'a'}},  // a C1 control and ¤ are no keys
+      {false, "\x1b\xe9", {key::kAltOther}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Show(c.bytes) + (c.utf8 ? " in UTF-8" : " in Latin-1"));
+    EXPECT_EQ(Keys(c.utf8 ? Utf8Setup() : Latin1Setup(), c.bytes), c.keys);
+  }
+}
+
+TEST(KeyDecode, ALocaleWithoutUtf8ReadsItsBytesAndRefusesTheOthers) {
+  std::string saved = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+  KeyDecoderSetup c = KeyDecoderForLocale({});
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  KeyDecoderSetup utf8 = KeyDecoderForLocale({});
+  std::setlocale(LC_CTYPE, saved.c_str());
+  EXPECT_FALSE(c.utf8);
+  EXPECT_TRUE(utf8.utf8);
+  constexpr int16_t U = key::kUnknown;
+  EXPECT_EQ(Keys(c, "Gr\xc3\xbcne"), (std::vector<int16_t>{'G', 'r', U, U, 'n', 'e'}));
+  EXPECT_EQ(Keys(utf8, "Gr\xc3\xbcne"), (std::vector<int16_t>{'G', 'r', 0x81, 'n', 'e'}));
+}
+
+// Mouse report, and the event it gives (none: kind Key).
+struct MouseCase {
+  std::string bytes;
+  bool event;
+  InputEvent::Kind kind;
+  int button, row, col;
+};
+
+// The X10 report of button code cb at (row, col).
+std::string X10(int cb, int row, int col) {
+  return E + "[M" + static_cast<char>(cb + 32) + static_cast<char>(col + 32) + static_cast<char>(row + 32);
+}
+
+TEST(KeyDecode, MouseReportsGivePressReleaseAndMotion) {
+  const MouseCase cases[] = {
+      {E + "[<0;10;5M", true, InputEvent::MouseDown, 0, 5, 10},
+      {E + "[<0;10;5m", true, InputEvent::MouseUp, 0, 5, 10},
+      {E + "[<2;3;4M", true, InputEvent::MouseDown, 1, 4, 3},
+      {E + "[<2;3;4m", true, InputEvent::MouseUp, 1, 4, 3},
+      {E + "[<32;11;25M", true, InputEvent::MouseMove, 0, 25, 11},
+      {E + "[<34;80;1M", true, InputEvent::MouseMove, 1, 1, 80},
+      {E + "[<4;2;2M", true, InputEvent::MouseDown, 0, 2, 2},  // with Shift
+      {E + "[<0;300;90M", true, InputEvent::MouseDown, 0, 90, 300},
+      {E + "[<35;1;1M", false, InputEvent::Key, 0, 0, 0},  // motion, no button
+      {E + "[<1;1;1M", false, InputEvent::Key, 0, 0, 0},   // middle
+      {E + "[<64;1;1M", false, InputEvent::Key, 0, 0, 0},  // wheel
+      {E + "[<65;1;1M", false, InputEvent::Key, 0, 0, 0},
+      {X10(0, 5, 10), true, InputEvent::MouseDown, 0, 5, 10},
+      {X10(2, 25, 80), true, InputEvent::MouseDown, 1, 25, 80},
+      {X10(3, 5, 10), true, InputEvent::MouseUp, 0, 5, 10},
+      {X10(32, 6, 7), true, InputEvent::MouseMove, 0, 6, 7},
+      {X10(34, 6, 7), true, InputEvent::MouseMove, 1, 6, 7},
+      {X10(1, 1, 1), false, InputEvent::Key, 0, 0, 0},
+      {X10(64, 1, 1), false, InputEvent::Key, 0, 0, 0},
+      {X10(0, 1, 200), true, InputEvent::MouseDown, 0, 1, 200},
+  };
+  KeyDecoderSetup setup = Utf8Setup(LoadEntry("screen", CapNames()).keys);  // kmous is ESC [ M there
+  for (const MouseCase& c : cases) {
+    SCOPED_TRACE(Show(c.bytes));
+    std::vector<InputEvent> events = Decode(setup, c.bytes + "z");
+    ASSERT_EQ(events.size(), c.event ? 2u : 1u);
+    EXPECT_EQ(events.back().key, 'z');
+    if (!c.event) continue;
+    EXPECT_EQ(events[0].kind, c.kind);
+    EXPECT_EQ(events[0].button, c.button);
+    EXPECT_EQ(events[0].row, c.row);
+    EXPECT_EQ(events[0].col, c.col);
+  }
+}
+
+}  // namespace
