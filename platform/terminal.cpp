@@ -1,302 +1,250 @@
-// The terminal back end: a console device on ncursesw. The shown page goes
-// into ncurses' window and ncurses sends only what changed, once, when the
-// program is about to wait. Keys come through keypad mode and terminfo, the
-// mouse through ncurses' mouse support. Every end of the program (a normal
-// end, the stop signals, fatal signals, an uncaught exception, the terminal
-// going away) restores the terminal. All terminfo use lives in this file.
+// The terminal back end: the console device that shows the console's shown
+// page on the real terminal and reads its keys and mouse. It keeps what the
+// terminal shows and sends only the difference (platform/writer.h), decodes
+// the terminal's bytes itself (platform/keydecode.h), takes its strings from
+// the terminfo entry in use (platform/terminfo.h) and leaves the terminal as
+// it was on every end (platform/tty.h). The 80 x 25 picture is centred on a
+// larger terminal; on one of 24 rows the console's spare row is left out.
 #include "platform/terminal.h"
 
-#ifndef _XOPEN_SOURCE_EXTENDED
-#define _XOPEN_SOURCE_EXTENDED 1
-#endif
-#include <langinfo.h>
 #include <poll.h>
-#include <sys/ioctl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <clocale>
-#include <csignal>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <map>
-#include <optional>
 #include <string>
 
 #include "console/console.h"
 #include "console/error.h"
 #include "console/keycodes.h"
-#include "platform/keymap.h"
+#include "platform/keydecode.h"
 #include "platform/render.h"
-
-#include <curses.h>
-#include <term.h>
-
-// tstate.h defines macros named like terminfo capabilities; the code below uses none of them.
-#undef lines
-#undef columns
+#include "platform/stop.h"
+#include "platform/terminfo.h"
+#include "platform/tty.h"
+#include "platform/writer.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr mmask_t kMouseMask = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED;
+constexpr int kMinRows = 24;           // the least the program runs in
+constexpr int kDefaultEscDelayMs = 50; // a lone Esc is Esc after this, unless ESCDELAY says otherwise
+constexpr size_t kReadChunk = 4096;
+constexpr long kLongestToneMs = 1999;  // the console's bell takes no longer
+constexpr int16_t kRedrawKey = 12;     // Ctrl-L
 
-// Mouse reports to input events.
-struct MouseRow {
-  mmask_t bit;
-  InputEvent::Kind kind;
-  int button;
-};
-constexpr MouseRow kMouseRows[] = {
-    {BUTTON1_PRESSED, InputEvent::MouseDown, 0}, {BUTTON1_RELEASED, InputEvent::MouseUp, 0},
-    {BUTTON3_PRESSED, InputEvent::MouseDown, 1}, {BUTTON3_RELEASED, InputEvent::MouseUp, 1},
-};
-
-// Signals that end the run quietly (the next wait ends it) and signals that
-// end the process at once once the terminal is restored.
-constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGQUIT};
-
-// Cursor shapes of the DECSCUSR-style Ss capability: blinking block, blinking underline.
-constexpr int kShapeBlock = 1;
-constexpr int kShapeUnderline = 3;
+// Mouse reporting: button-event tracking (positions while a button is held)
+// with SGR reports, and both switched off again.
+constexpr const char* kMouseOn = "\033[?1000h\033[?1002h\033[?1006h";
+constexpr const char* kMouseOff = "\033[?1006l\033[?1002l\033[?1000l";
+// The Linux console's bell: pitch and length, and both back to their defaults.
+constexpr const char* kLinuxBellReset = "\033[10]\033[11]";
 
 struct TerminalState {
   bool open = false;
-  SCREEN* screen = nullptr;
-  bool utf8 = false;
-  int colors = 0;  // 0: monochrome rendering
+  TermStrings strings;
+  OutputCharset charset;
+  KeyDecoderSetup keys;
+  ScreenWriter writer;
   bool linuxConsole = false;
   bool mouseAvailable = false;
   bool mouseOn = false;
-  KeyMap keys;
-  std::map<int, short> pairs;  // fg * 256 + bg -> colour pair
-  short nextPair = 1;
+  int escDelayMs = kDefaultEscDelayMs;
+  std::string pending;           // input bytes not yet decoded
+  Clock::time_point pendingSince{};
+  // What was presented last, and the terminal picture made from it.
   Page page{};
   CursorState cursor;
   bool havePage = false;
-  bool small = false;       // the notice about the size is on view
-  int shape = -1;           // cursor shape last sent through Ss
-  const char* setShape = nullptr;
-  const char* resetShape = nullptr;
+  Picture picture;
+  ScreenLayout layout{};
+  bool small = false;            // the notice about the size is on view
   Clock::time_point toneEnd{};
-  sigset_t stopMask{};      // the stop signals, blocked outside the waits
-  sigset_t waitMask{};      // the signal mask during a wait
 };
 
 TerminalState tstate;
-volatile sig_atomic_t stopSignal = 0;
-volatile sig_atomic_t fatalSeen = 0;
 
-// A terminfo string capability, or nullptr when the terminal lacks it.
-const char* terminal_cap(const char* name) {
-  char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<char*>(-1) || *s == '\0') return nullptr;
-  return s;
+// Where the 80 x 25 page sits on a terminal of rows x cols (from 80 x 24 up).
+ScreenLayout terminal_layout(int rows, int cols) {
+  ScreenLayout l{};
+  l.termRows = rows;
+  l.termCols = cols;
+  l.left = (cols - kCols) / 2;
+  l.top = rows >= kRows ? (rows - kRows) / 2 : 0;
+  l.droppedRow = rows < kRows ? Console().spareRow : 0;
+  return l;
 }
 
-// Writes bytes straight to the terminal (after ncurses has flushed its own).
-void terminal_write(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
+// The terminal row of a page row, 0 when the layout leaves it out.
+int terminal_row_of(const ScreenLayout& l, int pageRow) {
+  if (l.droppedRow == 0) return pageRow + l.top;
+  if (pageRow == l.droppedRow) return 0;
+  return pageRow < l.droppedRow ? pageRow : pageRow - 1;
+}
+
+// The page row of a terminal row, 0 outside the page.
+int terminal_page_row(const ScreenLayout& l, int termRow) {
+  if (l.droppedRow == 0) {
+    int r = termRow - l.top;
+    return r >= 1 && r <= kRows ? r : 0;
   }
+  if (termRow < 1 || termRow > kMinRows) return 0;
+  return termRow < l.droppedRow ? termRow : termRow + 1;
 }
 
-// The colour pair for ANSI colours fg on bg, made on first use; with the
-// pairs used up, the reverse of an existing pair (reverse set) or pair 0.
-short terminal_pair(int fg, int bg, bool& reverse) {
-  auto it = tstate.pairs.find(fg * 256 + bg);
-  if (it != tstate.pairs.end()) return it->second;
-  if (tstate.nextPair < COLOR_PAIRS && init_pair(tstate.nextPair, static_cast<short>(fg), static_cast<short>(bg)) == OK) {
-    tstate.pairs[fg * 256 + bg] = tstate.nextPair;
-    return tstate.nextPair++;
-  }
-  auto swapped = tstate.pairs.find(bg * 256 + fg);
-  if (swapped == tstate.pairs.end()) return 0;
-  reverse = !reverse;
-  return swapped->second;
+// The notice of a terminal below 80 x 24.
+void terminal_notice(Picture& picture, int rows, int cols) {
+  const int colors = tstate.strings.colors;
+  PictureReset(picture, rows, cols, colors);
+  const std::string lines[] = {
+      "qv-color needs a terminal of at least 80 x 24.",
+      "This one is " + std::to_string(cols) + " x " + std::to_string(rows) + ".",
+      "Ctrl-C quits.",
+  };
+  int row = 1;
+  for (const std::string& line : lines)
+    if (row <= rows) PictureText(picture, row++, 1, line, colors);
 }
 
-// The ncurses cell for one console cell.
-cchar_t terminal_cell(const Cell& cell) {
-  Glyph g = RenderGlyph(cell.ch, tstate.utf8);
-  CellLook look = RenderAttribute(cell.attr, tstate.colors);
-  bool reverse = look.reverse;
-  short pair = tstate.colors ? terminal_pair(look.fg, look.bg, reverse) : 0;
-  attr_t a = A_NORMAL;
-  if (look.bold) a |= A_BOLD;
-  if (look.blink) a |= A_BLINK;
-  if (reverse) a |= A_REVERSE;
-  if (look.underline) a |= A_UNDERLINE;
-  wchar_t text[CCHARW_MAX + 1] = {static_cast<wchar_t>(g.ch), 0};
-  if (g.kind == Glyph::LineDraw) {
-    attr_t acsAttr = 0;
-    short acsPair = 0;
-    getcchar(NCURSES_WACS(g.ch), text, &acsAttr, &acsPair, nullptr);
-    a |= acsAttr & A_ALTCHARSET;
-  }
-  cchar_t cc;
-  setcchar(&cc, text, a, pair, nullptr);
-  return cc;
+// The bitmask of page rows that differ between two pages.
+uint32_t terminal_changed_rows(const Page& before, const Page& after) {
+  uint32_t mask = 0;
+  for (int r = 0; r < kRows; ++r)
+    if (std::memcmp(&before[r * kCols], &after[r * kCols], kCols * sizeof(Cell)) != 0) mask |= 1u << r;
+  return mask;
 }
 
-// Shows the notice that the terminal is too small.
-void terminal_draw_notice() {
-  werase(stdscr);
-  wattrset(stdscr, A_NORMAL);
-  std::string need = "qv-color needs a terminal of at least 80 x 25.";
-  std::string now = "This one is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".";
-  mvwaddnstr(stdscr, 0, 0, need.c_str(), COLS);
-  if (LINES > 1) mvwaddnstr(stdscr, 1, 0, now.c_str(), COLS);
-  curs_set(0);
-  wnoutrefresh(stdscr);
-  doupdate();
-}
+constexpr uint32_t kAllRows = (1u << kRows) - 1;
 
-// Sends the cursor's shape where terminfo can set it.
-void terminal_cursor_shape(bool block) {
-  int shape = block ? kShapeBlock : kShapeUnderline;
-  if (tstate.setShape) {
-    if (shape != tstate.shape) terminal_write(tiparm(tstate.setShape, shape));
-    tstate.shape = shape;
-  } else {
-    curs_set(block ? 2 : 1);
-  }
-}
-
-// Puts the last presented page and cursor on the terminal (or the notice).
-void terminal_draw() {
-  if (LINES < kRows || COLS < kCols) {
+// Brings the terminal up to date with the last presented page (or the notice).
+void terminal_draw(uint32_t changedRows) {
+  int rows = 0, cols = 0;
+  TtySize(rows, cols);
+  if (rows == 0) rows = kRows, cols = kCols;
+  bool small = rows < kMinRows || cols < kCols;
+  TermCursor cursor{};
+  if (small) {
+    terminal_notice(tstate.picture, rows, cols);
+    tstate.layout = ScreenLayout{rows, cols, 0, 0, 0};
     tstate.small = true;
-    terminal_draw_notice();
+    cursor.visible = false;
+    TtyWrite(tstate.writer.Update(tstate.picture, cursor));
     return;
   }
-  if (tstate.small) clearok(curscr, TRUE);
+  ScreenLayout l = terminal_layout(rows, cols);
+  if (tstate.small || !(l == tstate.layout)) changedRows = kAllRows;
   tstate.small = false;
+  tstate.layout = l;
   if (!tstate.havePage) return;
-  cchar_t row[kCols];
-  for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kCols; ++c) row[c] = terminal_cell(tstate.page[r * kCols + c]);
-    mvwadd_wchnstr(stdscr, r, 0, row, kCols);
-  }
-  const CursorState& cur = tstate.cursor;
-  wmove(stdscr, cur.row - 1, std::min(cur.col, kCols) - 1);
-  leaveok(stdscr, !cur.visible);  // a hidden cursor need not be moved back into place
-  wnoutrefresh(stdscr);
-  doupdate();
-  if (cur.visible) {
-    if (tstate.setShape) curs_set(1);
-    terminal_cursor_shape(CursorIsBlock(cur));
-  } else {
-    curs_set(0);
-  }
+  ComposePicture(tstate.page, l, tstate.charset, tstate.strings.colors, changedRows, tstate.picture);
+  const CursorState& c = tstate.cursor;
+  int row = terminal_row_of(l, c.row);
+  cursor.visible = c.visible && row != 0;
+  cursor.row = row == 0 ? 1 : row;
+  cursor.col = std::min(c.col, kCols) + l.left;
+  cursor.block = CursorIsBlock(c);
+  TtyWrite(tstate.writer.Update(tstate.picture, cursor));
 }
 
-// Takes in the mouse reports ncurses holds. It hands them out newest first
-// (a press and its release read together come release, press), so they are
-// collected and put out oldest first.
-void terminal_mouse(std::vector<InputEvent>& out) {
-  std::vector<MEVENT> reports;
-  MEVENT ev;
-  while (reports.size() < 64 && getmouse(&ev) == OK) reports.push_back(ev);
-  for (auto it = reports.rbegin(); it != reports.rend(); ++it) {
-    for (const MouseRow& m : kMouseRows) {
-      if (!(it->bstate & m.bit)) continue;
-      InputEvent e;
-      e.kind = m.kind;
-      e.button = m.button;
-      e.row = std::clamp(it->y + 1, 1, kRows);
-      e.col = std::clamp(it->x + 1, 1, kCols);
-      out.push_back(e);
-    }
-  }
+// A resize, a resume from Ctrl-Z: the terminal's picture is unknown, so all of it is drawn again.
+void terminal_redraw() {
+  tstate.writer.Invalidate();
+  terminal_draw(kAllRows);
 }
 
-// Takes in one wget_wch result; false when it was no key (a resize, the mouse).
-bool terminal_key(int status, wint_t value, std::optional<int16_t>& key, std::vector<InputEvent>& out) {
-  if (status == KEY_CODE_YES && value == KEY_RESIZE) {
-    clearok(curscr, TRUE);
-    terminal_draw();
-    return false;
-  }
-  if (status == KEY_CODE_YES && value == KEY_MOUSE) {
-    terminal_mouse(out);
-    return false;
-  }
-  key = DecodeKey(tstate.keys, status == KEY_CODE_YES, static_cast<uint32_t>(value));
-  return true;
+// Takes in the signals of the terminal that came since the last look.
+void terminal_take_signals() {
+  bool resumed = TtyTakeResume();
+  bool resized = TtyTakeResize();
+  if (resumed && tstate.mouseOn) TtyWrite(kMouseOn);
+  if (resumed || resized) terminal_redraw();
 }
 
-// Appends a key event.
-void terminal_push(std::vector<InputEvent>& out, int16_t code) {
-  InputEvent e;
-  e.kind = InputEvent::Key;
-  e.key = code;
-  out.push_back(e);
-}
-
-// Reads everything ncurses has without waiting (beyond its escape delay).
-// Esc followed at once by a function key is that key with Alt.
-void terminal_drain(std::vector<InputEvent>& out) {
-  for (;;) {
-    wint_t value = 0;
-    int status = wget_wch(stdscr, &value);
-    if (status == ERR) return;
-    std::optional<int16_t> k;
-    if (!terminal_key(status, value, k, out) || !k) continue;
-    if (*k == key::kEsc && status == OK) {
-      wint_t nextValue = 0;
-      int nextStatus = wget_wch(stdscr, &nextValue);
-      std::optional<int16_t> next;
-      if (nextStatus != ERR && terminal_key(nextStatus, nextValue, next, out) && next) {
-        if (std::optional<int16_t> alt = AltOf(*next)) {
-          terminal_push(out, *alt);
-        } else {
-          terminal_push(out, key::kEsc);
-          terminal_push(out, *next);
-        }
+// Passes decoded events on in page coordinates; keys and clicks while the
+// notice shows are thrown away, Ctrl-L redraws the screen.
+void terminal_pass(const std::vector<InputEvent>& events, std::vector<InputEvent>& out) {
+  for (InputEvent e : events) {
+    if (tstate.small) continue;
+    if (e.kind == InputEvent::Key) {
+      if (e.key == kRedrawKey) {
+        terminal_redraw();
         continue;
       }
+      out.push_back(e);
+      continue;
     }
-    terminal_push(out, *k);
+    const ScreenLayout& l = tstate.layout;
+    int row = terminal_page_row(l, e.row);
+    int col = e.col - l.left;
+    bool inside = row != 0 && col >= 1 && col <= kCols;
+    if (!inside && e.kind == InputEvent::MouseDown) continue;  // a press beside the picture
+    if (row == 0) row = e.row - l.top < 1 ? 1 : kRows;  // a move or release beside it: the nearest edge
+    e.row = std::clamp(row, 1, kRows);
+    e.col = std::clamp(col, 1, kCols);
+    out.push_back(e);
   }
 }
 
-// Throws TerminalLost when a stop signal came.
-void terminal_check_stop() {
-  if (stopSignal) throw TerminalLost();
+// Decodes what is pending; with delayPassed an unfinished tail is decided too.
+void terminal_decode(bool delayPassed, std::vector<InputEvent>& out) {
+  std::vector<InputEvent> events;
+  size_t used = DecodeInput(tstate.keys, tstate.pending, delayPassed, events);
+  tstate.pending.erase(0, used);
+  tstate.pendingSince = Clock::now();
+  terminal_pass(events, out);
 }
 
-// True when standard input is at its end or hung up: readable with nothing to read.
-bool terminal_input_dead() {
-  pollfd p{STDIN_FILENO, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0) return false;
-  if (p.revents & (POLLERR | POLLNVAL)) return true;
-  int pending = 0;
-  if (ioctl(STDIN_FILENO, FIONREAD, &pending) < 0) return true;
-  return pending == 0;
+// Reads what standard input has; throws TerminalLost at its end or on an error.
+void terminal_read() {
+  char buffer[kReadChunk];
+  ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) throw TerminalLost();
+  if (tstate.pending.empty()) tstate.pendingSince = Clock::now();
+  tstate.pending.append(buffer, static_cast<size_t>(n));
+}
+
+// Nanoseconds as a timespec.
+timespec terminal_timespec(long long ns) {
+  if (ns < 0) ns = 0;
+  return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
+
+// The string that enters the program's screen, and the one that leaves it.
+std::string terminal_enter_string() {
+  const TermStrings& s = tstate.strings;
+  return tstate.writer.Enter() + s.smkx;
+}
+std::string terminal_leave_string() {
+  const TermStrings& s = tstate.strings;
+  int rows = 0, cols = 0;
+  TtySize(rows, cols);
+  std::string leave = kMouseOff + s.rmkx + tstate.writer.Leave(rows);
+  if (tstate.linuxConsole) leave += kLinuxBellReset;
+  return leave;
 }
 
 struct TerminalDevice : ConsoleDevice {
   void Present(const Page& shown, const CursorState& cursor) override {
     if (!tstate.open) return;
+    uint32_t changed = tstate.havePage ? terminal_changed_rows(tstate.page, shown) : kAllRows;
+    if (tstate.havePage && changed == 0 && cursor == tstate.cursor && !tstate.small) return;
     tstate.page = shown;
     tstate.cursor = cursor;
     tstate.havePage = true;
-    terminal_draw();
+    terminal_draw(changed);
   }
 
   void Bell() override {
-    if (tstate.open) beep();
+    if (tstate.open) TtyWrite(tstate.strings.bel.empty() ? "\a" : tstate.strings.bel);
   }
 
   void Tone(double hertz, double milliseconds) override {
@@ -308,14 +256,16 @@ struct TerminalDevice : ConsoleDevice {
     // The console's bell plays the tone by itself; a tone still sounding is let finish first.
     auto now = Clock::now();
     if (tstate.toneEnd > now) {
-      auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(tstate.toneEnd - now);
-      timespec ts{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
-      ppoll(nullptr, 0, &ts, &tstate.waitMask);
+      timespec ts = terminal_timespec(std::chrono::duration_cast<std::chrono::nanoseconds>(tstate.toneEnd - now).count());
+      while (nanosleep(&ts, &ts) != 0 && errno == EINTR && !StopRequested()) {
+      }
     }
-    long ms = std::clamp(std::lround(milliseconds), 0L, 1999L);
+    long ms = std::clamp(std::lround(milliseconds), 0L, kLongestToneMs);
     if (ms == 0) return;
-    long hz = std::lround(hertz);
-    terminal_write("\033[10;" + std::to_string(hz) + "]\033[11;" + std::to_string(ms) + "]\a");
+    // The pitch and length go back to the defaults at once: the tone already
+    // sounding keeps its own, and every later bell is the plain one.
+    TtyWrite("\033[10;" + std::to_string(std::lround(hertz)) + "]\033[11;" + std::to_string(ms) + "]\a" +
+             kLinuxBellReset);
     tstate.toneEnd = Clock::now() + std::chrono::milliseconds(ms);
   }
 
@@ -323,31 +273,57 @@ struct TerminalDevice : ConsoleDevice {
     if (!tstate.open) throw TerminalLost();
     size_t before = out.size();
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    // The stop and resize signals are let through only inside the wait, so
+    // none can slip in between the checks and the wait.
+    sigset_t held, old;
+    sigemptyset(&held);
+    StopAddSignals(held);
+    sigaddset(&held, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &held, &old);
+    sigset_t waitMask = old;
+    for (int sig = 1; sig < NSIG; ++sig)
+      if (sigismember(&held, sig) == 1) sigdelset(&waitMask, sig);
+    struct Unblock {
+      sigset_t* mask;
+      ~Unblock() { sigprocmask(SIG_SETMASK, mask, nullptr); }
+    } unblock{&old};
     for (;;) {
-      terminal_check_stop();
-      terminal_drain(out);
+      StopCheck();
+      terminal_take_signals();
       if (out.size() > before) return true;
-      if (timeoutMs == 0) return false;
-      timespec ts{};
-      timespec* limit = nullptr;
-      if (timeoutMs > 0) {
-        auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
-        ts = {static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
-        limit = &ts;
+      auto now = Clock::now();
+      // How long to wait: until the deadline, and an unfinished sequence no
+      // longer than the escape delay.
+      long long waitNs = -1;
+      if (timeoutMs >= 0) waitNs = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+      if (!tstate.pending.empty()) {
+        auto escEnd = tstate.pendingSince + std::chrono::milliseconds(tstate.escDelayMs);
+        long long escNs = std::chrono::duration_cast<std::chrono::nanoseconds>(escEnd - now).count();
+        if (escNs <= 0) {
+          terminal_decode(true, out);
+          continue;
+        }
+        if (waitNs < 0 || escNs < waitNs) waitNs = escNs;
       }
+      if (timeoutMs == 0 && tstate.pending.empty()) waitNs = 0;
+      if (timeoutMs > 0 && waitNs <= 0 && tstate.pending.empty()) return false;
+      timespec ts = terminal_timespec(waitNs);
       pollfd p{STDIN_FILENO, POLLIN, 0};
-      int r = ppoll(&p, 1, limit, &tstate.waitMask);
+      int r = ppoll(&p, 1, waitNs < 0 ? nullptr : &ts, &waitMask);
       if (r < 0) {
-        if (errno == EINTR) continue;  // a stop signal, a resize (its key comes next)
+        if (errno == EINTR) continue;  // a stop signal or a resize: looked at above
         throw TerminalLost();
       }
-      if (r == 0) continue;  // the deadline check above ends it
+      if (r == 0) {
+        if (timeoutMs == 0 && tstate.pending.empty()) return false;
+        continue;
+      }
       if (p.revents & (POLLERR | POLLNVAL)) throw TerminalLost();
       if ((p.revents & POLLHUP) && !(p.revents & POLLIN)) throw TerminalLost();
-      terminal_drain(out);
+      terminal_read();
+      terminal_decode(false, out);
       if (out.size() > before) return true;
-      if (terminal_input_dead()) throw TerminalLost();
+      if (timeoutMs == 0 && tstate.pending.empty()) return false;
     }
   }
 
@@ -355,51 +331,23 @@ struct TerminalDevice : ConsoleDevice {
 
   void SetMouseReporting(bool on) override {
     if (!tstate.open || !tstate.mouseAvailable || on == tstate.mouseOn) return;
-    mousemask(on ? kMouseMask : 0, nullptr);
+    TtyWrite(on ? kMouseOn : kMouseOff);
     tstate.mouseOn = on;
   }
 
-  bool HasColors() override { return tstate.colors != 0; }
+  bool HasColors() override { return tstate.strings.colors >= 8; }
 };
 
 TerminalDevice device;
 
-// A stop signal: remembered; the wait it interrupts ends the run.
-void terminal_on_stop(int sig) { stopSignal = sig; }
-
-// A fatal signal: the terminal is restored, then the signal ends the process.
-void terminal_on_fatal(int sig) {
-  if (!fatalSeen) {
-    fatalSeen = 1;
-    TerminalClose();
-  }
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-// An uncaught exception: the terminal is restored before the program ends.
-void terminal_on_terminate() {
-  TerminalClose();
-  std::_Exit(0);  // every end of the program has status 0
-}
-
-// Installs the signal handling.
-void terminal_install_signals() {
-  struct sigaction sa {};
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = terminal_on_stop;
-  sigemptyset(&tstate.stopMask);
-  for (int sig : kStopSignals) {
-    sigaction(sig, &sa, nullptr);
-    sigaddset(&tstate.stopMask, sig);
-  }
-  sigset_t old;
-  sigprocmask(SIG_BLOCK, &tstate.stopMask, &old);
-  tstate.waitMask = old;
-  for (int sig : kStopSignals) sigdelset(&tstate.waitMask, sig);
-  sa.sa_handler = terminal_on_fatal;
-  for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
-  std::set_terminate(terminal_on_terminate);
+// The escape delay in milliseconds: ESCDELAY when set to a number, else the default.
+int terminal_esc_delay() {
+  const char* text = std::getenv("ESCDELAY");
+  if (!text || !*text) return kDefaultEscDelayMs;
+  char* end = nullptr;
+  long ms = std::strtol(text, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > 10000) return kDefaultEscDelayMs;
+  return static_cast<int>(ms);
 }
 
 }  // namespace
@@ -411,40 +359,34 @@ bool TerminalOpen() {
     return false;
   }
   std::setlocale(LC_ALL, "");
-  tstate.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  use_extended_names(TRUE);
-  tstate.screen = newterm(nullptr, stdout, stdin);
-  if (!tstate.screen) {
-    const char* name = std::getenv("TERM");
-    std::fprintf(stderr, "qv-color: the terminal type \"%s\" is not known\n", name ? name : "");
+  const char* name = std::getenv("TERM");
+  std::string term = name ? name : "";
+  TerminalState& t = tstate;
+  t = TerminalState{};
+  std::vector<KeyString> keys;
+  if (!TermStringsLoad(nullptr, t.strings, [&](const TermLookup& look) { keys = KeyStringsFromTerminfo(look); })) {
+    std::fprintf(stderr, "qv-color: the terminal type \"%s\" is not known\n", term.c_str());
     return false;
   }
-  if (!std::getenv("ESCDELAY")) set_escdelay(50);  // Esc alone within 50 ms unless the user chose otherwise
-  cbreak();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  wtimeout(stdscr, 0);
-  mouseinterval(0);
-  typeahead(-1);  // each update is sent whole, never cut short by pending input
-  if (has_colors() && start_color() == OK && COLORS >= 8) tstate.colors = COLORS;
-  const char* name = std::getenv("TERM");
-  tstate.linuxConsole = name && std::strncmp(name, "linux", 5) == 0;
-  tstate.mouseAvailable = terminal_cap("kmous") != nullptr;
-  tstate.setShape = terminal_cap("Ss");
-  tstate.resetShape = terminal_cap("Se");
-  FKeyLayout layout = FKeyLayoutOf(terminal_cap("kf49") != nullptr, terminal_cap("kf20") != nullptr);
-  tstate.keys = BuildKeyMap(layout, [](const char* cap) {
-    const char* s = terminal_cap(cap);
-    return s ? key_defined(s) : 0;
-  });
-  stopSignal = 0;
-  tstate.pairs.clear();  // a new screen has none of the pairs of an earlier one
-  tstate.nextPair = 1;
-  tstate.open = true;
-  terminal_install_signals();
+  if (!TermCanAddress(t.strings)) {
+    std::fprintf(stderr, "qv-color: the terminal type \"%s\" cannot place the cursor\n", term.c_str());
+    return false;
+  }
+  t.charset = OutputCharsetForLocale();
+  OutputCharsetUseLineDrawing(t.charset, t.strings.acsc, !t.strings.smacs.empty());
+  t.keys = KeyDecoderForLocale(std::move(keys));
+  t.writer.Setup(t.strings, t.charset, true);  // raw output: a line feed keeps the column
+  t.linuxConsole = term.compare(0, 5, "linux") == 0;
+  t.mouseAvailable = !t.strings.kmous.empty();
+  t.escDelayMs = terminal_esc_delay();
+  StopInstall();
+  if (!TtyEnter(terminal_enter_string(), terminal_leave_string())) {
+    std::fputs("qv-color: the terminal's modes cannot be set\n", stderr);
+    return false;
+  }
+  t.open = true;
   ConsoleSetDevice(&device);
+  terminal_redraw();
   return true;
 }
 
@@ -452,11 +394,5 @@ void TerminalClose() {
   if (!tstate.open) return;
   tstate.open = false;
   ConsoleSetDevice(nullptr);
-  if (tstate.mouseOn) mousemask(0, nullptr);
-  tstate.mouseOn = false;
-  if (tstate.resetShape && tstate.shape != -1) terminal_write(tstate.resetShape);
-  if (tstate.linuxConsole) terminal_write("\033[10]\033[11]");
-  curs_set(1);
-  endwin();
-  sigprocmask(SIG_UNBLOCK, &tstate.stopMask, nullptr);
+  TtyLeave();
 }

@@ -31,7 +31,7 @@ constexpr StringCap kStringCaps[] = {
     {"rmcup", &TermStrings::rmcup}, {"smacs", &TermStrings::smacs}, {"rmacs", &TermStrings::rmacs},
     {"enacs", &TermStrings::enacs}, {"smkx", &TermStrings::smkx},   {"rmkx", &TermStrings::rmkx},
     {"bel", &TermStrings::bel},     {"rmam", &TermStrings::rmam},   {"smam", &TermStrings::smam},
-    {"acsc", &TermStrings::acsc},
+    {"acsc", &TermStrings::acsc},   {"kmous", &TermStrings::kmous},
 };
 
 // A flag capability.
@@ -72,7 +72,7 @@ std::string TermStripPadding(const std::string& cap) {
   return out;
 }
 
-bool TermStringsLoad(const char* term, TermStrings& out) {
+bool TermStringsLoad(const char* term, TermStrings& out, const std::function<void(const TermLookup&)>& alsoRead) {
   TERMINAL* before = cur_term;
   int status = 0;
   // setupterm gives 0 (OK) on success; with a status pointer it reports a missing entry instead of ending the program.
@@ -88,6 +88,12 @@ bool TermStringsLoad(const char* term, TermStrings& out) {
   for (const FlagCap& c : kFlagCaps) out.*c.field = tigetflag(const_cast<char*>(c.name)) > 0;
   int colors = tigetnum(const_cast<char*>("colors"));
   out.colors = colors > 0 ? colors : 0;
+  if (alsoRead) {
+    alsoRead([](const char* name) -> const char* {
+      char* v = tigetstr(const_cast<char*>(name));
+      return v == reinterpret_cast<char*>(-1) ? nullptr : v;
+    });
+  }
   TERMINAL* mine = set_curterm(before);
   if (mine) del_curterm(mine);
   return true;

@@ -4,6 +4,7 @@
 // the database stays open; parameterised strings are expanded on their own.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // The capabilities of one entry; an empty string is a capability the entry lacks.
@@ -22,14 +23,21 @@ struct TermStrings {
   std::string rmam, smam;
   // The line-drawing pairs: our letter, then the byte the terminal draws it with.
   std::string acsc;
+  // The start of a mouse report: the entry says that the terminal reports the mouse.
+  std::string kmous;
   int colors = 0;               // colours the entry has (0: none)
   bool autoMargin = false;      // am: writing the last column wraps
   bool eatNewline = false;      // xenl: the wrap waits for the next character
   bool backColorErase = false;  // bce: clearing fills with the current background
 };
 
-// Reads the entry `term` (nullptr: $TERM). False when the database has no such entry.
-bool TermStringsLoad(const char* term, TermStrings& out);
+// A look-up into the loaded entry: a string capability, nullptr when it lacks it.
+using TermLookup = std::function<const char*(const char*)>;
+
+// Reads the entry `term` (nullptr: $TERM). False when the database has no such
+// entry. alsoRead, when given, reads more of the entry (the key strings)
+// through a look-up that is valid only during the call.
+bool TermStringsLoad(const char* term, TermStrings& out, const std::function<void(const TermLookup&)>& alsoRead = {});
 
 // Expands a parameterised string with the parameters a and b.
 std::string TermParam(const std::string& cap, int a = 0, int b = 0);

@@ -1,6 +1,7 @@
 // The colour editor through the real terminal: the editor_demo tool runs it
 // in a pseudo-terminal; the tests press keys as xterm sends them and read the
-// colours of named cells of the preview screens.
+// colours of named cells of the preview screens. Every named cell holds a
+// glyph: a blank's text colour cannot be seen, so no test reads it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,9 +49,9 @@ TEST(EditorE2E, TheFirstScreenShowsEachSlotInItsRegions) {
   ASSERT_TRUE(WaitAttr(pty, 12, 51, 112));
   ExpectCells(pty, {{"border", 1, 1, 23},
                     {"heading \"Area\"", 1, 3, 30},
-                    {"area description", 2, 2, 31},
-                    {"selected area", 7, 2, 47},
-                    {"bottom line", 25, 1, 48},
+                    {"area description", 2, 3, 31},
+                    {"selected area", 7, 3, 47},
+                    {"bottom line", 25, 2, 48},
                     {"key-help box", 23, 78, 112},
                     {"separator beside the box", 13, 50, 23}});
   EXPECT_FALSE(pty.CursorVisible());
@@ -65,15 +66,15 @@ TEST(EditorE2E, KeysStepTheColoursOfTheCellsTheyName) {
   pty.Key("F2");  // slot 2: yellow on blue becomes white on blue
   EXPECT_TRUE(WaitAttr(pty, 1, 3, 31));
   pty.Key("Alt+F4");  // slot 4: the background steps from blue to green
-  EXPECT_TRUE(WaitAttr(pty, 2, 2, 47));
+  EXPECT_TRUE(WaitAttr(pty, 2, 3, 47));
   pty.Key(";");  // acts as F1: slot 1 becomes 24
   EXPECT_TRUE(WaitAttr(pty, 1, 1, 24));
 
   pty.Key("PgDn");
   ASSERT_TRUE(pty.WaitText("═ READ ═"));
-  ASSERT_TRUE(WaitAttr(pty, 25, 44, 12));
+  ASSERT_TRUE(WaitAttr(pty, 25, 45, 12));
   ExpectCells(pty, {{"kludge line", 21, 1, 8},
-                    {"\" NO EXPORT \"", 25, 44, 12},
+                    {"\" NO EXPORT \"", 25, 45, 12},
                     {"date of the message", 3, 44, 24},
                     {"quoted line", 9, 1, 47},
                     {"header field", 3, 8, 31}});
@@ -97,11 +98,11 @@ TEST(EditorE2E, PagingReachesTheHelpScreenBackwards) {
   ASSERT_TRUE(WaitAttr(pty, 9, 2, 47));
   ExpectCells(pty, {{"top frame", 1, 1, 78},
                     {"key column", 5, 3, 31},
-                    {"description column", 5, 21, 23},
-                    {"command legend", 25, 4, 95},
+                    {"description column", 5, 22, 23},
+                    {"command legend", 25, 5, 95},
                     {"selection bar", 9, 40, 47}});
   pty.Key("F7");  // slot 7 is accepted here: the foreground of the legend wraps from 15 to 0
-  EXPECT_TRUE(WaitAttr(pty, 25, 4, 80));
+  EXPECT_TRUE(WaitAttr(pty, 25, 5, 80));
   pty.Key("Esc");
   EXPECT_EQ(pty.WaitExit(), 0);
 }

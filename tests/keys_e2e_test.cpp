@@ -19,10 +19,12 @@ namespace {
 
 const std::string kProbe = std::string(QV_TOOLS_DIR) + "/tty_probe";
 
-const std::vector<std::string> kTerms = {"xterm",        "xterm-256color", "screen", "screen-256color",
-                                         "tmux-256color", "rxvt-unicode",  "linux"};
+const std::vector<std::string> kTerms = {"xterm",        "xterm-256color", "screen",
+                                         "screen-256color", "tmux-256color", "rxvt-unicode",
+                                         "rxvt-unicode-256color", "linux", "vt220"};
 const std::set<std::string> kXtermLike = {"xterm", "xterm-256color", "tmux-256color"};
-const std::set<std::string> kShiftIsF11 = {"rxvt-unicode", "linux"};  // Shift+F1..F10 send F11..F20
+// Shift+F1..F10 send F11..F20.
+const std::set<std::string> kShiftIsF11 = {"rxvt-unicode", "rxvt-unicode-256color", "linux", "vt220"};
 
 // One case: bytes (a terminfo capability, or literal bytes) and the codes they give.
 struct KeyCase {
@@ -43,8 +45,9 @@ std::vector<KeyCase> KeyCases() {
       {"kEND5", "", {key::kCtrlEnd}},  {"kf5", "", {key::F(5)}, nullptr, true},
       {"", "\r", {key::kEnter}},       {"", "\n", {key::kEnter}},         {"", "\x7f", {key::kBackspace}},
       {"", "\b", {key::kBackspace}},   {"", "\t", {key::kTab}},           {"", "a", {'a'}},
-      {"", "\xc3\xa9", {0x82}},        {"", "\xe2\x96\x91", {0xB0}},      {"", "\xe2\x82\xac", {}},
-      {"", "\x1b", {key::kEsc}},       {"", "\x1b" "a", {key::kEsc, 'a'}},
+      {"", "\xc3\xa9", {0x82}},        {"", "\xe2\x96\x91", {0xB0}},      {"", "\xe2\x82\xac", {key::kUnknown}},
+      {"", "\x1b", {key::kEsc}},       {"", "\x1b" "a", {key::AltLetter('a')}},
+      {"", "\x1b[1;3P", {key::AltF(1)}},   {"", "\x1b[99;5z", {key::kUnknown}},
   };
   for (int n = 1; n <= 10; ++n) {
     std::string f = std::to_string(n);

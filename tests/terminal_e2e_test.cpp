@@ -128,7 +128,7 @@ TEST(TerminalE2E, SmallTerminalShowsTheSizeNeededUntilLargeAgain) {
   Pty pty(ProbeOptions());
   ASSERT_TRUE(pty.WaitText("tty_probe ready"));
   pty.Resize(20, 70);
-  ASSERT_TRUE(pty.WaitText("needs a terminal of at least 80 x 25"));
+  ASSERT_TRUE(pty.WaitText("needs a terminal of at least 80 x 24"));
   EXPECT_TRUE(pty.WaitText("This one is 70 x 20."));
   EXPECT_FALSE(pty.Contains("tty_probe ready"));
   pty.Resize(25, 80);

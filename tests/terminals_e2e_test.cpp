@@ -102,7 +102,8 @@ TEST(TerminalsE2E, HomeAndEndOfOtherTerminalsMoveInTheNameField) {
   pty.Key("y");
   EXPECT_EQ(pty.WaitExit(), 0);
   std::string saved = pty.ReadFile("QV.CFG");
-  EXPECT_NE(saved.find("XabcY"), std::string::npos) << saved;
+  // The field overwrites: X replaces the a at the start, Y comes after the end.
+  EXPECT_NE(saved.find("XbcY"), std::string::npos) << saved;
 }
 
 TEST(TerminalsE2E, UnknownSequencesInTheListLeaveTheBarWhereItWas) {
@@ -157,14 +158,23 @@ TEST(TerminalsE2E, EachPreviewScreenFitsTwentyFourRows) {
   DeclineAndQuit(pty);
 }
 
+// The glyphs of count cells of a row from col on.
+std::string Cells(Pty& pty, int row, int col, int count) {
+  std::string s;
+  for (int c = col; c < col + count; ++c) s += pty.Glyph(row, c);
+  return s;
+}
+
 // Outside the editor nothing stands on row 25, so 24 rows show all of it.
 TEST(TerminalsE2E, TheListAndThePromptFitTwentyFourRows) {
   Pty pty(Options("xterm-256color", 24, 80));
   ASSERT_TRUE(pty.WaitText(kTitle));
-  EXPECT_EQ(pty.RowText(7).find(kTitle), 28u);
-  EXPECT_TRUE(pty.Contains("** Harbour Lights **"));
+  pty.WaitQuiet();
+  EXPECT_EQ(Cells(pty, 7, 29, 22), kTitle);
+  EXPECT_EQ(Cells(pty, 12, 23, 20), "** Harbour Lights **");
   pty.Key("Esc");
   ASSERT_TRUE(pty.WaitText("Kind regards"));
+  EXPECT_EQ(Cells(pty, 24, 20, 12), "Kind regards");
   EXPECT_EQ(pty.WaitExit(), 0);
 }
 
@@ -174,7 +184,7 @@ TEST(TerminalsE2E, ALargeTerminalShowsThePictureCentredAndTakesClicksThere) {
   Pty pty(Options("xterm-256color", 31, 100));
   ASSERT_TRUE(pty.WaitText(kTitle));
   pty.WaitQuiet();
-  EXPECT_EQ(pty.RowText(7 + kTop).find(kTitle), static_cast<size_t>(28 + kLeft));
+  EXPECT_EQ(Cells(pty, 7 + kTop, 29 + kLeft, 22), kTitle);
   EXPECT_EQ(pty.RowText(1), "");
   // A double click on "Plain Grey" (page row 11, column 23) opens it.
   pty.Click(11 + kTop, 25 + kLeft);
@@ -182,7 +192,8 @@ TEST(TerminalsE2E, ALargeTerminalShowsThePictureCentredAndTakesClicksThere) {
   ASSERT_TRUE(pty.WaitText("Area-Description"));
   pty.WaitQuiet();
   EXPECT_EQ(pty.Glyph(1 + kTop, 1 + kLeft), "┌");
-  EXPECT_EQ(pty.RowText(25 + kTop).substr(kLeft, 8), " Quorvan");
+  EXPECT_EQ(Cells(pty, 25 + kTop, 2 + kLeft, 7), "Quorvan");
+  EXPECT_EQ(pty.Glyph(1 + kTop, kLeft), " ") << "nothing left of the picture";
   DeclineAndQuit(pty);
 }
 
