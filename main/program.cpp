@@ -135,6 +135,16 @@ int ErrorNumberOf(const std::exception_ptr& failure) {
   }
 }
 
+// Shows a trap's screen; a stop request or a lost terminal only cuts its wait
+// short, the shell is still told the trap's message.
+template <typename Trap>
+void program_show_trap(Trap trap) {
+  try {
+    trap();
+  } catch (const TerminalLost&) {
+  }
+}
+
 }  // namespace
 
 RunEnd RunProgram() {
@@ -148,7 +158,7 @@ RunEnd RunProgram() {
     } catch (const TerminalLost&) {
       throw;
     } catch (const std::exception&) {
-      StartupErrorTrap();
+      program_show_trap([] { StartupErrorTrap(); });
       return {kStartupMessage, true, false};
     }
     try {
@@ -157,7 +167,7 @@ RunEnd RunProgram() {
       throw;
     } catch (const std::exception&) {
       int number = ErrorNumberOf(std::current_exception());
-      MainErrorTrap(number);
+      program_show_trap([number] { MainErrorTrap(number); });
       return {kErrorMessage + NumberText(number), true, false};
     }
   } catch (const TerminalLost&) {

@@ -100,6 +100,18 @@ TEST(AroundE2E, EveryEndLeavesOneLineInTheShell) {
          pty.Key("x");
        },
        "An unexpected error occurred. Error Nr:  5"},
+      {"Ctrl-C on the error screen",
+       "  Colors     7  15 112  11  48   7 112  15 112 1000  Too Wide\r\n",
+       [](Pty& pty) {
+         ListThen(pty, {"Down", "Enter"});
+         ASSERT_TRUE(pty.WaitText("Area-Description"));
+         pty.Key("Esc");
+         ASSERT_TRUE(pty.WaitText(kPrompt));
+         pty.Key("Y");
+         ASSERT_TRUE(pty.WaitText("An unexpected error occurred."));
+         pty.Key("Ctrl+c");
+       },
+       "An unexpected error occurred. Error Nr:  5"},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
