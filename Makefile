@@ -1,33 +1,49 @@
-# Front door: make, make demo, make test, make bench, make fuzz, make install.
+# Front door: make, make demo, make test, make sanitize, make bench, make fuzz,
+# make install, make deb.
 BUILD   ?= build
+SANITIZE_BUILD ?= build-sanitize
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
+CMAKE_CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON $(CMAKE_FLAGS)
+# The sanitizers' settings for make sanitize: every finding fails the test that
+# caused it; the leaks of the libraries underneath are listed in the file.
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all build deps demo test bench fuzz install clean
+.PHONY: all build deps demo test sanitize bench fuzz install deb clean
 
 all: build
 
 deps:
 	@scripts/deps.sh
 
-$(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+$(BUILD)/build.ninja: | deps
+	$(CMAKE_CONFIGURE) -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 
 build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Opens the editor on a scratch copy of the sample configuration.
-demo: deps build
+# Opens the pick list on a scratch copy of the sample configuration.
+demo: build
 	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
 	cp examples/QV.CFG $(BUILD)/demo/QV.CFG
 	cp -r examples/HELP $(BUILD)/demo/HELP
 	cd $(BUILD)/demo && ../qv-color
 
-test: deps build
+test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-bench: deps
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder.
+$(SANITIZE_BUILD)/build.ninja: | deps
+	$(CMAKE_CONFIGURE) -B $(SANITIZE_BUILD) -DQV_SANITIZE=ON
+
+sanitize: $(SANITIZE_BUILD)/build.ninja
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: | deps
 	@scripts/deps.sh --bench
 	$(MAKE) build
 	cmake --build $(BUILD) --target benchmarks
@@ -37,8 +53,22 @@ fuzz:
 	@scripts/deps.sh --fuzz
 	fuzz/run.sh
 
-install: build
+# The prefix is compiled in (the installed help folder), so the build follows it.
+install: $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The Debian package, built from a copy of the tree in $(BUILD)/deb (the
+# package tools write beside the source folder); the .deb lands there.
+deb: | deps
+	@scripts/deps.sh --deb
+	rm -rf $(BUILD)/deb && mkdir -p $(BUILD)/deb/qv-color
+	git ls-files -z --cached --others --exclude-standard | \
+	  tar --null -T - -cf - | tar -xf - -C $(BUILD)/deb/qv-color
+	cd $(BUILD)/deb/qv-color && dpkg-buildpackage -us -uc -b
+	lintian --fail-on error $(BUILD)/deb/*.changes
+	@ls $(BUILD)/deb/*.deb
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -1,7 +1,9 @@
 // Idle cost: the processor time (user + system, in clock ticks, from
 // /proc/<pid>/stat) that qv-color uses over 3 seconds of waiting for a key in
-// the pick list, the name field and the editor, beside its wake-ups (voluntary
-// context switches) and the bytes it sends meanwhile. The Debian program
+// the pick list (also with the left button held where nothing can change:
+// outside the dialog, and on the up arrow at the first entry), the name field
+// and the editor, beside its wake-ups (voluntary context switches) and the
+// bytes it sends meanwhile. The Debian program
 // `dialog` waiting in a menu is the reference. Target: no tick at all.
 #include <unistd.h>
 
@@ -16,6 +18,9 @@
 namespace {
 
 constexpr int kIdleMs = 3000;
+// The pick list of kConfig: item width 20, so the scroll bar stands in column
+// 44 with its up arrow on row 10; row 2, column 2 lies outside the dialog.
+constexpr int kUpArrowRow = 10, kArrowColumn = 44, kOutsideRow = 2, kOutsideColumn = 2;
 
 // What a process has used so far.
 struct IdleUsage {
@@ -95,6 +100,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   IdleFigures list = idle_measure(pty);
+  pty.MouseDown(kOutsideRow, kOutsideColumn);
+  IdleFigures heldOutside = idle_measure(pty);
+  pty.MouseUp(kOutsideRow, kOutsideColumn);
+  pty.MouseDown(kUpArrowRow, kArrowColumn);
+  IdleFigures heldArrow = idle_measure(pty);
+  pty.MouseUp(kUpArrowRow, kArrowColumn);
   pty.Key("Enter");  // "Add New Color": the name field
   if (!pty.WaitText("Enter Name for Colors")) {
     std::fprintf(stderr, "idle_bench: no name field\n");
@@ -109,6 +120,8 @@ int main(int argc, char** argv) {
   IdleFigures editor = idle_measure(pty);
 
   idle_add(report, "pick list", list, dialog);
+  idle_add(report, "pick list, button held outside", heldOutside, dialog);
+  idle_add(report, "pick list, button held on top arrow", heldArrow, dialog);
   idle_add(report, "name field", name, dialog);
   idle_add(report, "editor", editor, dialog);
   return report.Finish(BenchOutDir(argc, argv));

@@ -92,8 +92,6 @@ void InputMouseReset() {
   mouse = MouseButtons{};
 }
 
-bool InputLeftHeld() { return mouse.left; }
-
 uint64_t InputEventCount() { return eventCount; }
 
 void InputReset() {

@@ -29,8 +29,6 @@ const MouseButtons& InputMouse();
 bool InputMousePending();
 // Forgets the mouse: no button down, nothing waiting.
 void InputMouseReset();
-// Whether the left button is held, as the mouse state stands (nothing taken in).
-bool InputLeftHeld();
 // Counts the events taken in so far; a poll compares it to see whether anything happened.
 uint64_t InputEventCount();
 // Empties the queue and forgets the mouse state.

@@ -1,6 +1,8 @@
 // PickListDialog: the modal chooser. A framed window centred on the screen
 // with a list of nine rows, a scroll bar, an OK and a Cancel button; driven by
-// the keyboard and, when there is a mouse, by left-button clicks.
+// the keyboard and, when there is a mouse, by left-button clicks. An arrow of
+// the scroll bar steps once on the press and repeats while it is held, after
+// a first delay, for as long as the list can scroll that way.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,6 +11,7 @@
 
 #include "console/keycodes.h"
 #include "entry/entry.h"
+#include "platform/poll.h"
 #include "platform/toolkit.h"
 #include "screen/screen.h"
 
@@ -21,6 +24,8 @@ constexpr int kArrowAttr = 15, kBarAttr = 112;
 constexpr char kUpArrow = '\x18', kDownArrow = '\x19', kThumb = '\xDB', kTrack = '\xB0';
 
 enum Focus { kFocusList = 1, kFocusOk = 2, kFocusCancel = 3 };
+// The mouse hot zones, numbered in the order they are tested.
+enum Zone { kZoneNone = 0, kZoneList = 1, kZoneOk = 2, kZoneCancel = 3, kZoneUp = 4, kZoneDown = 5 };
 
 // One mouse hot zone: exclusive pixel bounds.
 struct HotZone {
@@ -39,6 +44,8 @@ struct PickList {
   int focus = kFocusList;
   int step;       // thumb step
   bool mouse;
+  bool held = false;       // the left button was down at the last poll
+  bool repeating = false;  // a repeat of a held arrow is armed
   std::array<HotZone, 5> zones{};
 };
 
@@ -104,13 +111,13 @@ void picklist_await_release() {
   while (left != 0) MouseStatus(left, right, x, y);
 }
 
-// Acts on a click in zone z at pixel row y: the key it stands for, or 0 when
-// it only moved the bar (the button is then already up).
+// Acts on a click in zone z (the list, OK or Cancel) at pixel row y: the key
+// it stands for, or 0 when it only moved the bar (the button is then already up).
 int picklist_click(PickList& p, int z, int y) {
   MouseHide();
   int k = 0;
   switch (z) {
-    case 1: {
+    case kZoneList: {
       int r = y / 8 - 9;
       if (r != p.bar) {
         picklist_bar(p, p.attr);
@@ -126,28 +133,54 @@ int picklist_click(PickList& p, int z, int y) {
       }
       [[fallthrough]];  // a click on the highlighted row chooses, as OK does
     }
-    case 2:
+    case kZoneOk:
       k = key::kEnter;
       p.focus = kFocusOk;
       picklist_face(kCancelRow, p, p.attr);
       picklist_face(kOkRow, p, p.highlight);
       break;
-    case 3:
+    case kZoneCancel:
       k = key::kEsc;
       p.focus = kFocusCancel;
       picklist_face(kCancelRow, p, p.highlight);
       picklist_face(kOkRow, p, p.attr);
       break;
-    default:  // the arrows repeat while the button is held
-      p.focus = kFocusList;
-      picklist_face(kOkRow, p, p.attr);
-      picklist_face(kCancelRow, p, p.attr);
-      MouseShow();
-      return z == 4 ? key::kUp : key::kDown;
+    default:
+      break;
   }
   MouseShow();
   picklist_await_release();
   return k;
+}
+
+// Arms the repeat of a held arrow for ms (0 disarms it).
+void picklist_repeat(PickList& p, int ms) {
+  if (ms == 0 && !p.repeating) return;
+  PollRepeatAfter(ms);
+  p.repeating = ms > 0;
+}
+
+// True when the selection can move delta entries from where it stands.
+bool picklist_room(const PickList& p, int delta) { return p.sel + delta >= p.lb && p.sel + delta <= p.ub; }
+
+// The left button down on an arrow: Up or Down on the press and whenever the
+// armed repeat is due, 0 otherwise. The repeat is armed only while the list
+// can go on scrolling that way, so a button held on an arrow at its end
+// wakes nothing.
+int picklist_arrow(PickList& p, int zone, bool pressed) {
+  int delta = zone == kZoneUp ? -1 : +1;
+  if (!pressed && !PollRepeatDue()) {
+    // Back on the arrow with the button still down: the repeat starts again.
+    if (!p.repeating && picklist_room(p, delta)) picklist_repeat(p, kRepeatDelayMs);
+    return 0;
+  }
+  picklist_repeat(p, picklist_room(p, 2 * delta) ? (pressed ? kRepeatDelayMs : kRepeatMs) : 0);
+  MouseHide();
+  p.focus = kFocusList;
+  picklist_face(kOkRow, p, p.attr);
+  picklist_face(kCancelRow, p, p.attr);
+  MouseShow();
+  return delta < 0 ? key::kUp : key::kDown;
 }
 
 // Polls keyboard and mouse until a key comes or a click stands for one.
@@ -157,10 +190,18 @@ int picklist_next_key(PickList& p) {
     if (!p.mouse) continue;
     int left = 0, right = 0, x = 0, y = 0;
     MouseStatus(left, right, x, y);
-    if (left == 0) continue;
-    int z = picklist_zone_hit(p, x, y);
-    if (z == 0) continue;
-    if (int k = picklist_click(p, z, y)) return k;
+    bool pressed = left != 0 && !p.held;
+    p.held = left != 0;
+    int z = left == 0 ? kZoneNone : picklist_zone_hit(p, x, y);
+    if (z == kZoneUp || z == kZoneDown) {
+      if (int k = picklist_arrow(p, z, pressed)) return k;
+      continue;
+    }
+    picklist_repeat(p, 0);
+    if (z == kZoneNone) continue;
+    int k = picklist_click(p, z, y);
+    p.held = false;  // the click waited for the release
+    if (k) return k;
   }
 }
 
@@ -262,6 +303,7 @@ void PickListDialog(int& choice, std::string& title, const std::vector<std::stri
   }
 
   choice = cancelled ? -1 : p.sel;
+  picklist_repeat(p, 0);
   CloseWindow(-1);
   if (mouse != 0) MouseRestoreState();
 }

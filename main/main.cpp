@@ -1,12 +1,14 @@
 // qv-color: the program entry. It takes no arguments; --help and --version
-// answer on standard output without touching the terminal. Every end has
-// exit status 0 and a restored terminal.
+// answer on standard output without touching the terminal. Every run ends with
+// a restored terminal, one line in the shell and exit status 0; a start that
+// cannot happen at all (no terminal to run in) ends with status 1.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "console/console.h"
 #include "main/program.h"
+#include "platform/shellline.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -28,8 +30,14 @@ Stand-in keys for terminals that keep F-keys for themselves:
   ; and < .. D         F1 and F2 .. F10
   h .. q               Alt+F1 .. Alt+F10
 
-Environment: HELP names the folder of the help files (*.HLP), else ./HELP.
+Ctrl-C ends the program at once; QV.CFG is then left as it is.
+
+Help files (*.HLP, F1 in the name field) are looked for in the folder that
+HELP names, then in ./HELP, then in )" QV_HELP_DIR R"(.
 )";
+
+constexpr int kExitRun = 0;       // every run, whatever its end
+constexpr int kExitNoStart = 1;   // no terminal to run in
 
 }  // namespace
 
@@ -37,23 +45,23 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
-      return 0;
+      return kExitRun;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("qv-color %s\n", QV_VERSION);
-      return 0;
+      return kExitRun;
     }
   }
   ConsoleReset();
-  if (!TerminalOpen()) return 0;
+  if (!TerminalOpen()) return kExitNoStart;
   Console().monochrome = !ConsoleGetDevice().HasColors();
-  std::string note;
+  RunEnd end;
   try {
-    note = RunProgram();
+    end = RunProgram();
   } catch (...) {
-    note = "qv-color: internal failure";
+    end = {"qv-color: internal failure", true, false};
   }
   TerminalClose();
-  if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
-  return 0;
+  WriteShellLine(end.line, end.failure ? ShellStream::Err : ShellStream::Out, end.highlight);
+  return kExitRun;
 }

@@ -1,7 +1,8 @@
 // The program flow: read the colour-set block, then passes of list, open or
 // add, edit and confirm, until the list is cancelled or a set is saved. Every
 // failure of the reading phase goes to StartupErrorTrap, every later one to
-// MainErrorTrap; both show their screen and end the run.
+// MainErrorTrap; both show their screen and end the run. The run then says in
+// one line whether QV.CFG was saved, left alone, or why the run failed.
 #include "main/program.h"
 
 #include <exception>
@@ -102,14 +103,16 @@ bool program_confirm() {
   return k == 'Y' || k == 'y';
 }
 
-// The passes of the cycle, up to the farewell.
-void program_cycle() {
+// The passes of the cycle, up to the farewell; saved turns true once the new
+// file is in place, before the farewell (which a stop request may cut short).
+void program_cycle(bool& saved) {
   for (;;) {
     int choice = program_pick();
     if (choice < 0) break;
     program_edit(choice);
     if (program_confirm()) {
       SaveColorSet();
+      saved = true;
       break;
     }
   }
@@ -132,31 +135,43 @@ int ErrorNumberOf(const std::exception_ptr& failure) {
   }
 }
 
+// Shows a trap's screen; a stop request or a lost terminal only cuts its wait
+// short, the shell is still told the trap's message.
+template <typename Trap>
+void program_show_trap(Trap trap) {
+  try {
+    trap();
+  } catch (const TerminalLost&) {
+  }
+}
+
 }  // namespace
 
-std::string RunProgram() {
+RunEnd RunProgram() {
+  bool saved = false;
   try {
     try {
       program_start();
     } catch (const ProgramEnd&) {
-      return kNoBlockMessage;
+      ConsolePresent();  // the message stays on the screen as the program ends
+      return {kNoBlockMessage, true, true};
     } catch (const TerminalLost&) {
       throw;
     } catch (const std::exception&) {
-      StartupErrorTrap();
-      return kStartupMessage;
+      program_show_trap([] { StartupErrorTrap(); });
+      return {kStartupMessage, true, false};
     }
     try {
-      program_cycle();
+      program_cycle(saved);
     } catch (const TerminalLost&) {
       throw;
     } catch (const std::exception&) {
       int number = ErrorNumberOf(std::current_exception());
-      MainErrorTrap(number);
-      return kErrorMessage + NumberText(number);
+      program_show_trap([number] { MainErrorTrap(number); });
+      return {kErrorMessage + NumberText(number), true, false};
     }
   } catch (const TerminalLost&) {
-    // The terminal went away: nothing more can be shown; the caller restores what it can.
+    // A stop request or a terminal that went away: nothing more can be shown.
   }
-  return "";
+  return {saved ? kSavedLine : kUnchangedLine, false, false};
 }

@@ -1,8 +1,11 @@
 // ShowHelp: the context-help viewer. It lists the help files ("*.HLP", any
-// case) of the folder that the environment variable HELP names, else of the
-// folder HELP under the current one, and shows a chosen topic as plain code
-// page 437 text in a scrolling window. It works over the screen and puts the
-// screen, the cursor position and the cursor shape back when it returns.
+// case) of the first folder that has any: the one that the environment
+// variable HELP names, the folder HELP beside QV.CFG (in the current folder),
+// then the installed one (share/qv-color/HELP beside the program's bin folder,
+// else under the prefix it was built for). A chosen topic shows as plain code
+// page 437 text in a scrolling window, a line too wide for it wrapped at a
+// blank. It works over the screen and puts the screen, the cursor position and
+// the cursor shape back when it returns.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -52,10 +55,25 @@ std::string help_upper(std::string s) {
   return s;
 }
 
-// The folder of the help files.
-fs::path help_folder() {
+// The installed help folder beside the running program: its bin folder's
+// sibling share/qv-color/HELP; empty when the program's path is unknown.
+fs::path help_installed_beside_program() {
+  std::error_code ec;
+  fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || program.empty()) return {};
+  return program.parent_path() / QV_HELP_FROM_BIN;
+}
+
+// The folders that may hold the help files, in the order they are looked in.
+std::vector<fs::path> help_candidate_folders() {
+  std::vector<fs::path> folders;
   const char* env = std::getenv("HELP");
-  return (env && *env) ? fs::path(env) : fs::path("HELP");
+  if (env && *env) folders.emplace_back(env);
+  folders.emplace_back("HELP");
+  fs::path beside = help_installed_beside_program();
+  if (!beside.empty()) folders.push_back(beside.lexically_normal());
+  folders.emplace_back(QV_HELP_DIR);
+  return folders;
 }
 
 // The files of the folder whose names end in ".HLP" in any case, sorted by topic.
@@ -73,6 +91,39 @@ std::vector<HelpFile> help_list_files(const fs::path& folder) {
     return help_upper(a.topic) < help_upper(b.topic);
   });
   return files;
+}
+
+// The first candidate folder that holds a help file, with its files; the
+// first candidate (and no files) when none does.
+fs::path help_folder(std::vector<HelpFile>& files) {
+  std::vector<fs::path> folders = help_candidate_folders();
+  for (const fs::path& folder : folders) {
+    files = help_list_files(folder);
+    if (!files.empty()) return folder;
+  }
+  return folders.front();
+}
+
+// Splits a line wider than width at its last blank that lets the part fit
+// (at width when it has none); the parts after the first keep the line's
+// indent when that leaves room. The blanks at a split are dropped.
+std::vector<std::string> help_wrap(const std::string& line, size_t width) {
+  std::vector<std::string> parts;
+  size_t indent = line.find_first_not_of(' ');
+  if (indent == std::string::npos || indent >= width / 2) indent = 0;
+  std::string rest = line;
+  while (rest.size() > width) {
+    size_t cut = rest.rfind(' ', width);
+    if (cut == std::string::npos || cut <= rest.find_first_not_of(' ')) cut = width;  // no blank past the indent
+    std::string head = rest.substr(0, cut);
+    head.erase(head.find_last_not_of(' ') + 1);
+    parts.push_back(head);
+    size_t next = rest.find_first_not_of(' ', cut);
+    rest = next == std::string::npos ? std::string() : std::string(indent, ' ') + rest.substr(next);
+    if (rest.find_first_not_of(' ') == std::string::npos) rest.clear();
+  }
+  if (parts.empty() || !rest.empty()) parts.push_back(rest);
+  return parts;
 }
 
 // The lines of a help file with tabs expanded, or nothing when it cannot be read.
@@ -97,7 +148,12 @@ std::optional<std::vector<std::string>> help_read_topic(const fs::path& file) {
     }
   }
   if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
-  return lines;
+  std::vector<std::string> shown;
+  for (const std::string& line : lines) {
+    std::vector<std::string> parts = help_wrap(line, kTopicTextWidth);
+    shown.insert(shown.end(), parts.begin(), parts.end());
+  }
+  return shown;
 }
 
 // Prints text centred on a window's top border.
@@ -191,8 +247,8 @@ void ShowHelp(int attr, const std::string& title, int topicFlag, const std::stri
   MoveCursor(std::nullopt, std::nullopt, 0);
   HelpColors colors = attr == 0 ? HelpColors{kOwnAttr, kOwnHighlight}
                                 : HelpColors{attr, attr == kOwnHighlight ? kOwnAttr : kOwnHighlight};
-  fs::path folder = help_folder();
-  std::vector<HelpFile> files = help_list_files(folder);
+  std::vector<HelpFile> files;
+  fs::path folder = help_folder(files);
 
   if (topicFlag != 0 && !topic.empty() && topic.size() <= 8) {
     // A topic names a file of the folder, never a path: look it up among the listed files.

@@ -1,4 +1,5 @@
-// The key reader of the toolkit, on the console's key queue.
+// The key reader of the toolkit, on the console's key queue, and the pacing
+// of the polling loops with the repeat of a held mouse button.
 #include "console/input.h"
 #include "platform/poll.h"
 #include "platform/toolkit.h"
@@ -7,9 +8,25 @@ namespace {
 uint64_t seen = ~0ull;
 PollKind lastKind = PollKind::Keys;
 bool mousePolling = false;  // a loop polls the mouse beside the keys
+int repeatMs = 0;           // the armed repeat time, 0 when none is armed
+bool repeatDue = false;     // the armed time ran out with nothing happening
 }  // namespace
 
-void PollMouseReset() { mousePolling = false; }
+void PollMouseReset() {
+  mousePolling = false;
+  PollRepeatAfter(0);
+}
+
+void PollRepeatAfter(int ms) {
+  repeatMs = ms > 0 ? ms : 0;
+  repeatDue = false;
+}
+
+bool PollRepeatDue() {
+  bool due = repeatDue;
+  repeatDue = false;
+  return due;
+}
 
 void PollPace(PollKind kind) {
   // Two key polls in a row: whatever polled the mouse has stopped doing so.
@@ -22,7 +39,8 @@ void PollPace(PollKind kind) {
   bool mouseWaiting = mousePolling && InputMousePending();
   lastKind = kind;
   if (!fresh && !sameRound && !mouseWaiting) {
-    InputWait(InputLeftHeld() && kind == PollKind::Keys ? kRepeatMs : -1);
+    bool timed = repeatMs > 0 && kind == PollKind::Keys;
+    if (!InputWait(timed ? repeatMs : -1) && timed) repeatDue = true;
   }
   seen = InputEventCount();
 }

@@ -32,8 +32,8 @@ void ScrollRect(int direction, int top, int left, int bottom, int right, int lin
 
 // -1 when a key is waiting (it stays queued), 0 otherwise. Called in a polling
 // loop: when nothing has happened since the last poll it sleeps until the next
-// input event (or, while a mouse button is held, until the next repeat step of
-// about 50 ms), so such a loop never spins the CPU.
+// input event (or, while the repeat of a held mouse button is armed, until its
+// next step; platform/poll.h), so such a loop never spins the CPU.
 int KeyReady();
 // Waits for one key and returns its KeyCode.
 int16_t WaitKey();

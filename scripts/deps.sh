@@ -10,9 +10,10 @@ packages=(
   libvterm-dev
   libbenchmark-dev
 )
-# Extra packages for `make bench` and `make fuzz` only.
+# Extra packages for `make bench`, `make fuzz` and `make deb` only.
 if [ "${1:-}" = "--bench" ]; then packages+=(dialog); fi
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi
+if [ "${1:-}" = "--deb" ]; then packages+=(debhelper dpkg-dev fakeroot lintian git); fi
 
 missing=()
 for p in "${packages[@]}"; do

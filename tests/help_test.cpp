@@ -156,11 +156,54 @@ TEST_F(HelpTest, WithoutTheVariableTheHelpFolderUnderTheCurrentOne) {
   EXPECT_TRUE(Shows(device.waits[1], "local topic"));
 }
 
+// The topic window's text: 73 columns from column 4 of rows 3 on.
+std::string TopicRow(const Page& page, int row) {
+  std::string s;
+  for (int c = 4; c < 4 + 73; ++c) s += static_cast<char>(page[(row - 1) * kCols + c - 1].ch);
+  return s.erase(s.find_last_not_of(' ') + 1);
+}
+
+TEST_F(HelpTest, LinesWiderThanTheWindowAreWrappedWithNothingLost) {
+  struct WrapCase {
+    const char* name;
+    std::string line;
+    std::vector<std::string> rows;
+  };
+  const std::string word(40, 'w');
+  const std::string solid(80, 's');
+  const WrapCase cases[] = {
+      {"at the last blank that fits", word + " " + word, {word, word}},
+      {"keeping the indent", "    " + word + " " + word, {"    " + word, "    " + word}},
+      {"no blank: cut at the width", solid, {solid.substr(0, 73), solid.substr(73)}},
+      {"trailing blanks only: no extra row", word + std::string(50, ' '), {word, "next"}},
+      {"exactly the width: one row", std::string(73, 'e'), {std::string(73, 'e'), "next"}},
+  };
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    device.waits.clear();
+    WriteFileBytes(help + "/WIDE.HLP", c.line + "\r\nnext\r\n");
+    device.Keys({key::kEsc});
+    Run(-1, "WIDE");
+    ASSERT_EQ(device.waits.size(), 1u);
+    for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(TopicRow(device.waits[0], 3 + static_cast<int>(i)), c.rows[i]);
+  }
+}
+
+TEST_F(HelpTest, AVariableNamingAFolderWithoutHelpFilesFallsBackToTheHelpFolder) {
+  std::filesystem::create_directory("HELP");
+  WriteFileBytes("HELP/LOCAL.HLP", "local topic\r\n");
+  device.Keys({key::kEsc});
+  Run();
+  ASSERT_EQ(device.waits.size(), 1u);
+  EXPECT_TRUE(Shows(device.waits[0], " LOCAL ")) << "the HELP variable's folder is empty";
+}
+
 TEST_F(HelpTest, TheShippedHelpFileExplainsTheStandInKeys) {
   ::setenv("HELP", QV_SOURCE_DIR "/examples/HELP", 1);
-  device.Keys({key::kEnd, key::kEsc});
+  device.Keys({key::kPgDn, key::kPgDn, key::kPgDn, key::kPgDn, key::kEsc});
   Run(-1, "QVCOLOR");
-  std::string all = PageText(device.waits[0]) + PageText(device.waits[1]);
+  std::string all;
+  for (const Page& page : device.waits) all += PageText(page);
   EXPECT_NE(all.find("acts as F1"), std::string::npos);
   EXPECT_NE(all.find("Alt+F1"), std::string::npos);
 }

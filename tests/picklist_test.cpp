@@ -23,8 +23,10 @@ struct CaptureDevice : ScriptDevice {
   std::vector<Page> waits;
   int mouseSwitches = 0;
   bool together = false;  // a press and the release behind it come in one read
+  int timedWaits = 0;     // waits with a time limit (the repeat of a held button)
   bool ReadInput(std::vector<InputEvent>& out, int timeoutMs) override {
     if (timeoutMs != 0) waits.push_back(Console().pages[Console().shownPage]);
+    if (timeoutMs > 0) timedWaits++;
     bool got = ScriptDevice::ReadInput(out, timeoutMs);
     if (got && together && out.back().kind == InputEvent::MouseDown && !script.empty() &&
         script.front().pauseMs == 0 && script.front().event.kind == InputEvent::MouseUp) {
@@ -330,14 +332,55 @@ TEST_F(PickListTest, ClickOnAnotherRowGivesTheListTheFocus) {
   EXPECT_EQ(AttrOf(page, 10, kText), 112);
 }
 
-TEST_F(PickListTest, HeldArrowRepeatsAtThePlatformsRate) {
-  const int heldMs = 500;
-  device.Press(18, kBarColumn).Pause(heldMs).Release(18, kBarColumn).Keys({key::kEnter});
-  // One step on the press, then one per repeat step while held.
-  EXPECT_EQ(Run(Numbered(30)), heldMs / kRepeatMs);
-  EXPECT_LT(device.waits.size(), 20u) << "the loop waited between polls instead of spinning";
-  device.Press(10, kBarColumn).Pause(4 * kRepeatMs).Release(10, kBarColumn).Keys({key::kEnter});
-  EXPECT_EQ(Run(Numbered(30)), 0) << "up from the first entry does nothing";
+// The steps of an arrow held for heldMs: one on the press, the first repeat
+// kRepeatDelayMs later, then one every kRepeatMs while still held.
+int StepsHeldFor(int heldMs) {
+  if (heldMs <= kRepeatDelayMs) return 1;
+  return 2 + (heldMs - kRepeatDelayMs - 1) / kRepeatMs;
+}
+
+TEST_F(PickListTest, HeldArrowStepsOnThePressThenRepeatsAfterADelay) {
+  struct HoldCase {
+    int heldMs;
+  };
+  const HoldCase cases[] = {{kRepeatMs}, {kRepeatDelayMs - 1}, {kRepeatDelayMs + 1}, {kRepeatDelayMs + 120},
+                            {kRepeatDelayMs + 10 * kRepeatMs + 1}};
+  for (const HoldCase& c : cases) {
+    SCOPED_TRACE("held " + std::to_string(c.heldMs) + " ms");
+    SetUp();
+    device.script.clear();
+    device.waits.clear();
+    device.Press(18, kBarColumn).Pause(c.heldMs).Release(18, kBarColumn).Keys({key::kEnter});
+    EXPECT_EQ(Run(Numbered(30)), StepsHeldFor(c.heldMs));
+    EXPECT_LT(device.waits.size(), 20u) << "the loop waited between polls instead of spinning";
+  }
+}
+
+TEST_F(PickListTest, HeldArrowStopsRepeatingAtTheEndOfTheList) {
+  const int last = 4;
+  device.Press(18, kBarColumn).Pause(kRepeatDelayMs + 20 * kRepeatMs).Release(18, kBarColumn).Keys({key::kEnter});
+  EXPECT_EQ(Run(Numbered(last + 1)), last) << "the bar stops on the last entry";
+  EXPECT_EQ(device.timedWaits, last - 1) << "one timed wait before each repeated step, none once nothing can change";
+}
+
+// Holds where nothing can change: no wait of the dialog has a time limit.
+TEST_F(PickListTest, AButtonHeldWhereNothingCanChangeWakesNothing) {
+  struct HeldCase {
+    const char* where;
+    int row, col;
+  };
+  const HeldCase cases[] = {{"outside the dialog", 2, 2},
+                            {"on the up arrow at the first entry", 10, kBarColumn},
+                            {"on the list's frame", 9, kText}};
+  for (const HeldCase& c : cases) {
+    SCOPED_TRACE(c.where);
+    SetUp();
+    device.script.clear();
+    device.timedWaits = 0;
+    device.Press(c.row, c.col).Pause(2000).Release(c.row, c.col).Keys({key::kEnter});
+    EXPECT_EQ(Run(Numbered(30)), 0);
+    EXPECT_EQ(device.timedWaits, 0);
+  }
 }
 
 }  // namespace

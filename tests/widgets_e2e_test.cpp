@@ -68,12 +68,19 @@ TEST(WidgetsE2E, PickListShowsTheDialogAndAClickChoosesTheHighlightedRow) {
 }
 
 TEST(WidgetsE2E, PickListClicksOnTheArrowAndOnCancel) {
-  Pty pty(DemoOptions(kPick));
+  // Six entries of at most 13 characters: the geometry of kPick, rows 10..15.
+  Pty pty(DemoOptions({"pick", "Add New Color", "Amber", "Blue", "Cyan", "Dusk", "Ember"}));
   ASSERT_TRUE(pty.WaitText("Cancel"));
-  // Held until the screen is quiet: the arrow repeats down to the last entry.
+  // A click on the arrow steps once.
   HandClick(pty, 18, kBarColumn);
-  ASSERT_TRUE(WaitAttr(pty, 12, kText, 14)) << "the down arrow moved the bar to the end";
+  ASSERT_TRUE(WaitAttr(pty, 11, kText, 14)) << "the down arrow moved the bar one row";
   EXPECT_EQ(pty.Attr(10, kText), 112);
+  EXPECT_EQ(pty.Attr(12, kText), 112);
+  // Held, it repeats down to the last entry.
+  pty.MouseDown(18, kBarColumn);
+  ASSERT_TRUE(WaitAttr(pty, 15, kText, 14)) << "the held arrow moved the bar to the end";
+  pty.MouseUp(18, kBarColumn);
+  EXPECT_EQ(pty.Attr(11, kText), 112);
   HandClick(pty, 17, kFace + 2);
   EXPECT_EQ(Result(pty), "choice -1\n");
 }

@@ -1,0 +1,86 @@
+// How a run ends, on the in-memory console: the line that RunProgram hands
+// back for the shell after each kind of end, and the missing-block message
+// shown in yellow on the screen before the run returns.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "console/keycodes.h"
+#include "main/colorset.h"
+#include "main/program.h"
+#include "tests/support/script_device.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+const std::string kCfg =
+    "% Colors     7  15 112  11  48   7 112  15 112    8  Plain Grey\r\n"
+    "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights\r\n";
+
+// A script device that keeps the last page it was handed.
+struct LastPageDevice : ScriptDevice {
+  Page last{};
+  void Present(const Page& shown, const CursorState&) override {
+    presents++;
+    last = shown;
+  }
+};
+
+struct AroundTest : ::testing::Test {
+  TempFolder folder;
+  LastPageDevice device;
+  void SetUp() override { ConsoleReset(); }
+};
+
+TEST_F(AroundTest, TheMissingBlockMessageIsShownInYellowBeforeTheRunEnds) {
+  WriteFileBytes("QV.CFG", "; no colour lines\r\n");
+  RunEnd end = RunProgram();
+  EXPECT_EQ(end.line, kNoBlockMessage);
+  EXPECT_TRUE(end.failure) << "on standard error";
+  EXPECT_TRUE(end.highlight) << "in yellow there";
+  const std::string message = kNoBlockMessage;
+  std::string shown;
+  for (size_t i = 0; i < message.size(); ++i) {
+    const Cell& cell = device.last[i];
+    shown += static_cast<char>(cell.ch);
+    EXPECT_EQ(cell.attr, 14) << "column " << i + 1;
+  }
+  EXPECT_EQ(shown, message) << "the screen that was handed over last";
+}
+
+// Each end and the line it leaves for the shell.
+struct EndCase {
+  const char* name;
+  std::string cfg;  // "" for no QV.CFG
+  void (*script)(ScriptDevice&);
+  std::string line;
+  bool failure;
+};
+
+TEST_F(AroundTest, EachEndHandsBackItsLine) {
+  const EndCase cases[] = {
+      {"cancel", kCfg, [](ScriptDevice& d) { d.Keys({key::kEsc, ' '}); }, kUnchangedLine, false},
+      {"save", kCfg, [](ScriptDevice& d) { d.Keys({key::kDown, key::kEnter, key::kEsc, 'y', ' '}); }, kSavedLine,
+       false},
+      {"declined, then cancel", kCfg,
+       [](ScriptDevice& d) { d.Keys({key::kDown, key::kEnter, key::kEsc, 'n', key::kEsc, ' '}); }, kUnchangedLine,
+       false},
+      {"no QV.CFG", "", [](ScriptDevice& d) { d.Keys({' '}); }, "Sorry,  can't find QV.CFG", true},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("QV.CFG");
+    std::filesystem::remove("QV-CFG.BAK");
+    if (!c.cfg.empty()) WriteFileBytes("QV.CFG", c.cfg);
+    ConsoleReset();
+    device.script.clear();
+    c.script(device);
+    RunEnd end = RunProgram();
+    EXPECT_EQ(end.line, c.line);
+    EXPECT_EQ(end.failure, c.failure);
+    EXPECT_FALSE(end.highlight);
+  }
+}
+
+}  // namespace
