@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   ConsoleReset();
   if (!TerminalOpen()) return kExitNoStart;
   Console().monochrome = !ConsoleGetDevice().HasColors();
-  RunEnd end;
+  RunOutcome end;
   try {
     end = RunProgram();
   } catch (...) {

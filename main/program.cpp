@@ -147,7 +147,7 @@ void program_show_trap(Trap trap) {
 
 }  // namespace
 
-RunEnd RunProgram() {
+RunOutcome RunProgram() {
   bool saved = false;
   try {
     try {
@@ -155,16 +155,12 @@ RunEnd RunProgram() {
     } catch (const ProgramEnd&) {
       ConsolePresent();  // the message stays on the screen as the program ends
       return {kNoBlockMessage, true, true};
-    } catch (const TerminalLost&) {
-      throw;
     } catch (const std::exception&) {
       program_show_trap([] { StartupErrorTrap(); });
       return {kStartupMessage, true, false};
     }
     try {
       program_cycle(saved);
-    } catch (const TerminalLost&) {
-      throw;
     } catch (const std::exception&) {
       int number = ErrorNumberOf(std::current_exception());
       program_show_trap([number] { MainErrorTrap(number); });

@@ -6,7 +6,7 @@
 #include <string>
 
 // How a run ended, as the shell is told after the terminal is restored.
-struct RunEnd {
+struct RunOutcome {
   std::string line;       // the line for the shell
   bool failure = false;   // true: on standard error (a trap, the missing block), else standard output
   bool highlight = false; // true: in yellow where the stream has colours (the missing block)
@@ -19,4 +19,4 @@ inline constexpr const char* kUnchangedLine = "qv-color: QV.CFG not changed.";
 // Runs the program on the console once, from reading QV.CFG to its end, and
 // says how it ended. Every end returns here; the screen as the run left it has
 // been handed to the device.
-RunEnd RunProgram();
+RunOutcome RunProgram();

@@ -380,7 +380,7 @@ TEST(AbuseTerminal, SignalsAndHangUpEndTheRunWithTheTerminalAndFileInOrder) {
 struct SizeCase {
   int rows, cols;
 };
-const SizeCase kSmallSizes[] = {{24, 80}, {25, 79}, {12, 40}};
+const SizeCase kSmallSizes[] = {{23, 80}, {24, 79}, {12, 40}};
 
 TEST(AbuseTerminal, TooSmallAWindowShowsTheNoticeAndTheRunGoesOnWhenLargeAgain) {
   for (const char* state : kStates) {

@@ -35,7 +35,7 @@ struct AroundTest : ::testing::Test {
 
 TEST_F(AroundTest, TheMissingBlockMessageIsShownInYellowBeforeTheRunEnds) {
   WriteFileBytes("QV.CFG", "; no colour lines\r\n");
-  RunEnd end = RunProgram();
+  RunOutcome end = RunProgram();
   EXPECT_EQ(end.line, kNoBlockMessage);
   EXPECT_TRUE(end.failure) << "on standard error";
   EXPECT_TRUE(end.highlight) << "in yellow there";
@@ -76,7 +76,7 @@ TEST_F(AroundTest, EachEndHandsBackItsLine) {
     ConsoleReset();
     device.script.clear();
     c.script(device);
-    RunEnd end = RunProgram();
+    RunOutcome end = RunProgram();
     EXPECT_EQ(end.line, c.line);
     EXPECT_EQ(end.failure, c.failure);
     EXPECT_FALSE(end.highlight);

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "console/keycodes.h"
+#include "platform/terminfo.h"
 #include "tests/e2e/harness.h"
 
-#include <curses.h>
-#include <term.h>
 
 namespace {
 
@@ -63,11 +62,12 @@ std::vector<KeyCase> KeyCases() {
 
 // The string of a capability of a terminal type, "" when it lacks it.
 std::string CapOf(const std::string& termName, const std::string& cap) {
-  int err = 0;
-  if (setupterm(termName.c_str(), -1, &err) != OK) return "";
-  char* s = tigetstr(cap.c_str());
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return "";
-  return s;
+  TermStrings strings;
+  std::string value;
+  TermStringsLoad(termName.c_str(), strings, [&](const TermLookup& look) {
+    if (const char* s = look(cap.c_str())) value = s;
+  });
+  return value;
 }
 
 // What the probe shows for a group of codes.
