@@ -224,11 +224,9 @@ constexpr int kBenchSettleStepMs = 2;
 constexpr int kBenchFirstOutputMs = 2000;
 constexpr int kBenchSettleLimitMs = 5000;
 
-// After a key that changes the screen: waits for its first output, then until
-// all of it has been taken in and the program waits for input again. False
-// when no output came or it did not settle within the limits.
-inline bool BenchSettle(Pty& pty) {
-  if (!pty.WaitOutput(kBenchFirstOutputMs)) return false;
+// Waits until all output has been taken in and the program waits for input
+// again; false when that did not happen within the limit.
+inline bool BenchIdle(Pty& pty) {
   auto deadline = BenchClock::now() + std::chrono::milliseconds(kBenchSettleLimitMs);
   while (BenchClock::now() < deadline) {
     if (pty.WaitOutput(kBenchSettleStepMs)) continue;
@@ -236,3 +234,7 @@ inline bool BenchSettle(Pty& pty) {
   }
   return false;
 }
+
+// After a key that changes the screen: waits for its first output, then as
+// BenchIdle. False when no output came or it did not settle.
+inline bool BenchSettle(Pty& pty) { return pty.WaitOutput(kBenchFirstOutputMs) && BenchIdle(pty); }
