@@ -179,16 +179,21 @@ inline std::string BenchSnapshotText(const std::string& snapshot) {
 
 // ---- the program under the pty, as /proc shows it ----
 
-// The write calls the process has made so far ("syscw" of /proc/PID/io); -1
-// when it cannot be read.
-inline long BenchWriteCalls(pid_t pid) {
+// A count of /proc/PID/io ("syscr", "syscw"); -1 when it cannot be read.
+inline long BenchIoCount(pid_t pid, const std::string& field) {
   std::ifstream io("/proc/" + std::to_string(pid) + "/io");
   std::string key;
   long value = 0;
   while (io >> key >> value)
-    if (key == "syscw:") return value;
+    if (key == field + ":") return value;
   return -1;
 }
+
+// The write calls the process has made so far.
+inline long BenchWriteCalls(pid_t pid) { return BenchIoCount(pid, "syscw"); }
+
+// The read calls the process has made so far.
+inline long BenchReadCalls(pid_t pid) { return BenchIoCount(pid, "syscr"); }
 
 // The system calls in which a program waits for its input.
 constexpr long kBenchWaitCalls[] = {
@@ -201,6 +206,9 @@ constexpr long kBenchWaitCalls[] = {
 #endif
 #ifdef SYS_epoll_wait
     SYS_epoll_wait,
+#endif
+#ifdef SYS_epoll_pwait2
+    SYS_epoll_pwait2,
 #endif
     SYS_ppoll, SYS_pselect6, SYS_epoll_pwait,
 };
@@ -219,22 +227,28 @@ inline bool BenchWaitingForInput(pid_t pid) {
   return std::find(std::begin(kBenchWaitCalls), std::end(kBenchWaitCalls), call) != std::end(kBenchWaitCalls);
 }
 
-// Poll step and limits of BenchSettle.
+// Poll step and limit of BenchIdle.
 constexpr int kBenchSettleStepMs = 2;
-constexpr int kBenchFirstOutputMs = 2000;
 constexpr int kBenchSettleLimitMs = 5000;
 
-// Waits until all output has been taken in and the program waits for input
-// again; false when that did not happen within the limit.
-inline bool BenchIdle(Pty& pty) {
+// Waits until the program has made more read calls than readsBefore (-1: any
+// number), all its output has been taken in and it waits for input again;
+// false when that did not happen within the limit.
+inline bool BenchIdle(Pty& pty, long readsBefore = -1) {
   auto deadline = BenchClock::now() + std::chrono::milliseconds(kBenchSettleLimitMs);
   while (BenchClock::now() < deadline) {
     if (pty.WaitOutput(kBenchSettleStepMs)) continue;
-    if (BenchWaitingForInput(pty.Pid()) && !pty.WaitOutput(0)) return true;
+    if (BenchReadCalls(pty.Pid()) > readsBefore && BenchWaitingForInput(pty.Pid()) && !pty.WaitOutput(0)) return true;
   }
   return false;
 }
 
-// After a key that changes the screen: waits for its first output, then as
-// BenchIdle. False when no output came or it did not settle.
-inline bool BenchSettle(Pty& pty) { return pty.WaitOutput(kBenchFirstOutputMs) && BenchIdle(pty); }
+// Presses a key (sends it with `press`) and waits until the program has read
+// it and done all it does for it: its output taken in, the program waiting for
+// input again. A key that changes nothing visible may send nothing at all.
+template <class Press>
+bool BenchPressAndSettle(Pty& pty, Press press) {
+  long reads = BenchReadCalls(pty.Pid());
+  press();
+  return BenchIdle(pty, reads);
+}

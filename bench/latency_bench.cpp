@@ -50,8 +50,7 @@ struct LatencySeries {
 // Presses each key of the cycle once, slowly, and records the screen after it.
 void latency_record(LatencySeries& s) {
   for (const std::string& k : s.cycle) {
-    s.pty->Key(k);
-    BenchSettle(*s.pty);
+    BenchPressAndSettle(*s.pty, [&] { s.pty->Key(k); });
     s.expected.push_back(s.pty->Snapshot());
   }
 }

@@ -240,8 +240,7 @@ OutputTally output_measure(Pty& pty, const OutputTerminal& t, const std::string&
     size_t b0 = pty.BytesWritten();
     long w0 = BenchWriteCalls(pty.Pid());
     if (dump && i == 1) pty.StartCapture();
-    output_press(pty, key);
-    if (!BenchSettle(pty)) ++tally.unsettled;
+    if (!BenchPressAndSettle(pty, [&] { output_press(pty, key); })) ++tally.unsettled;
     long bytes = static_cast<long>(pty.BytesWritten() - b0);
     long writes = BenchWriteCalls(pty.Pid()) - w0;
     LookScreen after = pty.Cells();
