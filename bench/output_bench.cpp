@@ -25,7 +25,8 @@
 //    unknown at the start.
 //  - Each glyph costs its UTF-8 bytes.
 // The full redraw is the same model with every cell changed, from an unknown
-// cursor and pen.
+// cursor and pen. The model writes every changed cell: a writer that erases
+// runs of blanks (ECH, EL, where the entry has bce) can go below it.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
