@@ -5,7 +5,14 @@
 //   BenchReport report("startup_bench");
 //   report.Add({"start-up, median", 12.3, "ms", "dialog", 40.1, 1.0});
 //   report.Finish(outDir);   // prints the table, writes outDir/startup_bench.json
+//
+// Also here: what several programs need of the program under the pty, read
+// from /proc (its write calls, whether it waits for input) and a wait for the
+// screen to have settled after a key.
 #pragma once
+
+#include <sys/syscall.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +21,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/e2e/harness.h"
 
 using BenchClock = std::chrono::steady_clock;
 
@@ -48,7 +57,14 @@ class BenchReport {
  public:
   explicit BenchReport(std::string program) : program_(std::move(program)) {}
 
-  void Add(BenchRow row) { rows_.push_back(std::move(row)); }
+  void Add(BenchRow row) {
+    rows_.push_back(std::move(row));
+    sections_.push_back(section_);
+  }
+
+  // Rows added from now on belong under this heading (printed above them, and
+  // as "section" in the JSON).
+  void Section(std::string title) { section_ = std::move(title); }
 
   // Prints the table on standard output and writes outDir/<program>.json.
   // Returns 0 (a missed target is reported, not failed).
@@ -56,7 +72,10 @@ class BenchReport {
     std::printf("\n== %s ==\n", program_.c_str());
     std::printf("%-44s %12s %-6s %-22s %12s %8s %s\n", "figure", "value", "unit", "reference", "ref. value",
                 "ratio", "target");
-    for (const BenchRow& r : rows_) {
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      const BenchRow& r = rows_[i];
+      if (!sections_[i].empty() && (i == 0 || sections_[i] != sections_[i - 1]))
+        std::printf("-- %s --\n", sections_[i].c_str());
       std::string target = "-";
       if (r.maxRatio > 0) target = std::string(Met(r) ? "met" : "MISSED") + " (ratio <= " + Num(r.maxRatio) + ")";
       if (r.maxValue >= 0) target = std::string(Met(r) ? "met" : "MISSED") + " (<= " + Num(r.maxValue) + " " + r.unit + ")";
@@ -77,7 +96,7 @@ class BenchReport {
            << (r.maxRatio > 0 ? Num(r.maxRatio) : "null") << ", \"max_value\": "
            << (r.maxValue >= 0 ? Num(r.maxValue) : "null") << ", \"target_met\": "
            << (r.maxRatio > 0 || r.maxValue >= 0 ? (Met(r) ? "true" : "false") : "null") << ", \"note\": \"" << Escape(r.note)
-           << "\"}" << (i + 1 < rows_.size() ? "," : "") << "\n";
+           << "\"" << (sections_[i].empty() ? "" : ", \"section\": \"" + Escape(sections_[i]) + "\"") << "}" << (i + 1 < rows_.size() ? "," : "") << "\n";
     }
     json << "  ]\n}\n";
     return 0;
@@ -91,10 +110,18 @@ class BenchReport {
     if (r.reference == 0) return r.figure == 0;
     return r.figure / r.reference <= r.maxRatio;
   }
+  // The ratio with three decimals near 1, so that one just over a target does
+  // not print as the target itself.
   static std::string Ratio(const BenchRow& r) {
     if (r.referenceName.empty() || r.reference == 0) return "-";
-    return Num(r.figure / r.reference);
+    double ratio = r.figure / r.reference;
+    if (ratio < kThreeDecimalsFrom || ratio >= kThreeDecimalsTo) return Num(ratio);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", ratio);
+    return buf;
   }
+  static constexpr double kThreeDecimalsFrom = 0.1;
+  static constexpr double kThreeDecimalsTo = 10;
   static std::string Num(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, std::fabs(v) >= 100 || v == std::floor(v) ? "%.0f" : "%.3g", v);
@@ -111,6 +138,8 @@ class BenchReport {
 
   std::string program_;
   std::vector<BenchRow> rows_;
+  std::vector<std::string> sections_;  // the heading of each row
+  std::string section_;
 };
 
 // The results folder: the first argument, else the current folder.
@@ -146,4 +175,80 @@ inline std::string BenchSnapshotText(const std::string& snapshot) {
     i += len + 2;
   }
   return text;
+}
+
+// ---- the program under the pty, as /proc shows it ----
+
+// A count of /proc/PID/io ("syscr", "syscw"); -1 when it cannot be read.
+inline long BenchIoCount(pid_t pid, const std::string& field) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value)
+    if (key == field + ":") return value;
+  return -1;
+}
+
+// The write calls the process has made so far.
+inline long BenchWriteCalls(pid_t pid) { return BenchIoCount(pid, "syscw"); }
+
+// The read calls the process has made so far.
+inline long BenchReadCalls(pid_t pid) { return BenchIoCount(pid, "syscr"); }
+
+// The system calls in which a program waits for its input.
+constexpr long kBenchWaitCalls[] = {
+    SYS_read,
+#ifdef SYS_poll
+    SYS_poll,
+#endif
+#ifdef SYS_select
+    SYS_select,
+#endif
+#ifdef SYS_epoll_wait
+    SYS_epoll_wait,
+#endif
+#ifdef SYS_epoll_pwait2
+    SYS_epoll_pwait2,
+#endif
+    SYS_ppoll, SYS_pselect6, SYS_epoll_pwait,
+};
+
+// Whether the process sleeps in a call that waits for input (its state S and
+// the call of /proc/PID/syscall), not in a write or a pause of its own.
+inline bool BenchWaitingForInput(pid_t pid) {
+  std::string dir = "/proc/" + std::to_string(pid);
+  std::ifstream stat(dir + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t close = text.rfind(')');
+  if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'S') return false;
+  std::ifstream sys(dir + "/syscall");
+  long call = -1;
+  if (!(sys >> call)) return false;
+  return std::find(std::begin(kBenchWaitCalls), std::end(kBenchWaitCalls), call) != std::end(kBenchWaitCalls);
+}
+
+// Poll step and limit of BenchIdle.
+constexpr int kBenchSettleStepMs = 2;
+constexpr int kBenchSettleLimitMs = 5000;
+
+// Waits until the program has made more read calls than readsBefore (-1: any
+// number), all its output has been taken in and it waits for input again;
+// false when that did not happen within the limit.
+inline bool BenchIdle(Pty& pty, long readsBefore = -1) {
+  auto deadline = BenchClock::now() + std::chrono::milliseconds(kBenchSettleLimitMs);
+  while (BenchClock::now() < deadline) {
+    if (pty.WaitOutput(kBenchSettleStepMs)) continue;
+    if (BenchReadCalls(pty.Pid()) > readsBefore && BenchWaitingForInput(pty.Pid()) && !pty.WaitOutput(0)) return true;
+  }
+  return false;
+}
+
+// Presses a key (sends it with `press`) and waits until the program has read
+// it and done all it does for it: its output taken in, the program waiting for
+// input again. A key that changes nothing visible may send nothing at all.
+template <class Press>
+bool BenchPressAndSettle(Pty& pty, Press press) {
+  long reads = BenchReadCalls(pty.Pid());
+  press();
+  return BenchIdle(pty, reads);
 }

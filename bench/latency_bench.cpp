@@ -1,14 +1,18 @@
 // Key to screen: the time from writing a key to the pseudo-terminal to the
-// changed screen having arrived in the terminal, over a few hundred keys in
-// the editor and in the pick list, as median and 99th percentile; the Debian
-// program `dialog` moving through a menu of the same entries is the reference.
+// changed screen having arrived in the terminal, in the pick list and in the
+// editor, as median and 99th percentile; the Debian program `dialog` moving
+// through a menu of the same entries is the reference, timed in the same run
+// with its keys interleaved: one key to qv-color, one to dialog, and so on.
 //
-// Each series is a cycle of keys that brings the screen back to where it
-// started. A first, slow pass records the screen after each key of the cycle
-// (glyphs and colours, once the output has gone quiet); the timed pass then
-// sends the same keys again and, for each, counts from just before the write
-// to the first moment the terminal shows exactly the recorded screen.
+// Each series runs in a program of its own (so that the series do not change
+// each other's screens) and is a cycle of keys that brings the screen back to
+// where it started. A first, slow pass records the screen after each key of
+// the cycle (glyphs and colours, once the program waits for input again); the
+// timed pass then sends the same keys again and, for each, counts from just
+// before the write to the first moment the terminal shows exactly the
+// recorded screen. After each key the program is let settle before the next.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,50 +21,99 @@
 
 namespace {
 
+constexpr int kRounds = 200;          // keys timed in each series
+constexpr double kF1TargetMs = 0.8;   // editor F1, median
+constexpr int kStartQuietMs = 200;    // the pick list grows in paced steps at start-up
+constexpr int kArrivalLimitS = 2;     // a key whose screen has not arrived by then is lost
+constexpr int kArrivalPollMs = 500;
+constexpr int kSlotSteps = 16;        // presses of F1 or F2 that bring the slot back
+constexpr int kPreviewScreens = 4;
+constexpr const char* kDialog = "/usr/bin/dialog";
+constexpr const char* kTitle = "Current Colors Defined";
 
 // Down to the last entry and back up: every key moves the selection.
 const std::vector<std::string> kListCycle = {"Down", "Down", "Down", "Down", "Down",
                                              "Up",   "Up",   "Up",   "Up",   "Up"};
 
-// The latencies of one series, and how many keys never showed their screen.
+// One series: its program, its cycle of keys and the screen after each, and
+// the latencies measured.
 struct LatencySeries {
-  std::vector<double> ms;
+  std::string name;
+  std::unique_ptr<Pty> pty;
+  std::vector<std::string> cycle;
+  std::vector<std::string> expected{};
+  size_t next = 0;
+  std::vector<double> ms{};
   int lost = 0;
 };
 
-// Runs the cycle `keys` presses times, recording first, then timing.
-LatencySeries latency_run(Pty& pty, const std::vector<std::string>& cycle, int presses) {
-  std::vector<std::string> expected;
-  for (const std::string& k : cycle) {
-    pty.Key(k);
-    pty.WaitQuiet(100);
-    expected.push_back(pty.Snapshot());
+// Presses each key of the cycle once, slowly, and records the screen after it.
+void latency_record(LatencySeries& s) {
+  for (const std::string& k : s.cycle) {
+    BenchPressAndSettle(*s.pty, [&] { s.pty->Key(k); });
+    s.expected.push_back(s.pty->Snapshot());
   }
-  LatencySeries s;
-  for (int i = 0; i < presses; ++i) {
-    const std::string& want = expected[static_cast<size_t>(i) % cycle.size()];
-    auto start = BenchClock::now();
-    pty.Key(cycle[static_cast<size_t>(i) % cycle.size()]);
-    auto deadline = start + std::chrono::seconds(2);
-    bool arrived = false;
-    while (!(arrived = pty.Snapshot() == want) && BenchClock::now() < deadline) pty.WaitOutput(500);
-    if (arrived) {
-      s.ms.push_back(BenchMs(start, BenchClock::now()));
-    } else {
-      ++s.lost;
-      pty.WaitQuiet(100);
-    }
-  }
-  return s;
 }
 
-// Adds the median and 99th percentile rows of a series against the reference's.
-void latency_add(BenchReport& report, const std::string& name, const LatencySeries& s,
-                 const LatencySeries& ref) {
+// Times the series' next key, then lets the program settle.
+void latency_time_one(LatencySeries& s) {
+  Pty& pty = *s.pty;
+  size_t i = s.next++ % s.cycle.size();
+  const std::string& want = s.expected[i];
+  auto start = BenchClock::now();
+  pty.Key(s.cycle[i]);
+  auto deadline = start + std::chrono::seconds(kArrivalLimitS);
+  bool arrived = false;
+  while (!(arrived = pty.Snapshot() == want) && BenchClock::now() < deadline) pty.WaitOutput(kArrivalPollMs);
+  if (arrived) {
+    s.ms.push_back(BenchMs(start, BenchClock::now()));
+  } else {
+    ++s.lost;
+  }
+  BenchIdle(pty);
+}
+
+// qv-color on the benchmark's sets, waiting in its pick list; nullptr when it never showed.
+std::unique_ptr<Pty> latency_start_list() {
+  auto pty = std::make_unique<Pty>(PtyOptions{.files = {{"QV.CFG", kConfig}}});
+  if (!pty->WaitText("Midnight Point")) return nullptr;
+  pty->WaitQuiet(kStartQuietMs);
+  return pty;
+}
+
+// qv-color in the editor on the first set.
+std::unique_ptr<Pty> latency_start_editor() {
+  std::unique_ptr<Pty> pty = latency_start_list();
+  if (!pty) return nullptr;
+  pty->Keys({"Down", "Enter"});
+  if (!pty->WaitText("Area-Description")) return nullptr;
+  pty->WaitQuiet(kStartQuietMs);
+  return pty;
+}
+
+// dialog's menu of the same entries.
+std::unique_ptr<Pty> latency_start_dialog() {
+  std::vector<std::string> args = {"--menu", kTitle, "14", "44", "6"};
+  for (size_t i = 0; i < kEntries.size(); ++i) {
+    args.push_back(std::to_string(i + 1));
+    args.push_back(kEntries[i]);
+  }
+  auto pty = std::make_unique<Pty>(PtyOptions{.program = kDialog, .args = args});
+  if (!pty->WaitText("Midnight Point")) return nullptr;
+  pty->WaitQuiet(kStartQuietMs);
+  return pty;
+}
+
+// The median and 99th percentile rows of a series against dialog's.
+void latency_add(BenchReport& report, const LatencySeries& s, const LatencySeries& ref, double maxRatio,
+                 double maxMs) {
   char note[120];
   std::snprintf(note, sizeof note, "%zu keys timed, %d never showed the expected screen", s.ms.size(), s.lost);
-  report.Add({name + ", median", BenchMedian(s.ms), "ms", "dialog menu, median", BenchMedian(ref.ms), 0, note});
-  report.Add({name + ", 99th percentile", BenchPercentile(s.ms, 99), "ms", "dialog menu, 99th pct.",
+  BenchRow median{s.name + ", median", BenchMedian(s.ms), "ms", "dialog menu, median", BenchMedian(ref.ms), maxRatio,
+                  note};
+  if (maxMs > 0) median.maxValue = maxMs;
+  report.Add(median);
+  report.Add({s.name + ", 99th percentile", BenchPercentile(s.ms, 99), "ms", "dialog menu, 99th pct.",
               BenchPercentile(ref.ms, 99), 0});
 }
 
@@ -69,44 +122,39 @@ void latency_add(BenchReport& report, const std::string& name, const LatencySeri
 int main(int argc, char** argv) {
   BenchReport report("latency_bench");
 
-  // The reference: dialog's menu of the same entries.
-  std::vector<std::string> args = {"--menu", "Current Colors Defined", "14", "44", "6"};
-  for (size_t i = 0; i < kEntries.size(); ++i) {
-    args.push_back(std::to_string(i + 1));
-    args.push_back(kEntries[i]);
+  LatencySeries dialog{"dialog menu, Down/Up", latency_start_dialog(), kListCycle};
+  LatencySeries list{"pick list, Down/Up", latency_start_list(), kListCycle};
+  LatencySeries f1{"editor, slot 1 step (F1)", latency_start_editor(), std::vector<std::string>(kSlotSteps, "F1")};
+  LatencySeries f2{"editor, slot 2 step (F2)", latency_start_editor(), std::vector<std::string>(kSlotSteps, "F2")};
+  LatencySeries page{"editor, screen change (PgDn)", latency_start_editor(),
+                     std::vector<std::string>(kPreviewScreens, "PgDn")};
+  LatencySeries* programs[] = {&list, &f1, &f2, &page};
+  if (!dialog.pty) {
+    std::fprintf(stderr, "latency_bench: dialog showed no menu\n");
+    return 1;
   }
-  LatencySeries dialog;
-  {
-    Pty pty({.program = "/usr/bin/dialog", .args = args});
-    if (!pty.WaitText("Midnight Point")) {
-      std::fprintf(stderr, "latency_bench: dialog showed no menu\n");
+  for (LatencySeries* s : programs) {
+    if (!s->pty) {
+      std::fprintf(stderr, "latency_bench: %s: the program never got there\n", s->name.c_str());
       return 1;
     }
-    pty.WaitQuiet(200);
-    dialog = latency_run(pty, kListCycle, 300);
+  }
+  latency_record(dialog);
+  for (LatencySeries* s : programs) latency_record(*s);
+
+  // One key to qv-color, one to dialog, in turn through the series.
+  for (int round = 0; round < kRounds; ++round) {
+    for (LatencySeries* s : programs) {
+      latency_time_one(*s);
+      latency_time_one(dialog);
+    }
   }
 
-  Pty pty({.files = {{"QV.CFG", kConfig}}});
-  if (!pty.WaitText("Midnight Point")) {
-    std::fprintf(stderr, "latency_bench: no pick list\n");
-    return 1;
-  }
-  pty.WaitQuiet(200);
-  LatencySeries list = latency_run(pty, kListCycle, 300);
-  // Into the editor on the first set.
-  pty.Keys({"Down", "Enter"});
-  if (!pty.WaitText("Area-Description")) {
-    std::fprintf(stderr, "latency_bench: no editor\n");
-    return 1;
-  }
-  pty.WaitQuiet(200);
-  LatencySeries f2 = latency_run(pty, std::vector<std::string>(16, "F2"), 320);
-  LatencySeries f1 = latency_run(pty, std::vector<std::string>(16, "F1"), 160);
-  LatencySeries page = latency_run(pty, std::vector<std::string>(4, "PgDn"), 200);
-
-  latency_add(report, "pick list, Down/Up", list, dialog);
-  latency_add(report, "editor, slot 2 step (F2)", f2, dialog);
-  latency_add(report, "editor, slot 1 step (F1)", f1, dialog);
-  latency_add(report, "editor, screen change (PgDn)", page, dialog);
+  latency_add(report, list, dialog, 1.0, 0);
+  latency_add(report, f1, dialog, 0, kF1TargetMs);
+  latency_add(report, f2, dialog, 0, 0);
+  latency_add(report, page, dialog, 0, 0);
+  report.Add({dialog.name + ", median", BenchMedian(dialog.ms), "ms", "", 0, 0,
+              std::to_string(dialog.ms.size()) + " keys timed, one after each key to qv-color"});
   return report.Finish(BenchOutDir(argc, argv));
 }

@@ -1,13 +1,15 @@
 // Start-up: the time from launching qv-color in a fresh 80 x 25 pseudo-terminal
 // to its first complete pick list on the screen, against the Debian program
 // `dialog` showing a menu of the same entries in the same terminal. The two
-// are launched in turn, several times each; the medians are compared.
+// are launched in pairs, one after the other, the first of a pair taking
+// turns; the figure is the median of the pairs' ratios (qv-color / dialog),
+// with their spread, so that a change of the machine's load between pairs
+// moves both halves of a pair alike. One launch of each goes first, uncounted.
 //
 // A run counts from just before the program is forked to the moment the
 // terminal, after taking in a piece of output, shows the title, every entry,
 // OK and Cancel. The program is then killed. Also noted: the first moment the
-// screen shows anything at all (qv-color's list window grows from its centre
-// in paced steps before the list is complete).
+// screen shows anything at all.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,7 +19,8 @@
 
 namespace {
 
-constexpr int kRuns = 15;
+constexpr int kPairs = 51;
+constexpr double kTarget = 0.9;  // the median ratio below this
 constexpr const char* kDialog = "/usr/bin/dialog";
 constexpr const char* kTitle = "Current Colors Defined";
 
@@ -75,14 +78,23 @@ StartupTimes startup_dialog() {
 
 }  // namespace
 
+// Launches the pairs and reports the median ratio with its spread.
 int main(int argc, char** argv) {
   BenchReport report("startup_bench");
-  std::vector<double> qv, dialog, qvFirst, dialogFirst;
-  for (int i = 0; i < kRuns; ++i) {
-    StartupTimes a = startup_qv();
-    StartupTimes b = startup_dialog();
+  std::vector<double> qv, dialog, qvFirst, dialogFirst, ratios;
+  startup_qv();  // one launch of each, not counted, brings both programs into the page cache
+  startup_dialog();
+  for (int i = 0; i < kPairs; ++i) {
+    StartupTimes a, b;
+    if (i % 2 == 0) {
+      a = startup_qv();
+      b = startup_dialog();
+    } else {
+      b = startup_dialog();
+      a = startup_qv();
+    }
     if (a.complete < 0 || b.complete < 0) {
-      std::fprintf(stderr, "startup_bench: run %d never showed a complete list (qv %.1f, dialog %.1f)\n", i,
+      std::fprintf(stderr, "startup_bench: pair %d never showed a complete list (qv %.1f, dialog %.1f)\n", i,
                    a.complete, b.complete);
       return 1;
     }
@@ -90,15 +102,20 @@ int main(int argc, char** argv) {
     dialog.push_back(b.complete);
     qvFirst.push_back(a.firstDrawing);
     dialogFirst.push_back(b.firstDrawing);
+    ratios.push_back(a.complete / b.complete);
   }
-  char note[120];
-  std::snprintf(note, sizeof note, "%d runs each; qv-color min %.2f max %.2f ms, dialog min %.2f max %.2f ms", kRuns,
+  char note[200];
+  std::snprintf(note, sizeof note, "%d pairs, either first in turn; ratios min %.3f, quartiles %.3f-%.3f, max %.3f",
+                kPairs, BenchPercentile(ratios, 0), BenchPercentile(ratios, 25), BenchPercentile(ratios, 75),
+                BenchPercentile(ratios, 100));
+  report.Add({"start-up to complete pick list, median ratio", BenchMedian(ratios), "x", "dialog --menu (1)", 1.0,
+              kTarget, note});
+  std::snprintf(note, sizeof note, "qv-color min %.2f max %.2f ms, dialog min %.2f max %.2f ms",
                 BenchPercentile(qv, 0), BenchPercentile(qv, 100), BenchPercentile(dialog, 0),
                 BenchPercentile(dialog, 100));
   report.Add({"start-up to complete pick list, median", BenchMedian(qv), "ms", "dialog --menu, median",
-              BenchMedian(dialog), 1.0, note});
+              BenchMedian(dialog), 0, note});
   report.Add({"start-up to first drawing, median", BenchMedian(qvFirst), "ms", "dialog, first drawing",
-              BenchMedian(dialogFirst), 0,
-              "qv-color's first drawing is the first step of the list window growing from its centre"});
+              BenchMedian(dialogFirst), 0});
   return report.Finish(BenchOutDir(argc, argv));
 }

@@ -562,6 +562,32 @@ std::string Pty::Snapshot() {
   return s;
 }
 
+std::vector<Pty::Cell> Pty::Cells() {
+  int cols = 0, rows = 0;
+  vterm_get_size(impl->vt, &rows, &cols);
+  std::vector<Cell> cells;
+  cells.reserve(static_cast<size_t>(rows * cols));
+  VTermScreenCell cell{};
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      vterm_screen_get_cell(impl->screen, VTermPos{r, c}, &cell);
+      Cell out;
+      if (cell.chars[0] != 0) {
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) Utf8Append(out.glyph, cell.chars[i]);
+      } else {
+        out.glyph = " ";
+      }
+      out.fg = harness_dos_color(cell.fg, 7);
+      out.bg = harness_dos_color(cell.bg, 0);
+      out.bold = cell.attrs.bold;
+      out.blink = cell.attrs.blink;
+      out.reverse = cell.attrs.reverse;
+      cells.push_back(std::move(out));
+    }
+  }
+  return cells;
+}
+
 pid_t Pty::Pid() const { return impl->pid; }
 
 void Pty::StartCapture() {

@@ -108,6 +108,13 @@ class Pty {
   // Every row's glyphs and colours as one string, read from the terminal as it
   // stands without taking in more output (cheap enough to compare after each read).
   std::string Snapshot();
+  // Every cell as the terminal shows it, row by row, read like Snapshot.
+  struct Cell {
+    std::string glyph;  // UTF-8 (" " when blank)
+    int fg = 7, bg = 0; // DOS colours as Fg and Bg give them
+    bool bold = false, blink = false, reverse = false;
+  };
+  std::vector<Cell> Cells();
 
   // ---- the program and its folder ----
   pid_t Pid() const;
