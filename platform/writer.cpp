@@ -101,11 +101,6 @@ const ComposeTables& writer_tables(const OutputCharset& cs, int colors) {
   return t;
 }
 
-// Appends `times` copies of s.
-void writer_repeat(std::string& out, const std::string& s, int times) {
-  for (int i = 0; i < times; ++i) out += s;
-}
-
 }  // namespace
 
 TermCell TermCellOf(const Glyph& glyph, const CellLook& look, int colors) {
@@ -231,6 +226,7 @@ void ScreenWriter::writer_derive_sgr() {
     resetSuffix_ = s.sgr0.substr(at + len);
   }
   resetSwitchesCharset_ = !s.rmacs.empty() && s.sgr0.find(s.rmacs) != std::string::npos;
+  aroundIsRmacs_ = resetSwitchesCharset_ && resetPrefix_ + resetSuffix_ == s.rmacs;
   int count = s.colors >= kTableColors ? kTableColors : s.colors >= 8 ? 8 : 0;
   fgString_.assign(kTableColors, {});
   bgString_.assign(kTableColors, {});
@@ -294,62 +290,57 @@ const std::string& ScreenWriter::writer_cup(int row, int col) {
   return cup_[i];
 }
 
-// Appends the cheapest vertical move; false when the entry has none.
-bool ScreenWriter::writer_vertical(int fromRow, int row, bool atColumnOne, std::string& out) {
+// The cheaper of a 1-form repeated and the counted form; false when the entry has neither.
+bool ScreenWriter::writer_step(const std::string& one, std::vector<std::string>& cache, const std::string& counted,
+                               int d, MovePiece& piece) {
+  bool found = false;
+  if (!one.empty()) {
+    piece = MovePiece{&one, d};
+    found = true;
+  }
+  const std::string& n = writer_param(cache, counted, d);
+  if (!n.empty() && (!found || n.size() < one.size() * static_cast<size_t>(d))) {
+    piece = MovePiece{&n, 1};
+    found = true;
+  }
+  return found;
+}
+
+// The cheapest vertical move; false when the entry has none.
+bool ScreenWriter::writer_vertical(int fromRow, int row, bool atColumnOne, MovePiece& piece) {
+  piece = MovePiece{};
   if (fromRow == row) return true;
-  const std::string* best = nullptr;
-  std::string ones;
   int d = row - fromRow;
+  bool found;
   if (d > 0) {
     // A line feed may also return the carriage: only where the column is 1 anyway.
     bool lineFeed = strings_.cud1 == "\n";
-    if (!strings_.cud1.empty() && (!lineFeed || atColumnOne || keepsColumn_)) {
-      writer_repeat(ones, strings_.cud1, d);
-      best = &ones;
-    }
-    const std::string& n = writer_param(cud_, strings_.cud, d);
-    if (!n.empty() && (!best || n.size() < best->size())) best = &n;
+    static const std::string kNone;
+    found = writer_step(!lineFeed || atColumnOne || keepsColumn_ ? strings_.cud1 : kNone, cud_, strings_.cud, d, piece);
   } else {
-    if (!strings_.cuu1.empty()) {
-      writer_repeat(ones, strings_.cuu1, -d);
-      best = &ones;
-    }
-    const std::string& n = writer_param(cuu_, strings_.cuu, -d);
-    if (!n.empty() && (!best || n.size() < best->size())) best = &n;
+    found = writer_step(strings_.cuu1, cuu_, strings_.cuu, -d, piece);
   }
   const std::string& v = writer_param(vpa_, strings_.vpa, row - 1);
-  if (!v.empty() && (!best || v.size() < best->size())) best = &v;
-  if (!best) return false;
-  out += *best;
-  return true;
+  if (!v.empty() && (!found || static_cast<int>(v.size()) < piece.Cost())) {
+    piece = MovePiece{&v, 1};
+    found = true;
+  }
+  return found;
 }
 
-// Appends the cheapest move along a row; false when the entry has none.
-bool ScreenWriter::writer_horizontal(int fromCol, int col, std::string& out) {
+// The cheapest move along a row; false when the entry has none.
+bool ScreenWriter::writer_horizontal(int fromCol, int col, MovePiece& piece) {
+  piece = MovePiece{};
   if (fromCol == col) return true;
-  const std::string* best = nullptr;
-  std::string ones;
   int d = col - fromCol;
-  if (d > 0) {
-    if (!strings_.cuf1.empty()) {
-      writer_repeat(ones, strings_.cuf1, d);
-      best = &ones;
-    }
-    const std::string& n = writer_param(cuf_, strings_.cuf, d);
-    if (!n.empty() && (!best || n.size() < best->size())) best = &n;
-  } else {
-    if (!strings_.cub1.empty()) {
-      writer_repeat(ones, strings_.cub1, -d);
-      best = &ones;
-    }
-    const std::string& n = writer_param(cub_, strings_.cub, -d);
-    if (!n.empty() && (!best || n.size() < best->size())) best = &n;
-  }
+  bool found = d > 0 ? writer_step(strings_.cuf1, cuf_, strings_.cuf, d, piece)
+                     : writer_step(strings_.cub1, cub_, strings_.cub, -d, piece);
   const std::string& h = writer_param(hpa_, strings_.hpa, col - 1);
-  if (!h.empty() && (!best || h.size() < best->size())) best = &h;
-  if (!best) return false;
-  out += *best;
-  return true;
+  if (!h.empty() && (!found || static_cast<int>(h.size()) < piece.Cost())) {
+    piece = MovePiece{&h, 1};
+    found = true;
+  }
+  return found;
 }
 
 // The bytes of the cheapest move from `from` to (row, col); appended to out
@@ -360,47 +351,38 @@ int ScreenWriter::writer_move_cost(const Where& from, int row, int col, bool bef
   if (from.place == Place::Margin && beforeGlyph && strings_.autoMargin && strings_.eatNewline &&
       row == from.row + 1 && col == 1)
     return 0;
-  std::string best;
+  MovePiece best[3];
   int bestCost = kNoWay;
-  std::string cand;
-  auto consider = [&](bool possible) {
-    if (possible && static_cast<int>(cand.size()) < bestCost) {
-      bestCost = static_cast<int>(cand.size());
-      best.swap(cand);
+  auto consider = [&](MovePiece a, MovePiece b, MovePiece c) {
+    int cost = a.Cost() + b.Cost() + c.Cost();
+    if (cost < bestCost) {
+      bestCost = cost;
+      best[0] = a, best[1] = b, best[2] = c;
     }
-    cand.clear();
   };
+  MovePiece v, h;
   if (from.place == Place::Known) {
-    bool ok = writer_vertical(from.row, row, from.col == 1, cand);
-    consider(ok && writer_horizontal(from.col, col, cand));
+    if (writer_vertical(from.row, row, from.col == 1, v) && writer_horizontal(from.col, col, h)) consider(v, h, {});
   }
   if (from.place != Place::Unknown && !strings_.cr.empty()) {
-    cand = strings_.cr;
-    bool ok = writer_vertical(from.row, row, true, cand);
-    consider(ok && writer_horizontal(1, col, cand));
+    if (writer_vertical(from.row, row, true, v) && writer_horizontal(1, col, h)) consider({&strings_.cr, 1}, v, h);
   }
-  if (!strings_.cup.empty()) {
-    cand = writer_cup(row, col);
-    consider(true);
-  }
+  if (!strings_.cup.empty()) consider({&writer_cup(row, col), 1}, {}, {});
   if (!strings_.home.empty()) {
-    cand = strings_.home;
-    bool ok = writer_vertical(1, row, true, cand);
-    consider(ok && writer_horizontal(1, col, cand));
+    if (writer_vertical(1, row, true, v) && writer_horizontal(1, col, h)) consider({&strings_.home, 1}, v, h);
   }
-  if (!strings_.hpa.empty() && !strings_.vpa.empty()) {
-    cand = writer_param(vpa_, strings_.vpa, row - 1) + writer_param(hpa_, strings_.hpa, col - 1);
-    consider(true);
-  }
-  if (out && bestCost < kNoWay) *out += best;
+  if (!strings_.hpa.empty() && !strings_.vpa.empty())
+    consider({&writer_param(vpa_, strings_.vpa, row - 1), 1}, {&writer_param(hpa_, strings_.hpa, col - 1), 1}, {});
+  if (out && bestCost < kNoWay)
+    for (const MovePiece& piece : best)
+      for (int i = 0; piece.s && i < piece.times; ++i) *out += *piece.s;
   return bestCost;
 }
 
-// The cheapest SGR that turns the pen of st into what `want` needs: seq
-// (empty when nothing changes), the pen after it, and whether it resets all.
-void ScreenWriter::writer_sgr(const Out& st, const TermCell& want, std::string& seq, Pen& after,
-                              bool& reset) const {
-  seq.clear();
+// The cheapest SGR that turns the pen of st into what `want` needs (empty
+// when nothing changes), the pen after it, and whether it resets all.
+const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want, Pen& after, bool& reset) {
+  static const std::string kNothing;
   reset = false;
   const Pen& p = st.pen;
   uint8_t wantFlags = want.flags & TermCell::kVideo;
@@ -410,59 +392,77 @@ void ScreenWriter::writer_sgr(const Out& st, const TermCell& want, std::string& 
   bool bgChange = bgCare && p.bg != want.bg;
   if (st.penKnown && p.flags == wantFlags && !fgChange && !bgChange) {
     after = p;
-    return;
+    return kNothing;
   }
-  auto fgParam = [&](int16_t c) -> std::string {
-    if (c == kColorDefault) return kSgrDefaultFg;
+  // Colour parameters and strings; those outside the tables are worked out here.
+  std::string spare;
+  auto fgParam = [&](int16_t c) -> const std::string& {
+    if (c == kColorDefault) return defaultFg_;
     if (c >= 0 && c < kTableColors && !fgParam_[static_cast<size_t>(c)].empty()) return fgParam_[static_cast<size_t>(c)];
-    std::string param;
-    return writer_csi_m(TermParam(strings_.setaf, c), param) ? param : std::string();
+    if (!writer_csi_m(TermParam(strings_.setaf, c), spare)) spare.clear();
+    return spare;
   };
-  auto bgParam = [&](int16_t c) -> std::string {
-    if (c == kColorDefault) return kSgrDefaultBg;
+  auto bgParam = [&](int16_t c) -> const std::string& {
+    if (c == kColorDefault) return defaultBg_;
     if (c >= 0 && c < kTableColors && !bgParam_[static_cast<size_t>(c)].empty()) return bgParam_[static_cast<size_t>(c)];
-    std::string param;
-    return writer_csi_m(TermParam(strings_.setab, c), param) ? param : std::string();
+    if (!writer_csi_m(TermParam(strings_.setab, c), spare)) spare.clear();
+    return spare;
   };
-  auto fgString = [&](int16_t c) -> std::string {
-    if (c < 0) return {};
-    if (c < kTableColors && !fgString_[static_cast<size_t>(c)].empty()) return fgString_[static_cast<size_t>(c)];
-    return TermParam(strings_.setaf, c);
+  auto fgString = [&](int16_t c) -> const std::string& {
+    if (c >= 0 && c < kTableColors && !fgString_[static_cast<size_t>(c)].empty()) return fgString_[static_cast<size_t>(c)];
+    spare = c < 0 ? std::string() : TermParam(strings_.setaf, c);
+    return spare;
   };
-  auto bgString = [&](int16_t c) -> std::string {
-    if (c < 0) return {};
-    if (c < kTableColors && !bgString_[static_cast<size_t>(c)].empty()) return bgString_[static_cast<size_t>(c)];
-    return TermParam(strings_.setab, c);
+  auto bgString = [&](int16_t c) -> const std::string& {
+    if (c >= 0 && c < kTableColors && !bgString_[static_cast<size_t>(c)].empty()) return bgString_[static_cast<size_t>(c)];
+    spare = c < 0 ? std::string() : TermParam(strings_.setab, c);
+    return spare;
   };
   bool turnsOff = (p.flags & ~wantFlags) != 0;
   // What the reset leaves: the pen with only what `want` needs.
   Pen resetPen{fgCare ? want.fg : kColorDefault, bgCare ? want.bg : kColorDefault, wantFlags};
-  bool dropAround = st.acs == 0 && resetSwitchesCharset_ && resetPrefix_ + resetSuffix_ == strings_.rmacs;
-  std::string incremental, whole;
+  bool dropAround = st.acs == 0 && aroundIsRmacs_;
+  std::string& incremental = sgrSteps_;
+  std::string& whole = sgrReset_;
+  incremental.clear();
+  whole.clear();
   bool incrementalOk = st.penKnown && (!turnsOff || offCodes_);
   if (ecma_) {
-    auto add = [](std::string& params, const std::string& part) {
+    // Parameters go after the CSI, separated by ';'.
+    auto add = [](std::string& seq, size_t start, std::string_view part) {
       if (part.empty()) return;
-      if (!params.empty()) params += ';';
-      params += part;
+      if (seq.size() > start) seq += ';';
+      seq += part;
     };
-    std::string params;
     if (incrementalOk) {
+      incremental = kCsi;
       for (const SgrAttribute& a : kSgrAttributes) {
-        if ((p.flags & a.flag) && !(wantFlags & a.flag)) add(params, a.off);
-        if (!(p.flags & a.flag) && (wantFlags & a.flag)) add(params, a.on);
+        if ((p.flags & a.flag) && !(wantFlags & a.flag)) add(incremental, 2, a.off);
+        if (!(p.flags & a.flag) && (wantFlags & a.flag)) add(incremental, 2, a.on);
       }
-      if (fgChange) add(params, fgParam(want.fg));
-      if (bgChange) add(params, bgParam(want.bg));
-      incremental = std::string(kCsi) + params + kSgrEnd;
+      if (fgChange) add(incremental, 2, fgParam(want.fg));
+      if (bgChange) add(incremental, 2, bgParam(want.bg));
+      incremental += kSgrEnd;
     }
-    params = kSgrReset;
+    if (!dropAround) whole = resetPrefix_;
+    whole += kCsi;
+    size_t start = whole.size();
+    bool alone = true;
     for (const SgrAttribute& a : kSgrAttributes)
-      if (wantFlags & a.flag) add(params, a.on);
-    if (resetPen.fg != kColorDefault) add(params, fgParam(resetPen.fg));
-    if (resetPen.bg != kColorDefault) add(params, bgParam(resetPen.bg));
-    std::string csi = params == kSgrReset ? std::string(kCsi) + kSgrEnd : std::string(kCsi) + params + kSgrEnd;
-    whole = dropAround ? csi : resetPrefix_ + csi + resetSuffix_;
+      if (wantFlags & a.flag) {
+        add(whole, start, alone ? std::string_view(kSgrReset) : std::string_view());
+        add(whole, start, a.on);
+        alone = false;
+      }
+    auto addColor = [&](const std::string& param) {
+      if (alone) add(whole, start, kSgrReset);
+      alone = false;
+      add(whole, start, param);
+    };
+    if (resetPen.fg != kColorDefault) addColor(fgParam(resetPen.fg));
+    if (resetPen.bg != kColorDefault) addColor(bgParam(resetPen.bg));
+    whole += kSgrEnd;  // CSI m alone: the reset
+    if (!dropAround) whole += resetSuffix_;
   } else {
     if (incrementalOk && !turnsOff && !(fgChange && want.fg == kColorDefault) &&
         !(bgChange && want.bg == kColorDefault)) {
@@ -480,23 +480,21 @@ void ScreenWriter::writer_sgr(const Out& st, const TermCell& want, std::string& 
     whole += bgString(resetPen.bg);
   }
   if (incrementalOk && incremental.size() <= whole.size()) {
-    seq = incremental;
     after = Pen{fgCare ? want.fg : p.fg, bgCare ? want.bg : p.bg, wantFlags};
-    return;
+    return incremental;
   }
-  seq = whole;
   after = resetPen;
   reset = !(ecma_ && dropAround);
+  return whole;
 }
 
 // Writes one cell at the cursor (column col of the cursor's row): its SGR,
 // the switch of the character set, the glyph. Returns the bytes; appends them
 // when out is given.
 int ScreenWriter::writer_put(Out& st, const TermCell& cell, int col, std::string* out) {
-  std::string& seq = scratch_;
   Pen after;
   bool reset = false;
-  writer_sgr(st, cell, seq, after, reset);
+  const std::string& seq = writer_sgr(st, cell, after, reset);
   int cost = static_cast<int>(seq.size());
   if (out) *out += seq;
   st.pen = after;
@@ -561,8 +559,7 @@ void ScreenWriter::writer_full_clear(const Picture& wanted, std::string& out) {
     blank.bg = fill;
     Pen after;
     bool reset = false;
-    writer_sgr(state_, blank, scratch_, after, reset);
-    out += scratch_;
+    out += writer_sgr(state_, blank, after, reset);
     state_.pen = after;
   }
   TermCell cleared;
