@@ -26,8 +26,14 @@ namespace {
 
 // The presses of one key in a series: every colour once and back to the first.
 constexpr int kStepsPerKey = 16;
-// The entries the writer is measured under.
-constexpr const char* kEntryNames[] = {"xterm-256color", "screen-256color", "linux"};
+// The entries the writer is measured under, with the output raw (a line feed
+// keeps the column) or cooked (it may return the carriage too).
+struct EntryRun {
+  const char* term;
+  bool rawOutput;
+};
+constexpr EntryRun kEntryRuns[] = {
+    {"xterm-256color", false}, {"screen-256color", false}, {"linux", false}, {"xterm-256color", true}};
 
 // A device that keeps a copy of the last page it was given.
 struct CopyDevice : ConsoleDevice {
@@ -188,16 +194,18 @@ Picture writer_picture(const Page& page, int colors) {
 }
 
 // The bytes of one change from a writer that holds the screen before it.
-long writer_bytes(const TermStrings& strings, int colors, const Change& c) {
+long writer_bytes(const TermStrings& strings, int colors, bool rawOutput, const Change& c) {
   ScreenWriter writer;
-  writer.Setup(strings, OutputCharset{});
+  writer.Setup(strings, OutputCharset{}, rawOutput);
   TermCursor hidden{1, 1, false, false};
   writer.Update(writer_picture(c.before, colors), hidden);
   return static_cast<long>(writer.Update(writer_picture(c.after, colors), hidden).size());
 }
 
 // The bytes-per-key table of one entry.
-void writer_report_entry(BenchReport& report, const char* term, const std::vector<std::vector<Change>>& series) {
+void writer_report_entry(BenchReport& report, const EntryRun& run, const std::vector<std::vector<Change>>& series) {
+  const char* term = run.term;
+  std::string label = std::string(term) + (run.rawOutput ? " (raw)" : "");
   TermStrings strings;
   if (!TermStringsLoad(term, strings)) {
     std::fprintf(stderr, "writer_bench: no terminfo entry %s\n", term);
@@ -211,7 +219,7 @@ void writer_report_entry(BenchReport& report, const char* term, const std::vecto
   for (const std::vector<Change>& steps : series) {
     long bytes = 0, least = 0;
     for (const Change& c : steps) {
-      bytes += writer_bytes(strings, colors, c);
+      bytes += writer_bytes(strings, colors, run.rawOutput, c);
       least += ModelLeastBytes(writer_picture(c.before, colors), writer_picture(c.after, colors));
     }
     allBytes += bytes;
@@ -224,9 +232,9 @@ void writer_report_entry(BenchReport& report, const char* term, const std::vecto
       worstLeast = least;
     }
   }
-  report.Add({std::string(term) + ": worst key (" + worstKey + ")", static_cast<double>(worstBytes) / kStepsPerKey,
+  report.Add({label + ": worst key (" + worstKey + ")", static_cast<double>(worstBytes) / kStepsPerKey,
               "B/key", "least", static_cast<double>(worstLeast) / kStepsPerKey, 1.15});
-  report.Add({std::string(term) + ": all keys", static_cast<double>(allBytes), "B", "least",
+  report.Add({label + ": all keys", static_cast<double>(allBytes), "B", "least",
               static_cast<double>(allLeast), 1.15});
 }
 
@@ -267,7 +275,7 @@ int main(int argc, char** argv) {
   std::string out = argc > 1 ? argv[1] : ".";
   std::vector<std::vector<Change>> series = writer_changes();
   BenchReport report("writer_bench");
-  for (const char* term : kEntryNames) writer_report_entry(report, term, series);
+  for (const EntryRun& run : kEntryRuns) writer_report_entry(report, run, series);
   report.Finish(out);
   std::vector<std::string> args = {argv[0], "--benchmark_out=" + out + "/writer_bench_timing.json",
                                    "--benchmark_out_format=json"};

@@ -222,12 +222,26 @@ TermCursor test_cursor(std::mt19937& rng, int rows, int cols) {
 
 struct EntryCase {
   const char* term;
-  bool latin1;  // a Latin-1 locale instead of UTF-8
+  bool latin1;           // a Latin-1 locale instead of UTF-8
+  bool ownStrings = false;  // the entry's strings one by one: setf/setb only and a bold of another form
+  bool rawOutput = false;   // a line feed keeps the column
 };
 const EntryCase kEntries[] = {
     {"xterm-256color", false}, {"xterm", false}, {"vt220", false}, {"vt100", true},
-    {"linux", false},          {"screen-256color", false}, {"xterm", true},
+    {"linux", false},          {"screen-256color", false}, {"xterm", true}, {"xterm", false, true},
+    {"xterm-256color", false, false, true},
 };
+
+// The strings of a case's entry.
+TermStrings test_case_entry(const EntryCase& e) {
+  TermStrings s = test_entry(e.term);
+  if (e.ownStrings) {
+    s.setaf.clear();
+    s.setab.clear();
+    s.bold = "\033[1;1m";
+  }
+  return s;
+}
 struct SizeCase {
   int rows, cols;
 };
@@ -242,15 +256,15 @@ OutputCharset test_charset(const EntryCase& e, const TermStrings& s) {
 
 TEST(ScreenWriter, RandomUpdatesShowTheWantedPictureOnEveryEntryAndSize) {
   for (const EntryCase& e : kEntries) {
-    TermStrings strings = test_entry(e.term);
+    TermStrings strings = test_case_entry(e);
     int colors = test_colors(strings);
     OutputCharset cs = test_charset(e, strings);
     for (const SizeCase& size : kSizes) {
-      SCOPED_TRACE(std::string(e.term) + (e.latin1 ? " latin1 " : " utf8 ") + std::to_string(size.cols) + "x" +
+      SCOPED_TRACE(std::string(e.term) + (e.latin1 ? " latin1 " : " utf8 ") + (e.ownStrings ? "setf " : "") + (e.rawOutput ? "raw " : "") + std::to_string(size.cols) + "x" +
                    std::to_string(size.rows));
       std::mt19937 rng(static_cast<unsigned>(size.rows * 1000 + size.cols + colors));
       ScreenWriter writer;
-      writer.Setup(strings, cs);
+      writer.Setup(strings, cs, e.rawOutput);
       Emulator emu(size.rows, size.cols, e.latin1);
       emu.Feed(writer.Enter());
       Page page{};
