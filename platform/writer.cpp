@@ -9,7 +9,7 @@
 
 namespace {
 
-// ECMA-48 SGR parameters: one video attribute on and off, and the entry's
+// One video attribute: its ECMA-48 SGR parameters on and off, and the entry's
 // string that must be that very sequence for the combined form to stand in for it.
 struct SgrAttribute {
   uint8_t flag;
@@ -17,15 +17,19 @@ struct SgrAttribute {
   const char* off;
   std::string TermStrings::*cap;
 };
-const SgrAttribute kSgrAttributes[] = {
-    {TermCell::kBold, "1", "22", &TermStrings::bold},
-    {TermCell::kUnderline, "4", "24", &TermStrings::smul},
-    {TermCell::kBlink, "5", "25", &TermStrings::blink},
-    {TermCell::kReverse, "7", "27", &TermStrings::rev},
-};
-constexpr const char kSgrReset[] = "0";
-constexpr const char kSgrDefaultFg[] = "39";
-constexpr const char kSgrDefaultBg[] = "49";
+// The ECMA-48 SGR parameters the writer puts together itself (the colours
+// come from the entry's setaf and setab).
+const struct SgrNumbers {
+  std::string reset = "0";
+  std::string defaultFg = "39";
+  std::string defaultBg = "49";
+  SgrAttribute attributes[4] = {
+      {TermCell::kBold, "1", "22", &TermStrings::bold},
+      {TermCell::kUnderline, "4", "24", &TermStrings::smul},
+      {TermCell::kBlink, "5", "25", &TermStrings::blink},
+      {TermCell::kReverse, "7", "27", &TermStrings::rev},
+  };
+} kSgr;
 constexpr const char kCsi[] = "\033[";
 constexpr const char kSgrEnd = 'm';
 constexpr const char kSgrUnderlineOff[] = "\033[24m";  // an entry that has these has the single "off" codes
@@ -207,7 +211,7 @@ void ScreenWriter::Setup(const TermStrings& strings, const OutputCharset& cs, bo
 void ScreenWriter::writer_derive_sgr() {
   const TermStrings& s = strings_;
   ecma_ = true;
-  for (const SgrAttribute& a : kSgrAttributes) {
+  for (const SgrAttribute& a : kSgr.attributes) {
     const std::string& cap = s.*a.cap;
     if (!cap.empty() && cap != std::string(kCsi) + a.on + kSgrEnd) ecma_ = false;
   }
@@ -397,13 +401,13 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
   // Colour parameters and strings; those outside the tables are worked out here.
   std::string spare;
   auto fgParam = [&](int16_t c) -> const std::string& {
-    if (c == kColorDefault) return defaultFg_;
+    if (c == kColorDefault) return kSgr.defaultFg;
     if (c >= 0 && c < kTableColors && !fgParam_[static_cast<size_t>(c)].empty()) return fgParam_[static_cast<size_t>(c)];
     if (!writer_csi_m(TermParam(strings_.setaf, c), spare)) spare.clear();
     return spare;
   };
   auto bgParam = [&](int16_t c) -> const std::string& {
-    if (c == kColorDefault) return defaultBg_;
+    if (c == kColorDefault) return kSgr.defaultBg;
     if (c >= 0 && c < kTableColors && !bgParam_[static_cast<size_t>(c)].empty()) return bgParam_[static_cast<size_t>(c)];
     if (!writer_csi_m(TermParam(strings_.setab, c), spare)) spare.clear();
     return spare;
@@ -436,7 +440,7 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
     };
     if (incrementalOk) {
       incremental = kCsi;
-      for (const SgrAttribute& a : kSgrAttributes) {
+      for (const SgrAttribute& a : kSgr.attributes) {
         if ((p.flags & a.flag) && !(wantFlags & a.flag)) add(incremental, 2, a.off);
         if (!(p.flags & a.flag) && (wantFlags & a.flag)) add(incremental, 2, a.on);
       }
@@ -448,14 +452,14 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
     whole += kCsi;
     size_t start = whole.size();
     bool alone = true;
-    for (const SgrAttribute& a : kSgrAttributes)
+    for (const SgrAttribute& a : kSgr.attributes)
       if (wantFlags & a.flag) {
-        add(whole, start, alone ? std::string_view(kSgrReset) : std::string_view());
+        add(whole, start, alone ? std::string_view(kSgr.reset) : std::string_view());
         add(whole, start, a.on);
         alone = false;
       }
     auto addColor = [&](const std::string& param) {
-      if (alone) add(whole, start, kSgrReset);
+      if (alone) add(whole, start, kSgr.reset);
       alone = false;
       add(whole, start, param);
     };
@@ -466,7 +470,7 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
   } else {
     if (incrementalOk && !turnsOff && !(fgChange && want.fg == kColorDefault) &&
         !(bgChange && want.bg == kColorDefault)) {
-      for (const SgrAttribute& a : kSgrAttributes)
+      for (const SgrAttribute& a : kSgr.attributes)
         if (!(p.flags & a.flag) && (wantFlags & a.flag)) incremental += strings_.*a.cap;
       if (fgChange) incremental += fgString(want.fg);
       if (bgChange) incremental += bgString(want.bg);
@@ -474,7 +478,7 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
       incrementalOk = false;
     }
     whole = strings_.sgr0;
-    for (const SgrAttribute& a : kSgrAttributes)
+    for (const SgrAttribute& a : kSgr.attributes)
       if (wantFlags & a.flag) whole += strings_.*a.cap;
     whole += fgString(resetPen.fg);
     whole += bgString(resetPen.bg);

@@ -151,7 +151,6 @@ struct ScreenWriter {
   std::string resetPrefix_, resetSuffix_;  // what sgr0 sends around its CSI m
   bool resetSwitchesCharset_ = false;      // sgr0 also selects the main charset
   bool aroundIsRmacs_ = false;             // ... and what it sends around its CSI m is just that
-  std::string defaultFg_ = "39", defaultBg_ = "49";  // ECMA-48 default colours
   std::vector<std::string> fgParam_, bgParam_;    // ECMA parameters of colours 0..15
   std::vector<std::string> fgString_, bgString_;  // the entry's strings for colours 0..15
   // Expanded moves by their parameter, made when first needed.

@@ -500,6 +500,10 @@ TEST(ScreenWriter, EnterAndLeaveUseTheEntrysStrings) {
   std::string leave = writer.Leave(24);
   for (const std::string* part : {&strings.sgr0, &strings.cnorm, &strings.se, &strings.rmcup})
     EXPECT_NE(leave.find(*part), std::string::npos) << *part;
+  // An entry whose line-drawing set must be made ready.
+  TermStrings vt100 = test_entry("vt100");
+  writer.Setup(vt100, OutputCharset{});
+  EXPECT_EQ(writer.Enter(), vt100.enacs);
   // Without rmcup the cursor goes to the last row first.
   TermStrings linux = test_entry("linux");
   writer.Setup(linux, OutputCharset{});
@@ -535,6 +539,23 @@ TEST(ComposePicture, ThePageCentredWithARowLeftOutAndOnlyChangedRowsRedone) {
     ComposePicture(page, c.layout, cs, 256, 1u << 12, picture);
     EXPECT_EQ(picture.At(c.termRow, c.layout.left + 1).glyph, static_cast<uint32_t>('z'));
     page[12 * kCols].ch = 'A' + 12;
+  }
+}
+
+TEST(PictureText, AsciiInTheLookOfAttribute7CutAtTheRightEdge) {
+  for (int colors : {0, 8, 256}) {
+    SCOPED_TRACE(colors);
+    Picture picture;
+    PictureReset(picture, 3, 10, colors);
+    PictureText(picture, 2, 7, "ab cde", colors);
+    TermCell blank = TermCellOf(Glyph{Glyph::Ascii, U' '}, RenderAttribute(7, colors), colors);
+    TermCell a = TermCellOf(Glyph{Glyph::Ascii, U'a'}, RenderAttribute(7, colors), colors);
+    EXPECT_EQ(picture.At(2, 7), a);
+    EXPECT_EQ(picture.At(2, 8).glyph, static_cast<uint32_t>('b'));
+    EXPECT_EQ(picture.At(2, 9), blank);
+    EXPECT_EQ(picture.At(2, 10).glyph, static_cast<uint32_t>('c'));
+    EXPECT_EQ(picture.At(1, 1), blank);
+    EXPECT_EQ(picture.At(3, 1), blank);  // nothing ran over into the next row
   }
 }
 
