@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,19 @@ long writer_bytes(const TermStrings& strings, int colors, bool rawOutput, const 
   return static_cast<long>(writer.Update(writer_picture(c.after, colors), hidden).size());
 }
 
+// Prints the bytes of a change with the escape bytes shown (QV_BENCH_DUMP set).
+void writer_dump(const TermStrings& strings, int colors, bool rawOutput, const Change& c) {
+  ScreenWriter writer;
+  writer.Setup(strings, OutputCharset{}, rawOutput);
+  TermCursor hidden{1, 1, false, false};
+  writer.Update(writer_picture(c.before, colors), hidden);
+  std::string shown;
+  for (unsigned char ch : writer.Update(writer_picture(c.after, colors), hidden))
+    shown += ch == 0x1b ? std::string("\\e") : ch == '\r' ? std::string("\\r") : ch == '\n' ? std::string("\\n") : std::string(1, static_cast<char>(ch));
+  long least = ModelLeastBytes(writer_picture(c.before, colors), writer_picture(c.after, colors));
+  std::fprintf(stderr, "--- %s (least %ld)\n%s\n", c.key.c_str(), least, shown.c_str());
+}
+
 // The bytes-per-key table of one entry.
 void writer_report_entry(BenchReport& report, const EntryRun& run, const std::vector<std::vector<Change>>& series) {
   const char* term = run.term;
@@ -231,6 +245,10 @@ void writer_report_entry(BenchReport& report, const EntryRun& run, const std::ve
       worstBytes = bytes;
       worstLeast = least;
     }
+  }
+  if (std::getenv("QV_BENCH_DUMP")) {
+    for (const std::vector<Change>& steps : series)
+      if (steps.front().key == worstKey) writer_dump(strings, colors, run.rawOutput, steps[1]);
   }
   report.Add({label + ": worst key (" + worstKey + ")", static_cast<double>(worstBytes) / kStepsPerKey,
               "B/key", "least", static_cast<double>(worstLeast) / kStepsPerKey, 1.15});

@@ -123,7 +123,7 @@ TermCell TermCellOf(const Glyph& glyph, const CellLook& look, int colors) {
       c.bg = kColorAny;
     } else {
       c.fg = kColorAny;
-      c.flags &= static_cast<uint8_t>(~TermCell::kBold);
+      c.flags = static_cast<uint8_t>((c.flags & ~TermCell::kBold) | TermCell::kAnyBold);
     }
   }
   return c;
@@ -389,7 +389,10 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
   static const std::string kNothing;
   reset = false;
   const Pen& p = st.pen;
-  uint8_t wantFlags = want.flags & TermCell::kVideo;
+  // The attributes a reset must set; past what the pen has, bold stays as it is where it cannot be seen.
+  uint8_t resetFlags = want.flags & TermCell::kVideo;
+  uint8_t wantFlags = resetFlags;
+  if ((want.flags & TermCell::kAnyBold) && st.penKnown) wantFlags = (wantFlags & ~TermCell::kBold) | (p.flags & TermCell::kBold);
   bool fgCare = want.fg != kColorAny;
   bool bgCare = want.bg != kColorAny;
   bool fgChange = fgCare && p.fg != want.fg;
@@ -424,7 +427,7 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
   };
   bool turnsOff = (p.flags & ~wantFlags) != 0;
   // What the reset leaves: the pen with only what `want` needs.
-  Pen resetPen{fgCare ? want.fg : kColorDefault, bgCare ? want.bg : kColorDefault, wantFlags};
+  Pen resetPen{fgCare ? want.fg : kColorDefault, bgCare ? want.bg : kColorDefault, resetFlags};
   bool dropAround = st.acs == 0 && aroundIsRmacs_;
   std::string& incremental = sgrSteps_;
   std::string& whole = sgrReset_;
@@ -453,7 +456,7 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
     size_t start = whole.size();
     bool alone = true;
     for (const SgrAttribute& a : kSgr.attributes)
-      if (wantFlags & a.flag) {
+      if (resetFlags & a.flag) {
         add(whole, start, alone ? std::string_view(kSgr.reset) : std::string_view());
         add(whole, start, a.on);
         alone = false;
@@ -479,7 +482,7 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
     }
     whole = strings_.sgr0;
     for (const SgrAttribute& a : kSgr.attributes)
-      if (wantFlags & a.flag) whole += strings_.*a.cap;
+      if (resetFlags & a.flag) whole += strings_.*a.cap;
     whole += fgString(resetPen.fg);
     whole += bgString(resetPen.bg);
   }
@@ -561,6 +564,7 @@ void ScreenWriter::writer_full_clear(const Picture& wanted, std::string& out) {
   if (fill != kColorDefault) {
     TermCell blank;
     blank.bg = fill;
+    blank.flags = TermCell::kAnyBold;
     Pen after;
     bool reset = false;
     out += writer_sgr(state_, blank, after, reset);
@@ -568,6 +572,7 @@ void ScreenWriter::writer_full_clear(const Picture& wanted, std::string& out) {
   }
   TermCell cleared;
   cleared.bg = strings_.backColorErase ? state_.pen.bg : kColorDefault;
+  cleared.flags = TermCell::kAnyBold;
   if (!strings_.clear.empty()) {
     out += strings_.clear;
     state_.at = Where{1, 1, Place::Known};
@@ -632,23 +637,39 @@ std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor
       if (c > cols) break;
       bool corner = skipCorner && r == rows && c == cols;
       if (corner && !cornerByMargins) break;  // writing it would scroll the screen
-      // Reach column c: move there, or write the unchanged cells before it again.
+      // Reach column c: move there, or write the unchanged cells before it
+      // again, from the cursor or from the row's start: the cheapest.
       int moveCost = writer_move_cost(state_.at, r, c, true, nullptr);
-      bool bridge = false;
-      if (!corner && state_.at.place == Place::Known && state_.at.row == r && state_.at.col < c && moveCost > 0) {
+      int bridgeFrom = 0;  // the column the rewriting starts at, 0: a move straight there
+      if (!corner && moveCost > 0) {
         Out moved = state_;
         moved.at = Where{r, c, Place::Known};
-        int withMove = moveCost + writer_put(moved, want[c - 1], c, nullptr);
-        if (c - state_.at.col < withMove) {
+        int best = moveCost + writer_put(moved, want[c - 1], c, nullptr);
+        // The cost of a move to column `from`, then every cell from there to c; kNoWay when not cheaper.
+        auto bridgeCost = [&](int from, int lead) {
+          if (lead >= best || c - from >= best - lead) return kNoWay;
           Out over = state_;
-          int withBridge = 0;
-          for (int g = state_.at.col; g < c && withBridge < withMove; ++g) withBridge += writer_put(over, want[g - 1], g, nullptr);
-          if (withBridge < withMove) withBridge += writer_put(over, want[c - 1], c, nullptr);
-          bridge = withBridge < withMove;
+          over.at = Where{r, from, Place::Known};
+          int cost = lead;
+          for (int g = from; g < c && cost < best; ++g) cost += writer_put(over, want[g - 1], g, nullptr);
+          if (cost < best) cost += writer_put(over, want[c - 1], c, nullptr);
+          return cost;
+        };
+        if (state_.at.place == Place::Known && state_.at.row == r && state_.at.col < c) {
+          int cost = bridgeCost(state_.at.col, 0);
+          if (cost < best) best = cost, bridgeFrom = state_.at.col;
+        }
+        if (c > 1 && !(state_.at.place == Place::Known && state_.at.row == r && state_.at.col <= c)) {
+          int cost = bridgeCost(1, writer_move_cost(state_.at, r, 1, true, nullptr));
+          if (cost < best) best = cost, bridgeFrom = 1;
         }
       }
-      if (bridge) {
-        for (int g = state_.at.col; g < c; ++g) writer_put(state_, want[g - 1], g, &out);
+      if (bridgeFrom) {
+        if (!(state_.at.place == Place::Known && state_.at.row == r && state_.at.col == bridgeFrom)) {
+          writer_move_cost(state_.at, r, bridgeFrom, true, &out);
+          state_.at = Where{r, bridgeFrom, Place::Known};
+        }
+        for (int g = bridgeFrom; g < c; ++g) writer_put(state_, want[g - 1], g, &out);
       } else {
         writer_move_cost(state_.at, r, c, true, &out);
         state_.at = Where{r, c, Place::Known};

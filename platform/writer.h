@@ -27,6 +27,7 @@ struct TermCell {
     kReverse = 4,
     kUnderline = 8,
     kLineDraw = 16,  // glyph is a line-drawing letter (acsc), drawn from the terminal's set
+    kAnyBold = 32,   // bold or not cannot be seen (a blank): either will do
   };
   static constexpr uint8_t kVideo = kBold | kBlink | kReverse | kUnderline;
   uint32_t glyph = ' ';        // a Unicode code point (UTF-8), a byte of the charset, or an acsc letter
