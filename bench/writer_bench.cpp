@@ -256,6 +256,28 @@ void writer_report_entry(BenchReport& report, const EntryRun& run, const std::ve
               static_cast<double>(allLeast), 1.15});
 }
 
+// The bytes of a full redraw of each screen (after Invalidate) against the
+// model with every cell changed.
+void writer_report_full(BenchReport& report, const std::vector<std::vector<Change>>& series) {
+  TermStrings strings;
+  if (!TermStringsLoad("xterm-256color", strings)) return;
+  long bytes = 0, least = 0;
+  for (const std::vector<Change>& steps : series) {
+    if (steps.front().key.rfind("PgDn", 0) != 0) continue;
+    for (const Change& c : steps) {
+      Picture after = writer_picture(c.after, 256);
+      Picture unknown = after;
+      for (TermCell& cell : unknown.cells) cell.glyph = 0xFFFFFFFF;
+      ScreenWriter writer;
+      writer.Setup(strings, OutputCharset{});
+      bytes += static_cast<long>(writer.Update(after, TermCursor{1, 1, false, false}).size());
+      least += ModelLeastBytes(unknown, after);
+    }
+  }
+  report.Add({"xterm-256color: full redraw, 4 screens", static_cast<double>(bytes), "B", "least, every cell",
+              static_cast<double>(least), 1.15});
+}
+
 // Composing the picture and working out the bytes of one F1 step on screen 1.
 void BM_WriterUpdateF1(benchmark::State& state) {
   TermStrings strings;
@@ -294,6 +316,7 @@ int main(int argc, char** argv) {
   std::vector<std::vector<Change>> series = writer_changes();
   BenchReport report("writer_bench");
   for (const EntryRun& run : kEntryRuns) writer_report_entry(report, run, series);
+  writer_report_full(report, series);
   report.Finish(out);
   std::vector<std::string> args = {argv[0], "--benchmark_out=" + out + "/writer_bench_timing.json",
                                    "--benchmark_out_format=json"};
