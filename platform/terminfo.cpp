@@ -72,7 +72,7 @@ std::string TermStripPadding(const std::string& cap) {
   return out;
 }
 
-bool TermStringsLoad(const char* term, TermStrings& out) {
+bool TermStringsLoad(const char* term, TermStrings& out, const std::vector<std::string>& extraNames) {
   TERMINAL* before = cur_term;
   int status = 0;
   // setupterm gives 0 (OK) on success; with a status pointer it reports a missing entry instead of ending the program.
@@ -85,6 +85,10 @@ bool TermStringsLoad(const char* term, TermStrings& out) {
   }
   out = TermStrings{};
   for (const StringCap& c : kStringCaps) out.*c.field = terminfo_string(c.name);
+  for (const std::string& name : extraNames) {
+    std::string value = terminfo_string(name.c_str());
+    if (!value.empty()) out.extra[name] = value;
+  }
   for (const FlagCap& c : kFlagCaps) out.*c.field = tigetflag(const_cast<char*>(c.name)) > 0;
   int colors = tigetnum(const_cast<char*>("colors"));
   out.colors = colors > 0 ? colors : 0;
@@ -97,6 +101,12 @@ std::string TermParam(const std::string& cap, int a, int b) {
   if (cap.empty()) return {};
   const char* s = tiparm(cap.c_str(), a, b);
   return s ? std::string(s) : std::string();
+}
+
+const std::string& TermExtra(const TermStrings& strings, const std::string& name) {
+  static const std::string kNone;
+  auto it = strings.extra.find(name);
+  return it == strings.extra.end() ? kNone : it->second;
 }
 
 bool TermCanAddress(const TermStrings& strings) {

@@ -4,7 +4,9 @@
 // the database stays open; parameterised strings are expanded on their own.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 // The capabilities of one entry; an empty string is a capability the entry lacks.
 struct TermStrings {
@@ -26,10 +28,16 @@ struct TermStrings {
   bool autoMargin = false;      // am: writing the last column wraps
   bool eatNewline = false;      // xenl: the wrap waits for the next character
   bool backColorErase = false;  // bce: clearing fills with the current background
+  // Further string capabilities asked for by name (keys, say), only those the entry has.
+  std::map<std::string, std::string> extra;
 };
 
-// Reads the entry `term` (nullptr: $TERM). False when the database has no such entry.
-bool TermStringsLoad(const char* term, TermStrings& out);
+// Reads the entry `term` (nullptr: $TERM), and the string capabilities named
+// in extraNames into out.extra. False when the database has no such entry.
+bool TermStringsLoad(const char* term, TermStrings& out, const std::vector<std::string>& extraNames = {});
+
+// A string capability of out.extra, empty when the entry lacks it.
+const std::string& TermExtra(const TermStrings& strings, const std::string& name);
 
 // Expands a parameterised string with the parameters a and b.
 std::string TermParam(const std::string& cap, int a = 0, int b = 0);
