@@ -508,7 +508,7 @@ int ScreenWriter::writer_put(Out& st, const TermCell& cell, int col, std::string
   st.penKnown = true;
   if (reset && resetSwitchesCharset_) st.acs = 0;
   bool lineDraw = (cell.flags & TermCell::kLineDraw) != 0;
-  if (!utf8_ || lineDraw) {
+  if (!utf8_ || lineDraw || st.acs != 0) {
     int need = lineDraw ? 1 : 0;
     if (st.acs != need) {
       const std::string& sw = lineDraw ? strings_.smacs : strings_.rmacs;
