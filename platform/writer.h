@@ -3,6 +3,13 @@
 // the difference: cheapest cursor moves, one SGR per change of the look
 // holding only what changed, unchanged gaps rewritten where that is cheaper
 // than moving over them. Pure: no I/O; the back end writes what it returns.
+//
+// The back end's part, in order: TermStringsLoad and TermCanAddress; after
+// setlocale, OutputCharsetForLocale and OutputCharsetUseLineDrawing with the
+// entry's acsc and smacs; Setup; write Enter() and keep Leave(rows) for every
+// end. For each present: ComposePicture with the rows the console changed,
+// then write Update(picture, cursor) in one write. Invalidate on a resize, a
+// resume and Ctrl-L.
 #pragma once
 
 #include <cstdint>
