@@ -9,7 +9,7 @@
 
 namespace {
 
-// ECMA-48 SGR parameters: one video attribute on and off, and the entry's
+// One video attribute: its ECMA-48 SGR parameters on and off, and the entry's
 // string that must be that very sequence for the combined form to stand in for it.
 struct SgrAttribute {
   uint8_t flag;
@@ -17,15 +17,19 @@ struct SgrAttribute {
   const char* off;
   std::string TermStrings::*cap;
 };
-const SgrAttribute kSgrAttributes[] = {
-    {TermCell::kBold, "1", "22", &TermStrings::bold},
-    {TermCell::kUnderline, "4", "24", &TermStrings::smul},
-    {TermCell::kBlink, "5", "25", &TermStrings::blink},
-    {TermCell::kReverse, "7", "27", &TermStrings::rev},
-};
-constexpr const char kSgrReset[] = "0";
-constexpr const char kSgrDefaultFg[] = "39";
-constexpr const char kSgrDefaultBg[] = "49";
+// The ECMA-48 SGR parameters the writer puts together itself (the colours
+// come from the entry's setaf and setab).
+const struct SgrNumbers {
+  std::string reset = "0";
+  std::string defaultFg = "39";
+  std::string defaultBg = "49";
+  SgrAttribute attributes[4] = {
+      {TermCell::kBold, "1", "22", &TermStrings::bold},
+      {TermCell::kUnderline, "4", "24", &TermStrings::smul},
+      {TermCell::kBlink, "5", "25", &TermStrings::blink},
+      {TermCell::kReverse, "7", "27", &TermStrings::rev},
+  };
+} kSgr;
 constexpr const char kCsi[] = "\033[";
 constexpr const char kSgrEnd = 'm';
 constexpr const char kSgrUnderlineOff[] = "\033[24m";  // an entry that has these has the single "off" codes
@@ -101,11 +105,6 @@ const ComposeTables& writer_tables(const OutputCharset& cs, int colors) {
   return t;
 }
 
-// Appends `times` copies of s.
-void writer_repeat(std::string& out, const std::string& s, int times) {
-  for (int i = 0; i < times; ++i) out += s;
-}
-
 }  // namespace
 
 TermCell TermCellOf(const Glyph& glyph, const CellLook& look, int colors) {
@@ -124,7 +123,7 @@ TermCell TermCellOf(const Glyph& glyph, const CellLook& look, int colors) {
       c.bg = kColorAny;
     } else {
       c.fg = kColorAny;
-      c.flags &= static_cast<uint8_t>(~TermCell::kBold);
+      c.flags = static_cast<uint8_t>((c.flags & ~TermCell::kBold) | TermCell::kAnyBold);
     }
   }
   return c;
@@ -212,7 +211,7 @@ void ScreenWriter::Setup(const TermStrings& strings, const OutputCharset& cs, bo
 void ScreenWriter::writer_derive_sgr() {
   const TermStrings& s = strings_;
   ecma_ = true;
-  for (const SgrAttribute& a : kSgrAttributes) {
+  for (const SgrAttribute& a : kSgr.attributes) {
     const std::string& cap = s.*a.cap;
     if (!cap.empty() && cap != std::string(kCsi) + a.on + kSgrEnd) ecma_ = false;
   }
@@ -231,6 +230,7 @@ void ScreenWriter::writer_derive_sgr() {
     resetSuffix_ = s.sgr0.substr(at + len);
   }
   resetSwitchesCharset_ = !s.rmacs.empty() && s.sgr0.find(s.rmacs) != std::string::npos;
+  aroundIsRmacs_ = resetSwitchesCharset_ && resetPrefix_ + resetSuffix_ == s.rmacs;
   int count = s.colors >= kTableColors ? kTableColors : s.colors >= 8 ? 8 : 0;
   fgString_.assign(kTableColors, {});
   bgString_.assign(kTableColors, {});
@@ -294,62 +294,57 @@ const std::string& ScreenWriter::writer_cup(int row, int col) {
   return cup_[i];
 }
 
-// Appends the cheapest vertical move; false when the entry has none.
-bool ScreenWriter::writer_vertical(int fromRow, int row, bool atColumnOne, std::string& out) {
+// The cheaper of a 1-form repeated and the counted form; false when the entry has neither.
+bool ScreenWriter::writer_step(const std::string& one, std::vector<std::string>& cache, const std::string& counted,
+                               int d, MovePiece& piece) {
+  bool found = false;
+  if (!one.empty()) {
+    piece = MovePiece{&one, d};
+    found = true;
+  }
+  const std::string& n = writer_param(cache, counted, d);
+  if (!n.empty() && (!found || n.size() < one.size() * static_cast<size_t>(d))) {
+    piece = MovePiece{&n, 1};
+    found = true;
+  }
+  return found;
+}
+
+// The cheapest vertical move; false when the entry has none.
+bool ScreenWriter::writer_vertical(int fromRow, int row, bool atColumnOne, MovePiece& piece) {
+  piece = MovePiece{};
   if (fromRow == row) return true;
-  const std::string* best = nullptr;
-  std::string ones;
   int d = row - fromRow;
+  bool found;
   if (d > 0) {
     // A line feed may also return the carriage: only where the column is 1 anyway.
     bool lineFeed = strings_.cud1 == "\n";
-    if (!strings_.cud1.empty() && (!lineFeed || atColumnOne || keepsColumn_)) {
-      writer_repeat(ones, strings_.cud1, d);
-      best = &ones;
-    }
-    const std::string& n = writer_param(cud_, strings_.cud, d);
-    if (!n.empty() && (!best || n.size() < best->size())) best = &n;
+    static const std::string kNone;
+    found = writer_step(!lineFeed || atColumnOne || keepsColumn_ ? strings_.cud1 : kNone, cud_, strings_.cud, d, piece);
   } else {
-    if (!strings_.cuu1.empty()) {
-      writer_repeat(ones, strings_.cuu1, -d);
-      best = &ones;
-    }
-    const std::string& n = writer_param(cuu_, strings_.cuu, -d);
-    if (!n.empty() && (!best || n.size() < best->size())) best = &n;
+    found = writer_step(strings_.cuu1, cuu_, strings_.cuu, -d, piece);
   }
   const std::string& v = writer_param(vpa_, strings_.vpa, row - 1);
-  if (!v.empty() && (!best || v.size() < best->size())) best = &v;
-  if (!best) return false;
-  out += *best;
-  return true;
+  if (!v.empty() && (!found || static_cast<int>(v.size()) < piece.Cost())) {
+    piece = MovePiece{&v, 1};
+    found = true;
+  }
+  return found;
 }
 
-// Appends the cheapest move along a row; false when the entry has none.
-bool ScreenWriter::writer_horizontal(int fromCol, int col, std::string& out) {
+// The cheapest move along a row; false when the entry has none.
+bool ScreenWriter::writer_horizontal(int fromCol, int col, MovePiece& piece) {
+  piece = MovePiece{};
   if (fromCol == col) return true;
-  const std::string* best = nullptr;
-  std::string ones;
   int d = col - fromCol;
-  if (d > 0) {
-    if (!strings_.cuf1.empty()) {
-      writer_repeat(ones, strings_.cuf1, d);
-      best = &ones;
-    }
-    const std::string& n = writer_param(cuf_, strings_.cuf, d);
-    if (!n.empty() && (!best || n.size() < best->size())) best = &n;
-  } else {
-    if (!strings_.cub1.empty()) {
-      writer_repeat(ones, strings_.cub1, -d);
-      best = &ones;
-    }
-    const std::string& n = writer_param(cub_, strings_.cub, -d);
-    if (!n.empty() && (!best || n.size() < best->size())) best = &n;
-  }
+  bool found = d > 0 ? writer_step(strings_.cuf1, cuf_, strings_.cuf, d, piece)
+                     : writer_step(strings_.cub1, cub_, strings_.cub, -d, piece);
   const std::string& h = writer_param(hpa_, strings_.hpa, col - 1);
-  if (!h.empty() && (!best || h.size() < best->size())) best = &h;
-  if (!best) return false;
-  out += *best;
-  return true;
+  if (!h.empty() && (!found || static_cast<int>(h.size()) < piece.Cost())) {
+    piece = MovePiece{&h, 1};
+    found = true;
+  }
+  return found;
 }
 
 // The bytes of the cheapest move from `from` to (row, col); appended to out
@@ -360,113 +355,125 @@ int ScreenWriter::writer_move_cost(const Where& from, int row, int col, bool bef
   if (from.place == Place::Margin && beforeGlyph && strings_.autoMargin && strings_.eatNewline &&
       row == from.row + 1 && col == 1)
     return 0;
-  std::string best;
+  MovePiece best[3];
   int bestCost = kNoWay;
-  std::string cand;
-  auto consider = [&](bool possible) {
-    if (possible && static_cast<int>(cand.size()) < bestCost) {
-      bestCost = static_cast<int>(cand.size());
-      best.swap(cand);
+  auto consider = [&](MovePiece a, MovePiece b, MovePiece c) {
+    int cost = a.Cost() + b.Cost() + c.Cost();
+    if (cost < bestCost) {
+      bestCost = cost;
+      best[0] = a, best[1] = b, best[2] = c;
     }
-    cand.clear();
   };
+  MovePiece v, h;
   if (from.place == Place::Known) {
-    bool ok = writer_vertical(from.row, row, from.col == 1, cand);
-    consider(ok && writer_horizontal(from.col, col, cand));
+    if (writer_vertical(from.row, row, from.col == 1, v) && writer_horizontal(from.col, col, h)) consider(v, h, {});
   }
   if (from.place != Place::Unknown && !strings_.cr.empty()) {
-    cand = strings_.cr;
-    bool ok = writer_vertical(from.row, row, true, cand);
-    consider(ok && writer_horizontal(1, col, cand));
+    if (writer_vertical(from.row, row, true, v) && writer_horizontal(1, col, h)) consider({&strings_.cr, 1}, v, h);
   }
-  if (!strings_.cup.empty()) {
-    cand = writer_cup(row, col);
-    consider(true);
-  }
+  if (!strings_.cup.empty()) consider({&writer_cup(row, col), 1}, {}, {});
   if (!strings_.home.empty()) {
-    cand = strings_.home;
-    bool ok = writer_vertical(1, row, true, cand);
-    consider(ok && writer_horizontal(1, col, cand));
+    if (writer_vertical(1, row, true, v) && writer_horizontal(1, col, h)) consider({&strings_.home, 1}, v, h);
   }
-  if (!strings_.hpa.empty() && !strings_.vpa.empty()) {
-    cand = writer_param(vpa_, strings_.vpa, row - 1) + writer_param(hpa_, strings_.hpa, col - 1);
-    consider(true);
-  }
-  if (out && bestCost < kNoWay) *out += best;
+  if (!strings_.hpa.empty() && !strings_.vpa.empty())
+    consider({&writer_param(vpa_, strings_.vpa, row - 1), 1}, {&writer_param(hpa_, strings_.hpa, col - 1), 1}, {});
+  if (out && bestCost < kNoWay)
+    for (const MovePiece& piece : best)
+      for (int i = 0; piece.s && i < piece.times; ++i) *out += *piece.s;
   return bestCost;
 }
 
-// The cheapest SGR that turns the pen of st into what `want` needs: seq
-// (empty when nothing changes), the pen after it, and whether it resets all.
-void ScreenWriter::writer_sgr(const Out& st, const TermCell& want, std::string& seq, Pen& after,
-                              bool& reset) const {
-  seq.clear();
+// The cheapest SGR that turns the pen of st into what `want` needs (empty
+// when nothing changes), the pen after it, and whether it resets all.
+const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want, Pen& after, bool& reset) {
+  static const std::string kNothing;
   reset = false;
   const Pen& p = st.pen;
-  uint8_t wantFlags = want.flags & TermCell::kVideo;
+  // The attributes a reset must set; past what the pen has, bold stays as it is where it cannot be seen.
+  uint8_t resetFlags = want.flags & TermCell::kVideo;
+  uint8_t wantFlags = resetFlags;
+  if ((want.flags & TermCell::kAnyBold) && st.penKnown) wantFlags = (wantFlags & ~TermCell::kBold) | (p.flags & TermCell::kBold);
   bool fgCare = want.fg != kColorAny;
   bool bgCare = want.bg != kColorAny;
   bool fgChange = fgCare && p.fg != want.fg;
   bool bgChange = bgCare && p.bg != want.bg;
   if (st.penKnown && p.flags == wantFlags && !fgChange && !bgChange) {
     after = p;
-    return;
+    return kNothing;
   }
-  auto fgParam = [&](int16_t c) -> std::string {
-    if (c == kColorDefault) return kSgrDefaultFg;
+  // Colour parameters and strings; those outside the tables are worked out here.
+  std::string spare;
+  auto fgParam = [&](int16_t c) -> const std::string& {
+    if (c == kColorDefault) return kSgr.defaultFg;
     if (c >= 0 && c < kTableColors && !fgParam_[static_cast<size_t>(c)].empty()) return fgParam_[static_cast<size_t>(c)];
-    std::string param;
-    return writer_csi_m(TermParam(strings_.setaf, c), param) ? param : std::string();
+    if (!writer_csi_m(TermParam(strings_.setaf, c), spare)) spare.clear();
+    return spare;
   };
-  auto bgParam = [&](int16_t c) -> std::string {
-    if (c == kColorDefault) return kSgrDefaultBg;
+  auto bgParam = [&](int16_t c) -> const std::string& {
+    if (c == kColorDefault) return kSgr.defaultBg;
     if (c >= 0 && c < kTableColors && !bgParam_[static_cast<size_t>(c)].empty()) return bgParam_[static_cast<size_t>(c)];
-    std::string param;
-    return writer_csi_m(TermParam(strings_.setab, c), param) ? param : std::string();
+    if (!writer_csi_m(TermParam(strings_.setab, c), spare)) spare.clear();
+    return spare;
   };
-  auto fgString = [&](int16_t c) -> std::string {
-    if (c < 0) return {};
-    if (c < kTableColors && !fgString_[static_cast<size_t>(c)].empty()) return fgString_[static_cast<size_t>(c)];
-    return TermParam(strings_.setaf, c);
+  auto fgString = [&](int16_t c) -> const std::string& {
+    if (c >= 0 && c < kTableColors && !fgString_[static_cast<size_t>(c)].empty()) return fgString_[static_cast<size_t>(c)];
+    spare = c < 0 ? std::string() : TermParam(strings_.setaf, c);
+    return spare;
   };
-  auto bgString = [&](int16_t c) -> std::string {
-    if (c < 0) return {};
-    if (c < kTableColors && !bgString_[static_cast<size_t>(c)].empty()) return bgString_[static_cast<size_t>(c)];
-    return TermParam(strings_.setab, c);
+  auto bgString = [&](int16_t c) -> const std::string& {
+    if (c >= 0 && c < kTableColors && !bgString_[static_cast<size_t>(c)].empty()) return bgString_[static_cast<size_t>(c)];
+    spare = c < 0 ? std::string() : TermParam(strings_.setab, c);
+    return spare;
   };
   bool turnsOff = (p.flags & ~wantFlags) != 0;
   // What the reset leaves: the pen with only what `want` needs.
-  Pen resetPen{fgCare ? want.fg : kColorDefault, bgCare ? want.bg : kColorDefault, wantFlags};
-  bool dropAround = st.acs == 0 && resetSwitchesCharset_ && resetPrefix_ + resetSuffix_ == strings_.rmacs;
-  std::string incremental, whole;
+  Pen resetPen{fgCare ? want.fg : kColorDefault, bgCare ? want.bg : kColorDefault, resetFlags};
+  bool dropAround = st.acs == 0 && aroundIsRmacs_;
+  std::string& incremental = sgrSteps_;
+  std::string& whole = sgrReset_;
+  incremental.clear();
+  whole.clear();
   bool incrementalOk = st.penKnown && (!turnsOff || offCodes_);
   if (ecma_) {
-    auto add = [](std::string& params, const std::string& part) {
+    // Parameters go after the CSI, separated by ';'.
+    auto add = [](std::string& seq, size_t start, std::string_view part) {
       if (part.empty()) return;
-      if (!params.empty()) params += ';';
-      params += part;
+      if (seq.size() > start) seq += ';';
+      seq += part;
     };
-    std::string params;
     if (incrementalOk) {
-      for (const SgrAttribute& a : kSgrAttributes) {
-        if ((p.flags & a.flag) && !(wantFlags & a.flag)) add(params, a.off);
-        if (!(p.flags & a.flag) && (wantFlags & a.flag)) add(params, a.on);
+      incremental = kCsi;
+      for (const SgrAttribute& a : kSgr.attributes) {
+        if ((p.flags & a.flag) && !(wantFlags & a.flag)) add(incremental, 2, a.off);
+        if (!(p.flags & a.flag) && (wantFlags & a.flag)) add(incremental, 2, a.on);
       }
-      if (fgChange) add(params, fgParam(want.fg));
-      if (bgChange) add(params, bgParam(want.bg));
-      incremental = std::string(kCsi) + params + kSgrEnd;
+      if (fgChange) add(incremental, 2, fgParam(want.fg));
+      if (bgChange) add(incremental, 2, bgParam(want.bg));
+      incremental += kSgrEnd;
     }
-    params = kSgrReset;
-    for (const SgrAttribute& a : kSgrAttributes)
-      if (wantFlags & a.flag) add(params, a.on);
-    if (resetPen.fg != kColorDefault) add(params, fgParam(resetPen.fg));
-    if (resetPen.bg != kColorDefault) add(params, bgParam(resetPen.bg));
-    std::string csi = params == kSgrReset ? std::string(kCsi) + kSgrEnd : std::string(kCsi) + params + kSgrEnd;
-    whole = dropAround ? csi : resetPrefix_ + csi + resetSuffix_;
+    if (!dropAround) whole = resetPrefix_;
+    whole += kCsi;
+    size_t start = whole.size();
+    bool alone = true;
+    for (const SgrAttribute& a : kSgr.attributes)
+      if (resetFlags & a.flag) {
+        add(whole, start, alone ? std::string_view(kSgr.reset) : std::string_view());
+        add(whole, start, a.on);
+        alone = false;
+      }
+    auto addColor = [&](const std::string& param) {
+      if (alone) add(whole, start, kSgr.reset);
+      alone = false;
+      add(whole, start, param);
+    };
+    if (resetPen.fg != kColorDefault) addColor(fgParam(resetPen.fg));
+    if (resetPen.bg != kColorDefault) addColor(bgParam(resetPen.bg));
+    whole += kSgrEnd;  // CSI m alone: the reset
+    if (!dropAround) whole += resetSuffix_;
   } else {
     if (incrementalOk && !turnsOff && !(fgChange && want.fg == kColorDefault) &&
         !(bgChange && want.bg == kColorDefault)) {
-      for (const SgrAttribute& a : kSgrAttributes)
+      for (const SgrAttribute& a : kSgr.attributes)
         if (!(p.flags & a.flag) && (wantFlags & a.flag)) incremental += strings_.*a.cap;
       if (fgChange) incremental += fgString(want.fg);
       if (bgChange) incremental += bgString(want.bg);
@@ -474,36 +481,34 @@ void ScreenWriter::writer_sgr(const Out& st, const TermCell& want, std::string& 
       incrementalOk = false;
     }
     whole = strings_.sgr0;
-    for (const SgrAttribute& a : kSgrAttributes)
-      if (wantFlags & a.flag) whole += strings_.*a.cap;
+    for (const SgrAttribute& a : kSgr.attributes)
+      if (resetFlags & a.flag) whole += strings_.*a.cap;
     whole += fgString(resetPen.fg);
     whole += bgString(resetPen.bg);
   }
   if (incrementalOk && incremental.size() <= whole.size()) {
-    seq = incremental;
     after = Pen{fgCare ? want.fg : p.fg, bgCare ? want.bg : p.bg, wantFlags};
-    return;
+    return incremental;
   }
-  seq = whole;
   after = resetPen;
   reset = !(ecma_ && dropAround);
+  return whole;
 }
 
 // Writes one cell at the cursor (column col of the cursor's row): its SGR,
 // the switch of the character set, the glyph. Returns the bytes; appends them
 // when out is given.
 int ScreenWriter::writer_put(Out& st, const TermCell& cell, int col, std::string* out) {
-  std::string& seq = scratch_;
   Pen after;
   bool reset = false;
-  writer_sgr(st, cell, seq, after, reset);
+  const std::string& seq = writer_sgr(st, cell, after, reset);
   int cost = static_cast<int>(seq.size());
   if (out) *out += seq;
   st.pen = after;
   st.penKnown = true;
   if (reset && resetSwitchesCharset_) st.acs = 0;
   bool lineDraw = (cell.flags & TermCell::kLineDraw) != 0;
-  if (!utf8_ || lineDraw) {
+  if (!utf8_ || lineDraw || st.acs != 0) {
     int need = lineDraw ? 1 : 0;
     if (st.acs != need) {
       const std::string& sw = lineDraw ? strings_.smacs : strings_.rmacs;
@@ -559,14 +564,15 @@ void ScreenWriter::writer_full_clear(const Picture& wanted, std::string& out) {
   if (fill != kColorDefault) {
     TermCell blank;
     blank.bg = fill;
+    blank.flags = TermCell::kAnyBold;
     Pen after;
     bool reset = false;
-    writer_sgr(state_, blank, scratch_, after, reset);
-    out += scratch_;
+    out += writer_sgr(state_, blank, after, reset);
     state_.pen = after;
   }
   TermCell cleared;
   cleared.bg = strings_.backColorErase ? state_.pen.bg : kColorDefault;
+  cleared.flags = TermCell::kAnyBold;
   if (!strings_.clear.empty()) {
     out += strings_.clear;
     state_.at = Where{1, 1, Place::Known};
@@ -631,23 +637,39 @@ std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor
       if (c > cols) break;
       bool corner = skipCorner && r == rows && c == cols;
       if (corner && !cornerByMargins) break;  // writing it would scroll the screen
-      // Reach column c: move there, or write the unchanged cells before it again.
+      // Reach column c: move there, or write the unchanged cells before it
+      // again, from the cursor or from the row's start: the cheapest.
       int moveCost = writer_move_cost(state_.at, r, c, true, nullptr);
-      bool bridge = false;
-      if (!corner && state_.at.place == Place::Known && state_.at.row == r && state_.at.col < c && moveCost > 0) {
+      int bridgeFrom = 0;  // the column the rewriting starts at, 0: a move straight there
+      if (!corner && moveCost > 0) {
         Out moved = state_;
         moved.at = Where{r, c, Place::Known};
-        int withMove = moveCost + writer_put(moved, want[c - 1], c, nullptr);
-        if (c - state_.at.col < withMove) {
+        int best = moveCost + writer_put(moved, want[c - 1], c, nullptr);
+        // The cost of a move to column `from`, then every cell from there to c; kNoWay when not cheaper.
+        auto bridgeCost = [&](int from, int lead) {
+          if (lead >= best || c - from >= best - lead) return kNoWay;
           Out over = state_;
-          int withBridge = 0;
-          for (int g = state_.at.col; g < c && withBridge < withMove; ++g) withBridge += writer_put(over, want[g - 1], g, nullptr);
-          if (withBridge < withMove) withBridge += writer_put(over, want[c - 1], c, nullptr);
-          bridge = withBridge < withMove;
+          over.at = Where{r, from, Place::Known};
+          int cost = lead;
+          for (int g = from; g < c && cost < best; ++g) cost += writer_put(over, want[g - 1], g, nullptr);
+          if (cost < best) cost += writer_put(over, want[c - 1], c, nullptr);
+          return cost;
+        };
+        if (state_.at.place == Place::Known && state_.at.row == r && state_.at.col < c) {
+          int cost = bridgeCost(state_.at.col, 0);
+          if (cost < best) best = cost, bridgeFrom = state_.at.col;
+        }
+        if (c > 1 && !(state_.at.place == Place::Known && state_.at.row == r && state_.at.col <= c)) {
+          int cost = bridgeCost(1, writer_move_cost(state_.at, r, 1, true, nullptr));
+          if (cost < best) best = cost, bridgeFrom = 1;
         }
       }
-      if (bridge) {
-        for (int g = state_.at.col; g < c; ++g) writer_put(state_, want[g - 1], g, &out);
+      if (bridgeFrom) {
+        if (!(state_.at.place == Place::Known && state_.at.row == r && state_.at.col == bridgeFrom)) {
+          writer_move_cost(state_.at, r, bridgeFrom, true, &out);
+          state_.at = Where{r, bridgeFrom, Place::Known};
+        }
+        for (int g = bridgeFrom; g < c; ++g) writer_put(state_, want[g - 1], g, &out);
       } else {
         writer_move_cost(state_.at, r, c, true, &out);
         state_.at = Where{r, c, Place::Known};

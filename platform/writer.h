@@ -3,6 +3,13 @@
 // the difference: cheapest cursor moves, one SGR per change of the look
 // holding only what changed, unchanged gaps rewritten where that is cheaper
 // than moving over them. Pure: no I/O; the back end writes what it returns.
+//
+// The back end's part, in order: TermStringsLoad and TermCanAddress; after
+// setlocale, OutputCharsetForLocale and OutputCharsetUseLineDrawing with the
+// entry's acsc and smacs; Setup; write Enter() and keep Leave(rows) for every
+// end. For each present: ComposePicture with the rows the console changed,
+// then write Update(picture, cursor) in one write. Invalidate on a resize, a
+// resume and Ctrl-L.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +34,7 @@ struct TermCell {
     kReverse = 4,
     kUnderline = 8,
     kLineDraw = 16,  // glyph is a line-drawing letter (acsc), drawn from the terminal's set
+    kAnyBold = 32,   // bold or not cannot be seen (a blank): either will do
   };
   static constexpr uint8_t kVideo = kBold | kBlink | kReverse | kUnderline;
   uint32_t glyph = ' ';        // a Unicode code point (UTF-8), a byte of the charset, or an acsc letter
@@ -126,9 +134,17 @@ struct ScreenWriter {
   const std::string& writer_param(std::vector<std::string>& cache, const std::string& cap, int n);
   const std::string& writer_cup(int row, int col);
   int writer_move_cost(const Where& from, int row, int col, bool beforeGlyph, std::string* out);
-  bool writer_vertical(int fromRow, int row, bool atColumnOne, std::string& out);
-  bool writer_horizontal(int fromCol, int col, std::string& out);
-  void writer_sgr(const Out& st, const TermCell& want, std::string& seq, Pen& after, bool& reset) const;
+  // A piece of a cursor move: a string sent `times` times.
+  struct MovePiece {
+    const std::string* s = nullptr;
+    int times = 0;
+    int Cost() const { return s ? static_cast<int>(s->size()) * times : 0; }
+  };
+  bool writer_step(const std::string& one, std::vector<std::string>& cache, const std::string& counted, int d,
+                   MovePiece& piece);
+  bool writer_vertical(int fromRow, int row, bool atColumnOne, MovePiece& piece);
+  bool writer_horizontal(int fromCol, int col, MovePiece& piece);
+  const std::string& writer_sgr(const Out& st, const TermCell& want, Pen& after, bool& reset);
   int writer_put(Out& st, const TermCell& cell, int col, std::string* out);
   void writer_full_clear(const Picture& wanted, std::string& out);
   void writer_cursor(const TermCursor& cursor, std::string& out);
@@ -142,6 +158,7 @@ struct ScreenWriter {
   bool offCodes_ = false;  // 22, 24, 25, 27 turn single attributes off
   std::string resetPrefix_, resetSuffix_;  // what sgr0 sends around its CSI m
   bool resetSwitchesCharset_ = false;      // sgr0 also selects the main charset
+  bool aroundIsRmacs_ = false;             // ... and what it sends around its CSI m is just that
   std::vector<std::string> fgParam_, bgParam_;    // ECMA parameters of colours 0..15
   std::vector<std::string> fgString_, bgString_;  // the entry's strings for colours 0..15
   // Expanded moves by their parameter, made when first needed.
@@ -153,5 +170,5 @@ struct ScreenWriter {
   Out state_;
   int visible_ = -1;  // cursor shown (1), hidden (0), not known (-1)
   int shape_ = -1;    // the shape last set, -1 not known
-  std::string scratch_;
+  std::string sgrSteps_, sgrReset_;  // the two SGR candidates of a cell
 };

@@ -222,12 +222,26 @@ TermCursor test_cursor(std::mt19937& rng, int rows, int cols) {
 
 struct EntryCase {
   const char* term;
-  bool latin1;  // a Latin-1 locale instead of UTF-8
+  bool latin1;           // a Latin-1 locale instead of UTF-8
+  bool ownStrings = false;  // the entry's strings one by one: setf/setb only and a bold of another form
+  bool rawOutput = false;   // a line feed keeps the column
 };
 const EntryCase kEntries[] = {
     {"xterm-256color", false}, {"xterm", false}, {"vt220", false}, {"vt100", true},
-    {"linux", false},          {"screen-256color", false}, {"xterm", true},
+    {"linux", false},          {"screen-256color", false}, {"xterm", true}, {"xterm", false, true},
+    {"xterm-256color", false, false, true},
 };
+
+// The strings of a case's entry.
+TermStrings test_case_entry(const EntryCase& e) {
+  TermStrings s = test_entry(e.term);
+  if (e.ownStrings) {
+    s.setaf.clear();
+    s.setab.clear();
+    s.bold = "\033[1;1m";
+  }
+  return s;
+}
 struct SizeCase {
   int rows, cols;
 };
@@ -242,15 +256,15 @@ OutputCharset test_charset(const EntryCase& e, const TermStrings& s) {
 
 TEST(ScreenWriter, RandomUpdatesShowTheWantedPictureOnEveryEntryAndSize) {
   for (const EntryCase& e : kEntries) {
-    TermStrings strings = test_entry(e.term);
+    TermStrings strings = test_case_entry(e);
     int colors = test_colors(strings);
     OutputCharset cs = test_charset(e, strings);
     for (const SizeCase& size : kSizes) {
-      SCOPED_TRACE(std::string(e.term) + (e.latin1 ? " latin1 " : " utf8 ") + std::to_string(size.cols) + "x" +
+      SCOPED_TRACE(std::string(e.term) + (e.latin1 ? " latin1 " : " utf8 ") + (e.ownStrings ? "setf " : "") + (e.rawOutput ? "raw " : "") + std::to_string(size.cols) + "x" +
                    std::to_string(size.rows));
       std::mt19937 rng(static_cast<unsigned>(size.rows * 1000 + size.cols + colors));
       ScreenWriter writer;
-      writer.Setup(strings, cs);
+      writer.Setup(strings, cs, e.rawOutput);
       Emulator emu(size.rows, size.cols, e.latin1);
       emu.Feed(writer.Enter());
       Page page{};
@@ -486,6 +500,10 @@ TEST(ScreenWriter, EnterAndLeaveUseTheEntrysStrings) {
   std::string leave = writer.Leave(24);
   for (const std::string* part : {&strings.sgr0, &strings.cnorm, &strings.se, &strings.rmcup})
     EXPECT_NE(leave.find(*part), std::string::npos) << *part;
+  // An entry whose line-drawing set must be made ready.
+  TermStrings vt100 = test_entry("vt100");
+  writer.Setup(vt100, OutputCharset{});
+  EXPECT_EQ(writer.Enter(), vt100.enacs);
   // Without rmcup the cursor goes to the last row first.
   TermStrings linux = test_entry("linux");
   writer.Setup(linux, OutputCharset{});
@@ -524,6 +542,23 @@ TEST(ComposePicture, ThePageCentredWithARowLeftOutAndOnlyChangedRowsRedone) {
   }
 }
 
+TEST(PictureText, AsciiInTheLookOfAttribute7CutAtTheRightEdge) {
+  for (int colors : {0, 8, 256}) {
+    SCOPED_TRACE(colors);
+    Picture picture;
+    PictureReset(picture, 3, 10, colors);
+    PictureText(picture, 2, 7, "ab cde", colors);
+    TermCell blank = TermCellOf(Glyph{Glyph::Ascii, U' '}, RenderAttribute(7, colors), colors);
+    TermCell a = TermCellOf(Glyph{Glyph::Ascii, U'a'}, RenderAttribute(7, colors), colors);
+    EXPECT_EQ(picture.At(2, 7), a);
+    EXPECT_EQ(picture.At(2, 8).glyph, static_cast<uint32_t>('b'));
+    EXPECT_EQ(picture.At(2, 9), blank);
+    EXPECT_EQ(picture.At(2, 10).glyph, static_cast<uint32_t>('c'));
+    EXPECT_EQ(picture.At(1, 1), blank);
+    EXPECT_EQ(picture.At(3, 1), blank);  // nothing ran over into the next row
+  }
+}
+
 TEST(TermCellOf, ABlanksTextColourIsAny) {
   struct Case {
     uint8_t attr;
@@ -555,6 +590,11 @@ TEST(TermStrings, EntriesAndParameters) {
   EXPECT_EQ(TermParam(s.cup, 4, 9), "\033[5;10H");
   EXPECT_EQ(TermParam(s.setaf, 12), "\033[94m");
   EXPECT_FALSE(s.ss.empty());
+  ASSERT_TRUE(TermStringsLoad("xterm-256color", s, {"kf1", "kcuu1", "kDC5", "kf99"}));
+  EXPECT_EQ(TermExtra(s, "kf1"), "\033OP");
+  EXPECT_EQ(TermExtra(s, "kcuu1"), "\033OA");
+  EXPECT_EQ(TermExtra(s, "kDC5"), "\033[3;5~");  // an extended name
+  EXPECT_EQ(TermExtra(s, "kf99"), "");
   ASSERT_TRUE(TermStringsLoad("vt100", s));
   EXPECT_EQ(s.cup.find("$<"), std::string::npos) << "padding taken out";
   struct Case {
