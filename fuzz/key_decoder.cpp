@@ -300,6 +300,7 @@ bool key_decoder_same(const InputEvent& a, const InputEvent& b) {
 
 }  // namespace
 
+// Checks the decoder on the sequences the input describes; aborts when a property fails.
 int FuzzKeyDecoder(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const std::vector<KeyDecoderSetup>& setups = key_decoder_setups();
@@ -340,7 +341,8 @@ int FuzzKeyDecoder(const uint8_t* data, size_t size) {
       continue;
     }
     key_decoder_check(ev.kind == InputEvent::Key, "a key sequence gives a mouse event");
-    key_decoder_check((ev.key == key::kEsc) == (e.what == Expect::Esc), "Esc where no lone Esc was, or none where one was");
+    key_decoder_check((ev.key == key::kEsc) == (e.what == Expect::Esc),
+                      "Esc where no lone Esc was, or none where one was");
     if (e.what == Expect::ExactKey) key_decoder_check(ev.key == e.code, "a sequence gives another key than its own");
   }
   key_decoder_check(at == out.size(), "more events than sequences");

@@ -5,8 +5,6 @@
 
 #include <langinfo.h>
 
-#include <algorithm>
-#include <cstring>
 #include <cwchar>
 #include <optional>
 #include <string>
@@ -35,6 +33,7 @@ struct ModifiedKey {
   int16_t plain, shift, ctrl, alt;
 };
 
+// The row of function key Fn, n = 1..10.
 constexpr ModifiedKey FKeyRow(int n) { return {key::F(n), key::ShiftF(n), key::CtrlF(n), key::AltF(n)}; }
 
 constexpr ModifiedKey kModifiedKeys[] = {
@@ -216,6 +215,7 @@ constexpr size_t kX10Length = 6;
 
 // True for a byte SS3 or the Linux form may end with.
 bool IsGraphic(char c) { return c >= 0x20 && c <= 0x7E; }
+// True for a decimal digit.
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The extent of the control sequence at s, which starts with ESC [ or ESC O.
@@ -483,7 +483,9 @@ struct Step {
   std::optional<InputEvent> event;
 };
 
+// The step that waits for more bytes.
 Step Wait() { return {}; }
+// The step of one key over length bytes.
 Step KeyStep(int16_t code, size_t length) { return {length, KeyEvent(code)}; }
 
 // The longest of the entry's key strings at the start of s, and whether s is
@@ -493,6 +495,7 @@ struct EntryMatch {
   bool longerPossible = false;
 };
 
+// Looks for the entry's key strings at the start of s.
 EntryMatch MatchEntries(const KeyDecoderSetup& setup, std::string_view s) {
   EntryMatch m;
   for (const KeyString& k : setup.keys) {
@@ -506,6 +509,7 @@ EntryMatch MatchEntries(const KeyDecoderSetup& setup, std::string_view s) {
   return m;
 }
 
+// The step of the key string found.
 Step EntryStep(const EntryMatch& m) { return KeyStep(m.best->code, m.best->bytes.size()); }
 
 // A character at s (not Esc), or the entry's key string there.

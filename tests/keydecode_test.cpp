@@ -105,7 +105,7 @@ std::vector<CapCase> KeyTable(Layout layout) {
   return t;
 }
 
-// The keys of every capability of the table, for the caps list.
+// The names of every capability of the key table.
 std::vector<std::string> CapNames() {
   std::vector<std::string> names;
   for (Layout l : {Layout::Xterm, Layout::Vt220})
@@ -145,6 +145,7 @@ std::vector<int16_t> Keys(const KeyDecoderSetup& setup, std::string_view bytes) 
   return keys;
 }
 
+// A UTF-8 setup with the given key strings.
 KeyDecoderSetup Utf8Setup(std::vector<KeyString> keys = {}) {
   KeyDecoderSetup s;
   s.keys = std::move(keys);
