@@ -131,13 +131,14 @@ std::string key_decoder_csi(Reader& r) {
   return s + final;
 }
 
-// An SS3 sequence made of input bytes: one byte, or xterm's digits and a byte.
+// An SS3 sequence made of input bytes: one byte, or xterm's parameters and a byte.
 std::string key_decoder_ss3(Reader& r) {
   std::string s = kEsc + "O";
   int digits = r.next() % 3;
   for (int i = 0; i < digits; ++i) s += static_cast<char>('0' + r.next() % 10);
+  if (digits == 2 && (r.next() & 1)) s += ';';
   char c = static_cast<char>(0x20 + r.next() % 0x5F);
-  if (c >= '0' && c <= '9') c = 'A';
+  if (c >= 0x30 && c <= 0x3F) c = 'A';  // a parameter byte would not end it
   return s + c;
 }
 

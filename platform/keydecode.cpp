@@ -213,7 +213,7 @@ constexpr char kLinuxIntro = '[';  // ESC [ [ x: the Linux console's F1..F5
 constexpr char kX10Mouse = 'M';    // ESC [ M b x y
 constexpr size_t kX10Length = 6;
 
-// True for a byte SS3 or the Linux form may end with.
+// True for a byte SS3 (after its parameters) or the Linux form may end with.
 bool IsGraphic(char c) { return c >= 0x20 && c <= 0x7E; }
 // True for a decimal digit.
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -224,7 +224,8 @@ Extent SequenceExtent(std::string_view s) {
   if (n == 2) return {Scan::Incomplete, n};
   size_t i = 2;
   if (s[1] == kSs3Intro) {
-    while (i < n && i < kMaxSequenceBytes && IsDigit(s[i])) ++i;  // xterm's old ESC O m X
+    // Parameters as in CSI: the modifier of xterm's old ESC O m X, ESC O 1 ; m X.
+    while (i < n && i < kMaxSequenceBytes && CsiClass(s[i]) == CsiByte::Parameter) ++i;
   } else if (s[2] == kLinuxIntro) {
     i = 3;
   } else if (s[2] == kX10Mouse) {
@@ -329,8 +330,7 @@ int16_t KeyFormCode(std::string_view seq) {
   if (!p) return key::kUnknown;
   int number = 1;
   int modifier = 1;
-  if (intro[0] == kSs3Intro) {
-    if (p->size() != 1) return key::kUnknown;
+  if (intro[0] == kSs3Intro && p->size() == 1) {
     if (!params.empty()) modifier = (*p)[0];
   } else {
     if (p->size() > 2) return key::kUnknown;
