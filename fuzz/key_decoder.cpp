@@ -131,13 +131,14 @@ std::string key_decoder_csi(Reader& r) {
   return s + final;
 }
 
-// An SS3 sequence made of input bytes: one byte, or xterm's digits and a byte.
+// An SS3 sequence made of input bytes: one byte, or xterm's parameters and a byte.
 std::string key_decoder_ss3(Reader& r) {
   std::string s = kEsc + "O";
   int digits = r.next() % 3;
   for (int i = 0; i < digits; ++i) s += static_cast<char>('0' + r.next() % 10);
+  if (digits == 2 && (r.next() & 1)) s += ';';
   char c = static_cast<char>(0x20 + r.next() % 0x5F);
-  if (c >= '0' && c <= '9') c = 'A';
+  if (c >= 0x30 && c <= 0x3F) c = 'A';  // a parameter byte would not end it
   return s + c;
 }
 
@@ -300,6 +301,7 @@ bool key_decoder_same(const InputEvent& a, const InputEvent& b) {
 
 }  // namespace
 
+// Checks the decoder on the sequences the input describes; aborts when a property fails.
 int FuzzKeyDecoder(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const std::vector<KeyDecoderSetup>& setups = key_decoder_setups();
@@ -340,7 +342,8 @@ int FuzzKeyDecoder(const uint8_t* data, size_t size) {
       continue;
     }
     key_decoder_check(ev.kind == InputEvent::Key, "a key sequence gives a mouse event");
-    key_decoder_check((ev.key == key::kEsc) == (e.what == Expect::Esc), "Esc where no lone Esc was, or none where one was");
+    key_decoder_check((ev.key == key::kEsc) == (e.what == Expect::Esc),
+                      "Esc where no lone Esc was, or none where one was");
     if (e.what == Expect::ExactKey) key_decoder_check(ev.key == e.code, "a sequence gives another key than its own");
   }
   key_decoder_check(at == out.size(), "more events than sequences");

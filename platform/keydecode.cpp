@@ -5,8 +5,6 @@
 
 #include <langinfo.h>
 
-#include <algorithm>
-#include <cstring>
 #include <cwchar>
 #include <optional>
 #include <string>
@@ -35,6 +33,7 @@ struct ModifiedKey {
   int16_t plain, shift, ctrl, alt;
 };
 
+// The row of function key Fn, n = 1..10.
 constexpr ModifiedKey FKeyRow(int n) { return {key::F(n), key::ShiftF(n), key::CtrlF(n), key::AltF(n)}; }
 
 constexpr ModifiedKey kModifiedKeys[] = {
@@ -214,8 +213,9 @@ constexpr char kLinuxIntro = '[';  // ESC [ [ x: the Linux console's F1..F5
 constexpr char kX10Mouse = 'M';    // ESC [ M b x y
 constexpr size_t kX10Length = 6;
 
-// True for a byte SS3 or the Linux form may end with.
+// True for a byte SS3 (after its parameters) or the Linux form may end with.
 bool IsGraphic(char c) { return c >= 0x20 && c <= 0x7E; }
+// True for a decimal digit.
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The extent of the control sequence at s, which starts with ESC [ or ESC O.
@@ -224,7 +224,8 @@ Extent SequenceExtent(std::string_view s) {
   if (n == 2) return {Scan::Incomplete, n};
   size_t i = 2;
   if (s[1] == kSs3Intro) {
-    while (i < n && i < kMaxSequenceBytes && IsDigit(s[i])) ++i;  // xterm's old ESC O m X
+    // Parameters as in CSI: the modifier of xterm's old ESC O m X, ESC O 1 ; m X.
+    while (i < n && i < kMaxSequenceBytes && CsiClass(s[i]) == CsiByte::Parameter) ++i;
   } else if (s[2] == kLinuxIntro) {
     i = 3;
   } else if (s[2] == kX10Mouse) {
@@ -329,8 +330,7 @@ int16_t KeyFormCode(std::string_view seq) {
   if (!p) return key::kUnknown;
   int number = 1;
   int modifier = 1;
-  if (intro[0] == kSs3Intro) {
-    if (p->size() != 1) return key::kUnknown;
+  if (intro[0] == kSs3Intro && p->size() == 1) {
     if (!params.empty()) modifier = (*p)[0];
   } else {
     if (p->size() > 2) return key::kUnknown;
@@ -483,7 +483,9 @@ struct Step {
   std::optional<InputEvent> event;
 };
 
+// The step that waits for more bytes.
 Step Wait() { return {}; }
+// The step of one key over length bytes.
 Step KeyStep(int16_t code, size_t length) { return {length, KeyEvent(code)}; }
 
 // The longest of the entry's key strings at the start of s, and whether s is
@@ -493,6 +495,7 @@ struct EntryMatch {
   bool longerPossible = false;
 };
 
+// Looks for the entry's key strings at the start of s.
 EntryMatch MatchEntries(const KeyDecoderSetup& setup, std::string_view s) {
   EntryMatch m;
   for (const KeyString& k : setup.keys) {
@@ -506,6 +509,7 @@ EntryMatch MatchEntries(const KeyDecoderSetup& setup, std::string_view s) {
   return m;
 }
 
+// The step of the key string found.
 Step EntryStep(const EntryMatch& m) { return KeyStep(m.best->code, m.best->bytes.size()); }
 
 // A character at s (not Esc), or the entry's key string there.

@@ -105,7 +105,7 @@ std::vector<CapCase> KeyTable(Layout layout) {
   return t;
 }
 
-// The keys of every capability of the table, for the caps list.
+// The names of every capability of the key table.
 std::vector<std::string> CapNames() {
   std::vector<std::string> names;
   for (Layout l : {Layout::Xterm, Layout::Vt220})
@@ -145,6 +145,7 @@ std::vector<int16_t> Keys(const KeyDecoderSetup& setup, std::string_view bytes) 
   return keys;
 }
 
+// A UTF-8 setup with the given key strings.
 KeyDecoderSetup Utf8Setup(std::vector<KeyString> keys = {}) {
   KeyDecoderSetup s;
   s.keys = std::move(keys);
@@ -199,7 +200,8 @@ const SeqCase kModifierForms[] = {
     {E + "[1;2P", key::ShiftF(1)},  {E + "[1;5P", key::CtrlF(1)},    {E + "[1;3P", key::AltF(1)},
     {E + "[1;3S", key::AltF(4)},    {E + "[15;3~", key::AltF(5)},    {E + "[21;3~", key::AltF(10)},
     {E + "[21;2~", key::ShiftF(10)}, {E + "[21;5~", key::CtrlF(10)}, {E + "O5P", key::CtrlF(1)},
-    {E + "O3Q", key::AltF(2)},      {E + "[23;5~", key::kCtrlF11},   {E + "[24;3~", key::kAltF12},
+    {E + "O3Q", key::AltF(2)},      {E + "O1;5P", key::CtrlF(1)},    {E + "[23;5~", key::kCtrlF11},
+    {E + "[24;3~", key::kAltF12},
     {E + "[23;2~", key::kShiftF11}, {E + "[1;4P", key::kUnknown},    {E + "[1;6P", key::kUnknown},
     {E + "[1;5F", key::kCtrlEnd},   {E + "[4;5~", key::kCtrlEnd},    {E + "[8^", key::kCtrlEnd},
     {E + "[1;5D", key::kCtrlLeft},  {E + "[1;5C", key::kCtrlRight},  {E + "[1;5H", key::kCtrlHome},
