@@ -590,11 +590,15 @@ TEST(TermStrings, EntriesAndParameters) {
   EXPECT_EQ(TermParam(s.cup, 4, 9), "\033[5;10H");
   EXPECT_EQ(TermParam(s.setaf, 12), "\033[94m");
   EXPECT_FALSE(s.ss.empty());
-  ASSERT_TRUE(TermStringsLoad("xterm-256color", s, {"kf1", "kcuu1", "kDC5", "kf99"}));
-  EXPECT_EQ(TermExtra(s, "kf1"), "\033OP");
-  EXPECT_EQ(TermExtra(s, "kcuu1"), "\033OA");
-  EXPECT_EQ(TermExtra(s, "kDC5"), "\033[3;5~");  // an extended name
-  EXPECT_EQ(TermExtra(s, "kf99"), "");
+  std::map<std::string, std::string> keys;
+  ASSERT_TRUE(TermStringsLoad("xterm-256color", s, [&](const TermLookup& look) {
+    for (const char* name : {"kf1", "kcuu1", "kDC5", "kf99"})
+      if (const char* v = look(name)) keys[name] = v;
+  }));
+  EXPECT_EQ(keys["kf1"], "\033OP");
+  EXPECT_EQ(keys["kcuu1"], "\033OA");
+  EXPECT_EQ(keys["kDC5"], "\033[3;5~");  // an extended name
+  EXPECT_EQ(keys.count("kf99"), 0u);
   ASSERT_TRUE(TermStringsLoad("vt100", s));
   EXPECT_EQ(s.cup.find("$<"), std::string::npos) << "padding taken out";
   struct Case {
