@@ -269,7 +269,7 @@ std::string ScreenWriter::Leave(int termRows) const {
 }
 
 // A one-parameter string expanded for n, kept for the next time.
-const std::string& ScreenWriter::writer_param(std::vector<std::string>& cache, const std::string& cap, int n) {
+const std::string& ScreenWriter::writer_param(MoveCache& cache, const std::string& cap, int n) {
   if (static_cast<size_t>(n) >= cache.size()) cache.resize(static_cast<size_t>(n) + 1);
   std::string& s = cache[static_cast<size_t>(n)];
   if (s.empty() && !cap.empty()) {
@@ -295,7 +295,7 @@ const std::string& ScreenWriter::writer_cup(int row, int col) {
 }
 
 // The cheaper of a 1-form repeated and the counted form; false when the entry has neither.
-bool ScreenWriter::writer_step(const std::string& one, std::vector<std::string>& cache, const std::string& counted,
+bool ScreenWriter::writer_step(const std::string& one, MoveCache& cache, const std::string& counted,
                                int d, MovePiece& piece) {
   bool found = false;
   if (!one.empty()) {

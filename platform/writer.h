@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <deque>
 
 #include "console/device.h"
 #include "platform/render.h"
@@ -88,6 +89,11 @@ struct TermCursor {
   bool operator==(const TermCursor&) const = default;
 };
 
+// Expanded moves by their parameter, made when first needed. A deque: growing
+// it keeps the strings already made in place, so the moves of one update can
+// hold on to them.
+using MoveCache = std::deque<std::string>;
+
 // Keeps what the terminal shows and sends only the difference.
 struct ScreenWriter {
   // Takes the entry's strings and the charset. newlineKeepsColumn: the output
@@ -131,7 +137,7 @@ struct ScreenWriter {
   };
 
   void writer_derive_sgr();
-  const std::string& writer_param(std::vector<std::string>& cache, const std::string& cap, int n);
+  const std::string& writer_param(MoveCache& cache, const std::string& cap, int n);
   const std::string& writer_cup(int row, int col);
   int writer_move_cost(const Where& from, int row, int col, bool beforeGlyph, std::string* out);
   // A piece of a cursor move: a string sent `times` times.
@@ -140,7 +146,7 @@ struct ScreenWriter {
     int times = 0;
     int Cost() const { return s ? static_cast<int>(s->size()) * times : 0; }
   };
-  bool writer_step(const std::string& one, std::vector<std::string>& cache, const std::string& counted, int d,
+  bool writer_step(const std::string& one, MoveCache& cache, const std::string& counted, int d,
                    MovePiece& piece);
   bool writer_vertical(int fromRow, int row, bool atColumnOne, MovePiece& piece);
   bool writer_horizontal(int fromCol, int col, MovePiece& piece);
@@ -161,8 +167,8 @@ struct ScreenWriter {
   bool aroundIsRmacs_ = false;             // ... and what it sends around its CSI m is just that
   std::vector<std::string> fgParam_, bgParam_;    // ECMA parameters of colours 0..15
   std::vector<std::string> fgString_, bgString_;  // the entry's strings for colours 0..15
-  // Expanded moves by their parameter, made when first needed.
-  std::vector<std::string> cuf_, cub_, cuu_, cud_, hpa_, vpa_, cup_;
+  // The moves of this terminal, by their parameter.
+  MoveCache cuf_, cub_, cuu_, cud_, hpa_, vpa_, cup_;
   int cupCols_ = 0;
 
   Picture shown_;
