@@ -260,6 +260,25 @@ TEST(TerminalE2E, BellAndToneRingWithoutHoldingUpTheKeys) {
   }
 }
 
+// On the Linux console a tone sets the bell's pitch and length and puts both
+// back at once, so the next plain bell is the console's own again.
+TEST(TerminalE2E, ToneOnTheLinuxConsolePutsTheBellBack) {
+  Pty pty(ProbeOptions("linux"));
+  ASSERT_TRUE(pty.WaitText("tty_probe ready"));
+  pty.WaitQuiet();
+  pty.StartCapture();
+  pty.Keys({"T", "."});
+  ASSERT_TRUE(pty.WaitText("group 1: 84 |"));
+  std::string out = pty.Captured();
+  size_t tone = out.find("\x1b[10;");
+  ASSERT_NE(tone, std::string::npos) << out;
+  size_t bell = out.find('\a', tone);
+  ASSERT_NE(bell, std::string::npos);
+  EXPECT_EQ(out.compare(bell + 1, 10, "\x1b[10]\x1b[11]"), 0) << "pitch and length reset after the tone";
+  pty.Key("q");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
 TEST(TerminalE2E, SuspendAndResumeDrawTheScreenAgainInFull) {
   Pty pty(ProbeOptions());
   ASSERT_TRUE(pty.WaitText("tty_probe ready"));

@@ -229,4 +229,75 @@ TEST(TerminalsE2E, ATerminalThatCannotPlaceTheCursorIsRefusedBeforeAnythingIsDra
   }
 }
 
+// Ctrl-L draws the whole screen again and is no key of the dialog.
+TEST(TerminalsE2E, CtrlLDrawsTheWholeScreenAgain) {
+  Pty pty(Options());
+  ASSERT_TRUE(pty.WaitText(kTitle));
+  pty.WaitQuiet();
+  std::string before = pty.ScreenText();
+  size_t sent = pty.BytesWritten();
+  int bells = pty.Bells();
+  pty.Send("\x0c");
+  pty.WaitQuiet();
+  EXPECT_GT(pty.BytesWritten() - sent, 1000u) << "a redraw of the whole dialog";
+  EXPECT_EQ(pty.ScreenText(), before);
+  EXPECT_EQ(pty.Bells(), bells);
+  pty.Key("Esc");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
+// Under a locale without UTF-8 a pasted "ü" is two bytes the charset lacks:
+// each is refused with the field's beep, and the rest of the paste arrives.
+TEST(TerminalsE2E, BytesTheCharsetLacksAreRefusedAndTheRestOfAPasteArrives) {
+  PtyOptions o = Options();
+  o.env["LC_ALL"] = "C";
+  Pty pty(o);
+  ASSERT_TRUE(pty.WaitText(kTitle));
+  pty.Key("Enter");
+  ASSERT_TRUE(pty.WaitText("My New Entry"));
+  pty.Key("Ctrl+End");
+  int bells = pty.Bells();
+  pty.Type("Gr\xc3\xbcne Welle");
+  ASSERT_TRUE(pty.WaitText("Grne Welle"));
+  EXPECT_EQ(pty.Bells(), bells + 2);
+  pty.Key("Enter");
+  ASSERT_TRUE(pty.WaitText("Area-Description"));
+  pty.Key("Esc");
+  ASSERT_TRUE(pty.WaitText(kPrompt));
+  pty.Key("y");
+  EXPECT_EQ(pty.WaitExit(), 0);
+  EXPECT_NE(pty.ReadFile("QV.CFG").find("Grne Welle"), std::string::npos);
+}
+
+// While the button is held the pointer's position is current: dragged off a
+// scroll arrow, the list stops scrolling.
+TEST(TerminalsE2E, DraggingOffAScrollArrowStopsTheScrolling) {
+  std::string cfg = "; many sets\r\n";
+  for (int i = 1; i <= 30; ++i) {
+    std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    cfg += "% Colors     7   7   7   7   7   7   7   7   7    7  Set " + n + "\r\n";
+  }
+  PtyOptions o = Options();
+  o.files = {{"QV.CFG", cfg}};
+  Pty pty(o);
+  ASSERT_TRUE(pty.WaitText(kTitle));
+  pty.WaitQuiet();
+  constexpr int kDownArrowRow = 18;
+  int arrowCol = 0;
+  for (int c = 1; c <= 80 && !arrowCol; ++c)
+    if (pty.Glyph(kDownArrowRow, c) == "↓") arrowCol = c;
+  ASSERT_NE(arrowCol, 0) << pty.ScreenText();
+  pty.MouseDown(kDownArrowRow, arrowCol);
+  ASSERT_TRUE(pty.WaitText("Set 12"));  // held: the repeat scrolls the list
+  pty.MouseMove(3, 3);                  // off the arrow, outside the dialog
+  pty.WaitQuiet(300);
+  std::string stopped = pty.ScreenText();
+  pty.WaitQuiet(800);
+  EXPECT_EQ(pty.ScreenText(), stopped) << "no more steps once off the arrow";
+  EXPECT_FALSE(pty.Contains("Set 30"));
+  pty.MouseUp(3, 3);
+  pty.Key("Esc");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
 }  // namespace

@@ -366,6 +366,11 @@ void Pty::MouseUp(int row, int col, int button) {
   vterm_mouse_button(impl->vt, button == 0 ? 1 : 3, false, VTERM_MOD_NONE);
 }
 
+void Pty::MouseMove(int row, int col) {
+  impl->Pump(0);
+  vterm_mouse_move(impl->vt, row - 1, col - 1, VTERM_MOD_NONE);
+}
+
 void Pty::Click(int row, int col, int button) {
   MouseDown(row, col, button);
   MouseUp(row, col, button);

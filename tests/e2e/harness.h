@@ -63,6 +63,8 @@ class Pty {
   void MouseDown(int row, int col, int button = 0);
   void MouseUp(int row, int col, int button = 0);
   void Click(int row, int col, int button = 0);
+  // Moves the mouse to a cell (reported while a button is held, in the modes the program enabled).
+  void MouseMove(int row, int col);
   // Sets a new terminal size (the program gets SIGWINCH).
   void Resize(int rows, int cols);
   // Sends a signal to the program.
