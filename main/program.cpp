@@ -24,6 +24,7 @@ constexpr const char* kPrompt = "Do you want to write the new values to QV.CFG ?
 constexpr const char* kFarewell = "Kind regards, Pellorin & Ruvaske";
 constexpr const char* kErrorMessage = "An unexpected error occurred. Error Nr: ";
 constexpr const char* kStartupMessage = "Sorry,  can't find QV.CFG";
+constexpr int kOutOfMemoryError = 7;
 
 // The screen of a failure while QV.CFG is read; it keeps "Reading QV.CFG..." on row 1.
 void StartupErrorTrap() {
@@ -79,7 +80,7 @@ void program_edit(int choice) {
   if (choice == 0) {
     NewColorSet();
   } else {
-    chosenIndex = static_cast<int16_t>(choice);
+    chosenIndex = choice;
     LoadColorSet(chosenIndex);
   }
   ColorSlots[0] = static_cast<int16_t>(DetectVideoSegment());
@@ -126,7 +127,7 @@ int ErrorNumberOf(const std::exception_ptr& failure) {
   } catch (const QvError& e) {
     return e.number;
   } catch (const std::bad_alloc&) {
-    return 7;
+    return kOutOfMemoryError;
   } catch (...) {
     return 51;
   }
@@ -143,6 +144,12 @@ std::string RunProgram() {
     } catch (const TerminalLost&) {
       throw;
     } catch (const std::exception&) {
+      // Out of memory is no missing file: it gets the error screen with its number.
+      int number = ErrorNumberOf(std::current_exception());
+      if (number == kOutOfMemoryError) {
+        MainErrorTrap(number);
+        return kErrorMessage + NumberText(number);
+      }
       StartupErrorTrap();
       return kStartupMessage;
     }

@@ -2,6 +2,8 @@
 // QV.CFG and QV-CFG.BAK byte for byte with the expected files.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 #include <string>
@@ -27,22 +29,24 @@ struct ColorSetSaveTest : ::testing::Test {
     ResetProgramState();
     ConsoleReset();
   }
-  // Writes QV.CFG and reads its block as the program does at start.
-  void Start(const std::string& bytes) {
+  // Writes QV.CFG, runs before (a change to the file that the read sees),
+  // and reads its block as the program does at start.
+  void Start(const std::string& bytes, const std::function<void()>& before = [] {}) {
     old = bytes;
     WriteFileBytes("QV.CFG", bytes);
+    before();
     ReadColorSetBlock();
   }
   // Opens set index with the given values, as the editor leaves them.
   void Open(int index, int first) {
-    chosenIndex = static_cast<int16_t>(index);
+    chosenIndex = index;
     LoadColorSet(index);
     ColorSlots = Slots(first);
   }
   // Starts a new set named name with the given values.
   void New(const std::string& name, int first) {
     isNewSet = 1;
-    chosenIndex = static_cast<int16_t>(colorSetTable.setCount + 1);
+    chosenIndex = colorSetTable.setCount + 1;
     setName = name;
     ColorSlots = Slots(first);
   }
@@ -196,8 +200,7 @@ TEST_F(ColorSetSaveTest, ASecondSaveKeepsTheFirstSavesFileAsBackup) {
 }
 
 TEST_F(ColorSetSaveTest, PermissionBitsOfTheOldFileAreKept) {
-  Start(CrLf({Active(0, "Alpha")}));
-  ::chmod("QV.CFG", 0640);
+  Start(CrLf({Active(0, "Alpha")}), [] { ::chmod("QV.CFG", 0640); });
   Open(1, 1);
   SaveAndExpect(CrLf({Active(1, "Alpha")}));
   struct stat st {};
@@ -209,8 +212,7 @@ TEST_F(ColorSetSaveTest, PermissionBitsOfTheOldFileAreKept) {
 
 TEST_F(ColorSetSaveTest, ABackupThatIsAlreadyTheSameFileIsHandled) {
   // Left behind by a run that ended between its last two renames.
-  Start(CrLf({Active(0, "Alpha")}));
-  ASSERT_EQ(::link("QV.CFG", "QV-CFG.BAK"), 0);
+  Start(CrLf({Active(0, "Alpha")}), [] { ASSERT_EQ(::link("QV.CFG", "QV-CFG.BAK"), 0); });
   Open(1, 2);
   SaveAndExpect(CrLf({Active(2, "Alpha")}));
 }

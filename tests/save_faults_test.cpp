@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <iterator>
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -38,8 +39,9 @@ const std::string kOld =
 const std::string kNew =
     CrLf({"; head", "Origin 1:2/3", Inactive(0, "Alpha"), Active(20, "Beta"), "Editor vi", "tail"});
 
-const char* const kStepNames[] = {"Open",  "Create", "Read",   "Write", "Sync", "SyncFolder",
-                                  "Close", "Delete", "Rename", "Link",  "Chmod"};
+const char* const kStepNames[] = {"Open",  "Create", "Read", "Write", "Sync", "SyncFolder", "Close",
+                                  "Delete", "Rename", "Link", "Chmod", "Lock",       "Copy"};
+static_assert(std::size(kStepNames) == static_cast<size_t>(FileStep::Count));
 
 // Writes config (QV.CFG by default at path) and an older backup, reads the
 // block, and opens set 2 with new values, as a run does before its save.
@@ -93,7 +95,18 @@ std::array<int, static_cast<size_t>(FileStep::Count)> CountSteps(
   return counts;
 }
 
-// Fails each file step of the save in turn and checks what is left.
+// True for the steps that come after the new file is in place: the backup's
+// rename (the last rename), the folder syncs and the last close. None of them
+// may fail the save.
+bool AfterTheNewFileIsInPlace(FileStep step, int n, const std::array<int, static_cast<size_t>(FileStep::Count)>& counts) {
+  int last = counts[static_cast<size_t>(step)];
+  return step == FileStep::SyncFolder || (step == FileStep::Rename && n == last) ||
+         (step == FileStep::Close && n == last);
+}
+
+// Fails each file step of the save in turn and checks what is left: before
+// the new file is in place, the error with QV.CFG and the older backup as
+// they were; after it, a save that succeeded.
 void FailEachStep(const std::function<void()>& extraFaults, bool linkFails) {
   auto counts = CountSteps(extraFaults);
   for (size_t k = 0; k < counts.size(); ++k) {
@@ -114,16 +127,16 @@ void FailEachStep(const std::function<void()>& extraFaults, bool linkFails) {
         EXPECT_EQ(number, 0);
         EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
         EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
-      } else if (step == FileStep::SyncFolder && n == counts[k]) {
-        // The last step follows the rename: the new file is in place whole.
-        EXPECT_EQ(number, 57);
+      } else if (AfterTheNewFileIsInPlace(step, n, counts)) {
+        EXPECT_EQ(number, 0) << "nothing fails once the new file is in place";
         EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
-        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
+        // Only a failed rename of the backup leaves the older one.
+        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), step == FileStep::Rename ? kOlder : kOld);
+        EXPECT_EQ(RowText(0, 22, 10, 19), "Done. The ");
       } else {
         EXPECT_EQ(number, HostErrorNumber(hostErrno));
         EXPECT_EQ(ReadFileBytes("QV.CFG"), kOld);
-        std::string backup = ReadFileBytes("QV-CFG.BAK");
-        EXPECT_TRUE(backup == kOlder || backup == kOld) << backup;
+        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder) << "the older backup is replaced only after the new file";
         EXPECT_EQ(RowText(0, 22, 10, 19), "Working...") << "no completion line";
       }
     }
@@ -206,8 +219,9 @@ TEST(SaveFaultsTest, ASymbolicLinkStaysALinkAndItsTargetGetsTheNewFile) {
   TempFolder folder;
   ::mkdir("real", 0755);
   ASSERT_EQ(::symlink("real/quorvan.cfg", "QV.CFG"), 0);
-  Prepare(kOld, "real/quorvan.cfg");
+  WriteFileBytes("real/quorvan.cfg", kOld);
   ::chmod("real/quorvan.cfg", 0600);
+  Prepare(kOld, "real/quorvan.cfg");  // rewritten in place: the mode stays
   EXPECT_EQ(Save(), 0);
   EXPECT_TRUE(IsSymbolicLink("QV.CFG"));
   char target[64] = {};
@@ -273,14 +287,18 @@ TEST(SaveFaultsTest, AFileChangedSinceItWasReadIsError75AndStaysAsItIs) {
   }
 }
 
-TEST(SaveFaultsTest, ChangesAfterTheBlockAreCopiedAsTheyAreNow) {
+TEST(SaveFaultsTest, AChangeAfterTheBlockIsAChangeToo) {
+  // The file is compared as a whole (who it is, its size and times): a line
+  // added after the block since the read is another program's update, which
+  // the save must not overwrite.
   TempFolder folder;
   Prepare();
   std::string changed = kOld + "Added later\r\n";
   WriteFileBytes("QV.CFG", changed);
-  EXPECT_EQ(Save(), 0);
-  EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew + "Added later\r\n");
-  EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), changed);
+  EXPECT_EQ(Save(), 75);
+  EXPECT_EQ(ReadFileBytes("QV.CFG"), changed);
+  EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder);
+  EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
 }
 
 TEST(SaveFaultsTest, AMissingFileAtSaveTimeIsError53) {
