@@ -28,9 +28,23 @@ bool colorset_read_is_inactive(const std::string& line) {
   return UpperCase(LeftText(TrimLeft(line), 8)) == "% COLORS";
 }
 
-// True for the line that starts the block: "COLOR" in its first eight characters.
+// True for the line that starts the block: "COLOR" in its first eight
+// characters, capitalised (a to z only). Called for every line before the
+// block, so it allocates nothing.
 bool colorset_read_starts_block(std::string_view line) {
-  return UpperCase(line.substr(0, 8)).find("COLOR") != std::string::npos;
+  constexpr std::string_view word = "COLOR";
+  std::string_view head = line.substr(0, kBlockTestLength);
+  for (size_t at = 0; at + word.size() <= head.size(); ++at) {
+    size_t i = 0;
+    while (i < word.size()) {
+      char c = head[at + i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c != word[i]) break;
+      ++i;
+    }
+    if (i == word.size()) return true;
+  }
+  return false;
 }
 
 // Adds one block line to the table as the next entry.
@@ -68,19 +82,11 @@ void ReadColorSetBlock() {
   InputFile file;
   OpenForReading(file, kConfigFile);
   table.source = IdentityOf(file);
-  bool found = false;
   std::string line;
-  while (!AtEndOfFile(file)) {
-    long long start = FilePosition(file);
-    long long irregularBefore = file.irregular;
-    ScanLine(file, kBlockTestLength, line, {});
-    if (colorset_read_starts_block(line)) {
-      found = true;
-      table.blockStart = start;
-      table.headVerbatim = irregularBefore == 0;
-      break;
-    }
-    ++table.linesBeforeBlock;
+  bool found = SkipLinesUntil(file, kBlockTestLength, colorset_read_starts_block, table.linesBeforeBlock);
+  if (found) {
+    table.blockStart = FilePosition(file);
+    table.headVerbatim = file.irregular == 0;
   }
   if (found) {
     // The block: its first line and every following one that holds "Colors".

@@ -123,6 +123,7 @@ bool files_fill(InputFile& file) {
   file.buffer.resize(static_cast<size_t>(n));
   file.pos = 0;
   file.nextSpecial.fill(files_unknown);
+  file.cleanKnown = false;
   if (n == 0) file.physicalEnd = true;
   return n > 0;
 }
@@ -181,6 +182,33 @@ std::string files_random_suffix() {
 std::string files_join(const std::string& folder, const std::string& name) {
   if (folder.empty() || folder == ".") return name;
   return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// True when every LF of data[0..size) directly follows a CR of it, there is
+// no NUL or Ctrl-Z, and (with crs) every CR is directly followed by an LF:
+// then each CR LF is a plain line end. (SkipLinesUntil checks the CRs itself,
+// one by one as it meets them.)
+bool files_plain_crlf(const char* data, size_t size, bool crs = true) {
+  if (std::memchr(data, 0, size) != nullptr || std::memchr(data, files_ctrl_z, size) != nullptr) return false;
+  for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', data + size - p))); ++p)
+    if (p == data || p[-1] != '\r') return false;
+  if (!crs) return true;
+  for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\r', data + size - p))); ++p)
+    if (p + 1 == data + size || p[1] != '\n') return false;
+  return true;
+}
+
+// Finds where the plain CR LF lines of the buffer end (see InputFile).
+void files_find_clean(InputFile& file) {
+  file.cleanKnown = true;
+  file.cleanEnd = 0;
+  const char* data = file.buffer.data();
+  size_t size = file.buffer.size();
+  if (file.pos >= size) return;
+  const void* last = ::memrchr(data + file.pos, '\n', size - file.pos);
+  if (last == nullptr) return;
+  size_t end = static_cast<size_t>(static_cast<const char*>(last) - data) + 1;
+  if (files_plain_crlf(data + file.pos, end - file.pos, false)) file.cleanEnd = end;
 }
 
 // Takes the next line, handing its text to sink in runs (the line end is not
@@ -285,6 +313,7 @@ void OpenForReading(InputFile& file, const std::string& path) {
   file.pos = 0;
   file.chunkStart = 0;
   file.irregular = 0;
+  file.cleanKnown = false;
   file.physicalEnd = file.ended = file.afterLoneLf = false;
   file.nextSpecial.fill(files_unknown);
   // A FIFO, a device or a folder is refused before it is opened (opening a
@@ -347,6 +376,40 @@ LineScan ScanLine(InputFile& file, size_t keep, std::string& head, std::string_v
   return scan;
 }
 
+bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_view head), long& count) {
+  std::string head;
+  while (!AtEndOfFile(file)) {
+    if (!file.cleanKnown) files_find_clean(file);
+    // Plain lines of this buffer: each one is its bytes up to the next CR.
+    const char* data = file.buffer.data();
+    size_t at = file.pos;
+    while (at < file.cleanEnd) {
+      const char* cr = static_cast<const char*>(std::memchr(data + at, '\r', file.cleanEnd - at));
+      if (cr[1] != '\n') break;  // a CR line end without its LF: the long way
+      size_t length = static_cast<size_t>(cr - (data + at));
+      if (starts(std::string_view(data + at, std::min(length, keep)))) {
+        file.pos = at;
+        return true;
+      }
+      ++count;
+      at += length + 2;
+    }
+    file.pos = at;
+    if (AtEndOfFile(file)) continue;
+    // Any other line (one across the buffer's end among them), the long way.
+    long long start = FilePosition(file);
+    long long irregular = file.irregular;
+    ScanLine(file, keep, head, {});
+    if (starts(head)) {
+      SeekFile(file, start);
+      file.irregular = irregular;
+      return true;
+    }
+    ++count;
+  }
+  return false;
+}
+
 void CopyLine(InputFile& in, OutputFile& out) {
   char last = 0;
   files_take_line(in, [&](std::string_view bytes) {
@@ -370,12 +433,55 @@ void SeekFile(InputFile& file, long long offset) {
   file.chunkStart = offset;
   file.physicalEnd = file.ended = file.afterLoneLf = false;
   file.nextSpecial.fill(files_unknown);
+  file.cleanKnown = false;
+}
+
+// The quick form of RangeIsVerbatim: true when the text from offset from on
+// holds plain CR LF line ends only and ends with one (or is empty); end is
+// its end. False says nothing: the exact test decides.
+bool files_plain_range(InputFile& file, long long from, long long& end, std::string& chunk) {
+  long long offset = from;
+  char lastByte = 0;  // of the text so far
+  bool pendingCr = false;
+  while (true) {
+    ssize_t n;
+    do {
+      n = files_fault(FileStep::Read) ? -1 : ::pread(file.fd, chunk.data(), chunk.size(), offset);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) files_raise(errno, file.path);
+    size_t size = static_cast<size_t>(n);
+    const char* data = chunk.data();
+    bool stop = size == 0;
+    if (const void* z = std::memchr(data, files_ctrl_z, size)) {
+      size = static_cast<size_t>(static_cast<const char*>(z) - data);
+      stop = true;
+    }
+    if (size > 0) {
+      // A CR LF pair split by the chunk's edge is taken apart here.
+      size_t skip = 0;
+      if (pendingCr) {
+        if (data[0] != '\n') return false;
+        skip = 1;
+      } else if (data[0] == '\n') {
+        return false;
+      }
+      pendingCr = data[size - 1] == '\r';
+      size_t body = size - (pendingCr ? 1 : 0);
+      if (body > skip && !files_plain_crlf(data + skip, body - skip)) return false;
+      lastByte = data[size - 1];
+    }
+    offset += static_cast<long long>(size);
+    if (stop) break;
+  }
+  end = offset;
+  return !pendingCr && (end == from || lastByte == '\n');
 }
 
 bool RangeIsVerbatim(InputFile& file, long long from, long long& end) {
+  std::string chunk(files_scan_chunk, '\0');
+  if (files_plain_range(file, from, end, chunk)) return true;
   // A CR ends a line unless it follows an LF that ended none; such a CR must
   // be followed by its LF, and the text must end with one. No NUL anywhere.
-  std::string chunk(files_scan_chunk, '\0');
   long long offset = from;
   long long lastEndCr = from - 3;       // the last CR that ended a line
   char before1 = 0, before2 = 0;         // the two bytes before the chunk

@@ -39,6 +39,10 @@ struct InputFile {
   // writing the lines back would give.
   long long irregular = 0;
   bool stopChecks = true;  // reads end the run through StopCheck on a stop request
+  // Lines of plain CR LF ends only (no NUL, Ctrl-Z or lone LF) fill buffer
+  // up to cleanEnd, once cleanKnown; SkipLinesUntil takes them at speed.
+  bool cleanKnown = false;
+  size_t cleanEnd = 0;
   // Where CR, LF, NUL and Ctrl-Z next stand in buffer (found once per chunk and
   // byte, so that a line is found in time linear in its length).
   std::array<size_t, 4> nextSpecial{};
@@ -78,6 +82,12 @@ struct LineScan {
 // Reads past the next line, keeping at most its first keep bytes in head,
 // and looks for pattern in the whole line; memory stays within keep bytes.
 LineScan ScanLine(InputFile& file, size_t keep, std::string& head, std::string_view pattern);
+// Reads past whole lines as long as starts(the line's first keep characters)
+// is false, adding one to count for each; stops at the start of the first
+// line for which it is true (and returns true), or at the end of the file.
+// Memory stays within keep bytes; plain CR LF lines cost no more than the
+// search for their CR.
+bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_view head), long& count);
 // Copies the next line to out in pieces, written as WriteLine would write it.
 void CopyLine(InputFile& in, OutputFile& out);
 // True when the bytes from offset from to the end of the text (the physical

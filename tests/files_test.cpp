@@ -402,4 +402,36 @@ TEST_F(FilesTest, TheIdentityTellsAChangedFile) {
   EXPECT_FALSE(PathNamesFile("a.txt", file));
 }
 
+// The block test of the line reader's tests: "X" at the start of the line.
+bool StartsWithX(std::string_view head) { return !head.empty() && head[0] == 'X'; }
+
+TEST_F(FilesTest, SkipLinesUntilStopsAtTheSameLineAsReadingLineByLine) {
+  const std::string pad(65536 - 7, 'p');  // moves what follows across the read chunk's edge
+  const std::string bodies[] = {
+      "a\r\nb\r\nXc\r\nd\r\n", "a\rb\r\nXc\r\n",      "a\nX\r\nXc\r\n",   "a\0\r\n\0Xc\r\n"s,
+      "a\r\nb\r\n",            "a\r\nb",                   "a\n\rX\r\nX\r\n", "a\r\n\x1a" "X\r\n",
+      "\r\n\r\nX",             "a\r\n" + pad + "\r\nX\r\n",
+  };
+  for (const std::string& body : bodies) {
+    for (const std::string& lead : {std::string(), pad + "\r\n", pad.substr(3) + "\r\n"}) {
+      std::string bytes = lead + body;
+      SCOPED_TRACE(Show({body}) + " after " + std::to_string(lead.size()) + " bytes");
+      WriteFileBytes("in.txt", bytes);
+      // Line by line: the count before the first line starting with X.
+      std::vector<std::string> lines = ReadAllLines("in.txt");
+      long expected = 0;
+      while (expected < static_cast<long>(lines.size()) && !StartsWithX(lines[static_cast<size_t>(expected)])) ++expected;
+      bool expectFound = expected < static_cast<long>(lines.size());
+      InputFile in;
+      OpenForReading(in, "in.txt");
+      long count = 0;
+      EXPECT_EQ(SkipLinesUntil(in, 8, StartsWithX, count), expectFound);
+      EXPECT_EQ(count, expected);
+      if (expectFound) {
+        EXPECT_EQ(ReadLine(in), lines[static_cast<size_t>(expected)]) << "stops at that line's start";
+      }
+    }
+  }
+}
+
 }  // namespace
