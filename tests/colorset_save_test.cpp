@@ -135,6 +135,36 @@ TEST_F(ColorSetSaveTest, LineEndsBecomeCrLfAndDroppedBytesStayInTheBackup) {
   SaveAndExpect("a\r\nb\nc\r\nd\r\n"s + Active(80, "Alpha\n\rq") + "\r\nlast\r\n");
 }
 
+TEST_F(ColorSetSaveTest, EachSideOfTheBlockIsCopiedAsBytesOrLineByLineAsItNeeds) {
+  // Parts that are plain CR LF lines are copied as bytes, the others line by
+  // line; the result is the same as writing every line. Long lines put the
+  // irregular places across the read and scan chunks.
+  struct Case {
+    const char* what;
+    std::string head, tail;     // as in the file
+    std::string newHead, newTail;  // as written
+  };
+  const std::string wide(1024 * 1024 + 5, 'w');
+  const Case cases[] = {
+      {"both plain", "h1\r\n" + wide + "\r\n", "t1\r\n" + wide + "\r\n", "h1\r\n" + wide + "\r\n",
+       "t1\r\n" + wide + "\r\n"},
+      {"a CR line end before, plain after", wide + "\rh2\r\n", "t1\r\n", wide + "\r\nh2\r\n", "t1\r\n"},
+      {"plain before, a NUL after", "h1\r\n", wide + "\0t\r\n"s, "h1\r\n", wide + "t\r\n"},
+      {"plain before, no last line end", "h1\r\n", "t1\r\n" + wide, "h1\r\n", "t1\r\n" + wide + "\r\n"},
+      {"plain before, a lone LF before the last CR LF", "h1\r\n", "t1\n\r\n", "h1\r\n", "t1\n\r\n\r\r\n"},
+      {"a lone LF in a line before, Ctrl-Z after", "h\n1\r\n", "t1\r\n\x1a" "gone", "h\n1\r\n", "t1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetProgramState();
+    ConsoleReset();
+    Start(c.head + Active(0, "Alpha") + "\r\n" + c.tail);
+    ASSERT_EQ(colorSetTable.setCount, 1);
+    Open(1, 5);
+    SaveAndExpect(c.newHead + Active(5, "Alpha") + "\r\n" + c.newTail);
+  }
+}
+
 TEST_F(ColorSetSaveTest, ALoadedNameKeepsItsTrailingBlanks) {
   Start(CrLf({Active(0, "Alpha"), Inactive(10, "Beta   ")}));
   Open(2, 10);
