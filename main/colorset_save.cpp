@@ -152,10 +152,11 @@ void colorset_save_files(colorset_save_temps& temps) {
   temps.newFile.clear();
 
   // The new file is in place: the save has succeeded, and nothing after this
-  // may fail. The backup takes its name; where it cannot, the older one stays.
-  if (!RenameFileQuietly(temps.backup, kBackupFile)) DeleteFileQuietly(temps.backup);
-  // When QV-CFG.BAK already was a name of the same file the rename leaves both
-  // names in place; the temporary one goes.
+  // may fail. The backup takes its name; where it cannot (the checks before
+  // leave only faults of the disk), the older one stays. When QV-CFG.BAK
+  // already was a name of the same file the rename leaves both names in
+  // place. Either way the temporary name goes.
+  RenameFileQuietly(temps.backup, kBackupFile);
   DeleteFileQuietly(temps.backup);
   temps.backup.clear();
   SyncFolderQuietly(folder, out);
