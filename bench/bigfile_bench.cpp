@@ -1,12 +1,13 @@
-// Big files: qv-color reading and saving a QV.CFG of 50 MB and of 200 MB
-// (millions of lines before and after the colour-set block), through the
-// real program in the pseudo-terminal: launch to the complete pick list
-// (reading), then open a set, Esc, Y, and the time from the Y to the
-// completion line (saving). `cp` of the same file, in the same run and folder,
-// is the reference; the save, which syncs the new file before renaming it,
-// is also held against `cp` followed by an fsync of the copy. Peak memory is
-// the ended program's maximum resident set (wait4), compared between the two
-// sizes, with cp's beside it.
+// Big files: qv-color reading and saving a QV.CFG of 200 MB (millions of
+// lines before and after the colour-set block), through the real program in
+// the pseudo-terminal: launch to the complete pick list (reading), then open
+// a set, Esc, Y, and the time from the Y to the completion line (saving).
+// Each run measures, side by side in the same folder, `cp` of the same file
+// (the reference of the read) and `cp` followed by an fsync of the copy (the
+// least a durable save costs: the reference of the save). A second file has
+// its block at the end (the read takes in the whole file), a third a line of
+// 1 GB before the block: the peak memory (the ended program's maximum
+// resident set, from wait4) must not grow with the line.
 //
 // The files are made in <results folder>/bigfile and removed afterwards.
 #include <fcntl.h>
@@ -29,7 +30,10 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;          // runs of the 200 MB file with the block in the middle
+constexpr int kOtherRuns = 3;     // runs of the other files
+constexpr int kMegabytes = 200;
+constexpr long kLongLine = 1024L * 1024 * 1024;
 constexpr const char* kPrompt = "Do you want to write the new values to QV.CFG ?";
 constexpr const char* kDone = "Done. The old QV.CFG file";
 
@@ -38,10 +42,25 @@ const std::string kBlock =
     "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights\r\n"
     "% Colors    10  14  32   2  47  10  32  15  47    8  Green Screen\r\n";
 
-// Writes a QV.CFG of about megabytes MB: numbered setup lines, the block in the middle.
-void bigfile_make(const std::string& path, int megabytes) {
+// Where the block stands in a generated file.
+enum class BigfileShape { BlockInTheMiddle, BlockAtTheEnd, LongLineFirst };
+
+// Writes a QV.CFG of about megabytes MB of numbered setup lines with the block
+// in the middle or at the end; or a line of 1 GB, the block and a few lines.
+void bigfile_make(const std::string& path, int megabytes, BigfileShape shape) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot create " + path);
+  if (shape == BigfileShape::LongLineFirst) {
+    std::string piece(1024 * 1024, 'L');
+    std::fputs("; a very long line follows\r\n", f);
+    for (long written = 0; written < kLongLine; written += static_cast<long>(piece.size()))
+      std::fwrite(piece.data(), 1, piece.size(), f);
+    std::fputs("\r\n", f);
+    std::fputs(kBlock.c_str(), f);
+    std::fputs("; end\r\n", f);
+    std::fclose(f);
+    return;
+  }
   const long half = static_cast<long>(megabytes) * 1024 * 1024 / 2;
   char line[96];
   long line_no = 0;
@@ -53,8 +72,9 @@ void bigfile_make(const std::string& path, int megabytes) {
       std::fwrite(line, 1, static_cast<size_t>(n), f);
       written += n;
     }
-    if (part == 0) std::fputs(kBlock.c_str(), f);
+    if (part == 0 && shape == BigfileShape::BlockInTheMiddle) std::fputs(kBlock.c_str(), f);
   }
+  if (shape == BigfileShape::BlockAtTheEnd) std::fputs(kBlock.c_str(), f);
   std::fclose(f);
 }
 
@@ -140,41 +160,57 @@ BigfileQv bigfile_qv(const std::string& dir) {
   return q;
 }
 
-// Median figures of kRuns runs at one size.
-struct BigfileSize {
-  int megabytes = 0;
-  double read = 0, save = 0, cp = 0, cpSync = 0;
-  long qvRssKb = 0, cpRssKb = 0;
-  uintmax_t bytes = 0;
+// The figures of all runs of one file: median, lowest and highest.
+struct BigfileSeries {
+  std::vector<double> values;
+  double Median() const { return BenchMedian(values); }
+  std::string Spread(const char* unit) const {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.0f..%.0f %s over %zu runs", BenchPercentile(values, 0),
+                  BenchPercentile(values, 100), unit, values.size());
+    return text;
+  }
 };
 
-bool bigfile_measure(const std::string& dir, int megabytes, BigfileSize& out) {
+// The runs of one file.
+struct BigfileFile {
+  uintmax_t bytes = 0;
+  BigfileSeries read, save, cp, cpSync, readRatio, saveRatio;
+  long qvRssKb = 0, cpRssKb = 0;
+};
+
+// Runs cp, cp + fsync and qv-color in turn, runs times, on a file of the shape.
+bool bigfile_measure(const std::string& dir, BigfileShape shape, int runs, BigfileFile& out) {
   fs::create_directories(dir);
-  bigfile_make(dir + "/QV.CFG", megabytes);
-  out.megabytes = megabytes;
+  bigfile_make(dir + "/QV.CFG", kMegabytes, shape);
   out.bytes = fs::file_size(dir + "/QV.CFG");
-  std::vector<double> read, save, cp, cpSync;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < runs; ++i) {
     BigfileCopy c = bigfile_copy(dir);
     BigfileQv q = bigfile_qv(dir);
     if (q.readMs < 0 || q.saveMs < 0 || !q.saved) {
-      std::fprintf(stderr, "bigfile_bench: run %d at %d MB failed (read %.0f ms, save %.0f ms)\n", i, megabytes,
-                   q.readMs, q.saveMs);
+      std::fprintf(stderr, "bigfile_bench: run %d failed (read %.0f ms, save %.0f ms)\n", i, q.readMs, q.saveMs);
       return false;
     }
     fs::remove(dir + "/QV-CFG.BAK");  // the saved QV.CFG is the next run's input
-    read.push_back(q.readMs);
-    save.push_back(q.saveMs);
-    cp.push_back(c.cp);
-    cpSync.push_back(c.cpSync);
+    out.read.values.push_back(q.readMs);
+    out.save.values.push_back(q.saveMs);
+    out.cp.values.push_back(c.cp);
+    out.cpSync.values.push_back(c.cpSync);
+    out.readRatio.values.push_back(q.readMs / c.cp);
+    out.saveRatio.values.push_back(q.saveMs / c.cpSync);
     out.qvRssKb = std::max(out.qvRssKb, q.maxRssKb);
     out.cpRssKb = std::max(out.cpRssKb, c.maxRssKb);
   }
-  out.read = BenchMedian(read);
-  out.save = BenchMedian(save);
-  out.cp = BenchMedian(cp);
-  out.cpSync = BenchMedian(cpSync);
+  fs::remove(dir + "/QV.CFG");
   return true;
+}
+
+// The ratios of the runs, for the notes.
+std::string bigfile_ratios(const BigfileSeries& ratios) {
+  char text[96];
+  std::snprintf(text, sizeof text, "ratio per run %.2f..%.2f", BenchPercentile(ratios.values, 0),
+                BenchPercentile(ratios.values, 100));
+  return text;
 }
 
 }  // namespace
@@ -184,21 +220,33 @@ int main(int argc, char** argv) {
   std::string dir = BenchOutDir(argc, argv) + "/bigfile";
   std::error_code ec;
   fs::remove_all(dir, ec);
-  BigfileSize small, big;
-  bool ok = bigfile_measure(dir, 50, small) && bigfile_measure(dir, 200, big);
+  BigfileFile middle, end, longLine;
+  bool ok = bigfile_measure(dir, BigfileShape::BlockInTheMiddle, kRuns, middle) &&
+            bigfile_measure(dir, BigfileShape::BlockAtTheEnd, kOtherRuns, end) &&
+            bigfile_measure(dir, BigfileShape::LongLineFirst, kOtherRuns, longLine);
   fs::remove_all(dir, ec);
   if (!ok) return 1;
-  for (const BigfileSize* s : {&small, &big}) {
-    std::string size = std::to_string(s->megabytes) + " MB";
-    char note[120];
-    std::snprintf(note, sizeof note, "%ju bytes; median of %d runs; launch to the complete pick list", s->bytes, kRuns);
-    report.Add({"read " + size, s->read, "ms", "cp of the file", s->cp, 2.0, note});
-    report.Add({"save " + size + " (Y to completion line)", s->save, "ms", "cp of the file", s->cp, 2.0});
-    report.Add({"save " + size + " vs cp + fsync", s->save, "ms", "cp + fsync of the copy", s->cpSync, 0});
-    report.Add({"peak memory " + size, static_cast<double>(s->qvRssKb), "kB", "cp's peak memory",
-                static_cast<double>(s->cpRssKb), 0});
-  }
-  report.Add({"peak memory 200 MB vs 50 MB", static_cast<double>(big.qvRssKb), "kB", "peak memory at 50 MB",
-              static_cast<double>(small.qvRssKb), 1.1, "memory must not grow with the file"});
+  auto note = [](const BigfileFile& f, const BigfileSeries& s, const BigfileSeries& ref, const BigfileSeries& ratios) {
+    return std::to_string(f.bytes) + " bytes; median; " + s.Spread("ms") + "; reference " + ref.Spread("ms") + "; " +
+           bigfile_ratios(ratios);
+  };
+  const std::string size = std::to_string(kMegabytes) + " MB";
+  report.Add({"read " + size + ", block in the middle", middle.read.Median(), "ms", "cp of the file",
+              middle.cp.Median(), 1.5, note(middle, middle.read, middle.cp, middle.readRatio)});
+  report.Add({"save " + size + " (Y to completion line)", middle.save.Median(), "ms", "cp + fsync of the copy",
+              middle.cpSync.Median(), 1.2, note(middle, middle.save, middle.cpSync, middle.saveRatio)});
+  report.Add({"read " + size + ", block at the end", end.read.Median(), "ms", "cp of the file", end.cp.Median(), 1.5,
+              note(end, end.read, end.cp, end.readRatio)});
+  report.Add({"save " + size + ", block at the end", end.save.Median(), "ms", "cp + fsync of the copy",
+              end.cpSync.Median(), 1.2, note(end, end.save, end.cpSync, end.saveRatio)});
+  report.Add({"read, 1 GB line before the block", longLine.read.Median(), "ms", "cp of the file",
+              longLine.cp.Median(), 0, note(longLine, longLine.read, longLine.cp, longLine.readRatio)});
+  report.Add({"save, 1 GB line before the block", longLine.save.Median(), "ms", "cp + fsync of the copy",
+              longLine.cpSync.Median(), 0, note(longLine, longLine.save, longLine.cpSync, longLine.saveRatio)});
+  report.Add({"peak memory " + size, static_cast<double>(middle.qvRssKb), "kB", "cp's peak memory",
+              static_cast<double>(middle.cpRssKb), 0});
+  report.Add({"peak memory, 1 GB line before the block", static_cast<double>(longLine.qvRssKb), "kB",
+              "peak memory at " + size, static_cast<double>(middle.qvRssKb), 1.1,
+              "memory must not grow with a line outside the block (read and save)"});
   return report.Finish(BenchOutDir(argc, argv));
 }

@@ -125,11 +125,20 @@ int FuzzReadBlock(const uint8_t* data, size_t size) {
 
   const ColorSetTable& t = colorSetTable;
   read_block_check(t.linesBeforeBlock == static_cast<long>(first), "linesBeforeBlock");
-  uint64_t digest = kEmptyDigest;
-  for (size_t i = 0; i < first; ++i) digest = LineDigest(digest, model[i]);
-  read_block_check(t.beforeBlockDigest == digest, "digest of the lines before the block");
   size_t count = 0;
   while (first + count < model.size() && model[first + count].find("Colors") != std::string::npos) ++count;
+  // Where the block stands: the bytes before it hold exactly the lines before
+  // it, the bytes to its end the lines to its end; the head is verbatim when
+  // writing its lines back gives its bytes.
+  read_block_check(t.blockStart >= 0 && t.blockStart <= t.blockEnd && t.blockEnd <= static_cast<long long>(bytes.size()),
+                   "block offsets");
+  std::vector<std::string> head(model.begin(), model.begin() + static_cast<long>(first));
+  std::vector<std::string> toEnd(model.begin(), model.begin() + static_cast<long>(first + count));
+  read_block_check(read_block_model_lines(bytes.substr(0, static_cast<size_t>(t.blockStart))) == head, "blockStart");
+  read_block_check(read_block_model_lines(bytes.substr(0, static_cast<size_t>(t.blockEnd))) == toEnd, "blockEnd");
+  std::string written;
+  for (const std::string& line : head) written += line + "\r\n";
+  read_block_check(t.headVerbatim == (written == bytes.substr(0, static_cast<size_t>(t.blockStart))), "headVerbatim");
   read_block_check(t.setCount == static_cast<int>(count), "setCount");
   size_t rows = count + 1;
   read_block_check(t.lineText.size() == rows && t.readText.size() == rows && t.displayName.size() == rows &&

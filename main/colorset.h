@@ -3,7 +3,6 @@
 // file safely with the previous one kept as QV-CFG.BAK.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,16 +14,18 @@ inline constexpr const char* kBackupFile = "QV-CFG.BAK";
 
 // Thrown by ReadColorSetBlock after the missing-block message: the program is
 // to end now (terminal restored, exit status 0). It is no error: the program
-// entry catches it, no error trap does.
+// flow catches it, no error trap does.
 struct ProgramEnd {};
 
 // The message of a QV.CFG without a colour-set block.
 inline constexpr const char* kNoBlockMessage = "Sorry, can't find the Colors configuration line in QV.CFG...";
 
-// Writes "Reading QV.CFG..." on row 1, reads the colour-set block of QV.CFG
-// into colorSetTable and closes the file. File failures are raised with their
-// error numbers; a file without a block shows the missing-block message and
-// throws ProgramEnd.
+// Writes "Reading QV.CFG..." on row 1 (shown before the read begins), reads
+// the colour-set block of QV.CFG into colorSetTable and closes the file. Lines
+// outside the block are never held whole; the read stops after the block.
+// File failures are raised with their error numbers (QV.CFG must be a regular
+// file); a stop request ends the read through TerminalLost; a file without a
+// block shows the missing-block message and throws ProgramEnd.
 void ReadColorSetBlock();
 
 // Sets setName and ColorSlots 1..10 from lineText index; the table stays as it
@@ -42,13 +43,12 @@ void NewColorSet();
 std::string ComposeColorSetLine(const ColorSlotArray& slots, std::string_view name);
 
 // Writes the edited set into QV.CFG as the active set, marks the previously
-// active one inactive and keeps the previous file as QV-CFG.BAK. QV.CFG is at
-// every moment either the old file or the complete new one; on a failure it is
-// the old one and the error is raised. Shows "Working..." and the completion
-// line on row 22.
+// active one inactive and keeps the previous file as QV-CFG.BAK. Saves of one
+// file exclude each other (a lock the kernel releases); a file changed since
+// it was read is error 75 with nothing changed. QV.CFG is at every moment
+// either the old file or the complete new one, which keeps the old one's
+// owner, mode and attributes; on a failure it is the old one, QV-CFG.BAK is
+// as it was and the error is raised. Once the new file is in place nothing
+// fails any more. Stop signals are held back while the files change. Shows
+// "Working..." and the completion line on row 22.
 void SaveColorSet();
-
-// The digest of the lines before the block: kEmptyDigest extended by
-// LineDigest for each line in turn.
-inline constexpr uint64_t kEmptyDigest = 14695981039346656037ull;
-uint64_t LineDigest(uint64_t digest, std::string_view line);

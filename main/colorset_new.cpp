@@ -8,9 +8,8 @@
 #include "main/text.h"
 
 void NewColorSet() {
-  CheckRange(colorSetTable.setCount + 1L, 1, 32767);  // the index must fit chosenIndex
   isNewSet = 1;
-  chosenIndex = static_cast<int16_t>(colorSetTable.setCount + 1);
+  chosenIndex = colorSetTable.setCount + 1;
   MoveCursor(10, 5);
   PrintText("Enter Name for Colors: ", false);
   int visible = 30;

@@ -1,6 +1,7 @@
 // Reading the colour-set block of QV.CFG into the colour-set table, and taking
-// one stored set apart into setName and the ten colour slots.
-#include <functional>
+// one stored set apart into setName and the ten colour slots. Lines before the
+// block are read only as far as the block test needs; the read stops at the
+// block's end.
 #include <string>
 
 #include "console/console.h"
@@ -10,6 +11,12 @@
 #include "platform/files.h"
 
 namespace {
+
+// The characters of a line that the block test looks at.
+constexpr size_t kBlockTestLength = 8;
+// A block line up to this length is kept from its first reading; a longer
+// one is read a second time, whole, once it is known to be a block line.
+constexpr size_t kBlockLineKeep = 64 * 1024;
 
 // True when line, without its leading blanks, is an active set's line.
 bool colorset_read_is_active(const std::string& line) {
@@ -21,9 +28,23 @@ bool colorset_read_is_inactive(const std::string& line) {
   return UpperCase(LeftText(TrimLeft(line), 8)) == "% COLORS";
 }
 
-// True for the line that starts the block: "COLOR" in its first eight characters.
+// True for the line that starts the block: "COLOR" in its first eight
+// characters, capitalised (a to z only). Called for every line before the
+// block, so it allocates nothing.
 bool colorset_read_starts_block(std::string_view line) {
-  return UpperCase(line.substr(0, 8)).find("COLOR") != std::string::npos;
+  constexpr std::string_view word = "COLOR";
+  std::string_view head = line.substr(0, kBlockTestLength);
+  for (size_t at = 0; at + word.size() <= head.size(); ++at) {
+    size_t i = 0;
+    while (i < word.size()) {
+      char c = head[at + i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c != word[i]) break;
+      ++i;
+    }
+    if (i == word.size()) return true;
+  }
+  return false;
 }
 
 // Adds one block line to the table as the next entry.
@@ -50,40 +71,42 @@ void colorset_read_add(ColorSetTable& table, const std::string& line) {
 
 }  // namespace
 
-uint64_t LineDigest(uint64_t digest, std::string_view line) {
-  // The library's string hash (many bytes a step) mixed with the length and the
-  // digest so far; both digests of a run come from this same program.
-  uint64_t h = std::hash<std::string_view>{}(line) ^ (line.size() * 0x9E3779B97F4A7C15ull);
-  digest ^= h + 0x9E3779B97F4A7C15ull + (digest << 6) + (digest >> 2);
-  return digest * 1099511628211ull;
-}
-
 void ReadColorSetBlock() {
   ClearScreen();
   MoveCursor(1, 20);
   PrintText("Reading QV.CFG...", true);
+  ConsolePresent();  // on the screen before the read begins, however long it takes
 
   colorSetTable = ColorSetTable{};
   ColorSetTable& table = colorSetTable;
-  table.beforeBlockDigest = kEmptyDigest;
   InputFile file;
   OpenForReading(file, kConfigFile);
-  bool found = false;
+  table.source = IdentityOf(file);
   std::string line;
-  while (!AtEndOfFile(file)) {
-    ReadLineInto(file, line);
-    if (colorset_read_starts_block(line)) {
-      found = true;
-      break;
-    }
-    ++table.linesBeforeBlock;
-    table.beforeBlockDigest = LineDigest(table.beforeBlockDigest, line);
+  bool found = SkipLinesUntil(file, kBlockTestLength, colorset_read_starts_block, table.linesBeforeBlock);
+  if (found) {
+    table.blockStart = FilePosition(file);
+    table.headVerbatim = file.irregular == 0;
   }
   if (found) {
-    while (TextFind(line, "Colors") > 0) {
+    // The block: its first line and every following one that holds "Colors".
+    SeekFile(file, table.blockStart);
+    while (true) {
+      if (AtEndOfFile(file)) {
+        table.blockEnd = FilePosition(file);
+        break;
+      }
+      long long start = FilePosition(file);
+      LineScan scan = ScanLine(file, kBlockLineKeep, line, "Colors");
+      if (!scan.found) {
+        table.blockEnd = start;
+        break;
+      }
+      if (!scan.whole) {
+        SeekFile(file, start);
+        ReadLineInto(file, line);
+      }
       colorset_read_add(table, line);
-      if (AtEndOfFile(file)) break;
-      line = ReadLine(file);
     }
   }
   CloseFile(file);
@@ -94,10 +117,12 @@ void LoadColorSet(int index) {
   CheckRange(index, 1, colorSetTable.setCount);
   const std::string& line = colorSetTable.lineText[index];
   setName = MiddleText(line, 54);
-  // The window: 41 characters from the first value on (columns 11 to 51 when
-  // slot 1 needs all four columns), then one blank so that the tenth value is
-  // delimited too.
-  std::string w = LeftText(TrimLeft(TrimRight(MiddleText(line, 9, 46))), 41) + " ";
+  // The window: columns 9 to 54 without their outer blanks, one blank
+  // appended so that the tenth value is delimited too, then 41 characters.
+  // A line in the layout keeps its ten values: slot 1 of an opened set is
+  // 0..255, so the window starts in column 12 or later and takes in the blank
+  // after the tenth value.
+  std::string w = LeftText(TrimLeft(TrimRight(MiddleText(line, 9, 46))) + " ", 41);
   for (int slot = 1; slot <= 10; ++slot) {
     long p = TextFind(w, " ");
     if (p > 1) {

@@ -1,7 +1,10 @@
 // Composing a colour-set line and rewriting QV.CFG with the edited set as the
-// active one. The rewrite never leaves a broken QV.CFG: the new file is
-// written and synced under a temporary name beside the real file, the previous
-// file becomes QV-CFG.BAK, and one atomic rename puts the new file in place.
+// active one. The rewrite never leaves a broken QV.CFG and never loses another
+// run's update: under the lock of the file, and only when it is still the file
+// that was read, the new file is written beside it under a temporary name (the
+// parts before and after the block copied by the kernel, the block written),
+// takes over the old file's owner, mode and attributes, is synced, and one
+// atomic rename puts it in place; then the previous file becomes QV-CFG.BAK.
 #include <string>
 
 #include "console/console.h"
@@ -9,6 +12,7 @@
 #include "main/colorset.h"
 #include "main/text.h"
 #include "platform/files.h"
+#include "platform/stop.h"
 
 namespace {
 
@@ -47,74 +51,117 @@ void colorset_save_update_table(ColorSetTable& table, const std::string& line) {
     table.lineText[table.activeIndex] = colorset_save_mark_inactive(table.lineText[table.activeIndex]);
 }
 
-// Writes the new file to out, copying everything but the block from source.
-// Error 75 when source no longer holds the lines before the block and the old
-// block as they were read.
-void colorset_save_write_new(OutputFile& out, const std::string& source,
-                             const ColorSetTable& table) {
-  InputFile in;
-  OpenForReading(in, source);
-  uint64_t digest = kEmptyDigest;
+// The prefixes of the temporary names: the new file beside the real one, the
+// backup's second name in the current folder.
+std::string colorset_save_new_prefix(const std::string& target) {
+  return colorset_save_base_name(target) + ".new.";
+}
+const std::string kBackupPrefix = std::string(kBackupFile) + ".";
+
+// Error 75 unless source is still the file that was read, in the state it was
+// read, and target still names it; with block, the block's lines are read
+// again and compared too.
+void colorset_save_check(InputFile& source, const std::string& target, const ColorSetTable& table,
+                         bool block) {
+  if (!SameIdentity(IdentityOf(source), table.source) || !PathNamesFile(target, source)) RaiseError(75);
+  if (!block) return;
+  SeekFile(source, table.blockStart);
   std::string line;
-  for (long n = 0; n < table.linesBeforeBlock; ++n) {
-    if (AtEndOfFile(in)) RaiseError(75);
-    ReadLineInto(in, line);
-    digest = LineDigest(digest, line);
-    WriteLine(out, line);
+  for (int i = 1; i <= table.setCount; ++i) {
+    if (AtEndOfFile(source)) RaiseError(75);
+    ReadLineInto(source, line);
+    if (line != table.readText[i]) RaiseError(75);
   }
-  if (digest != table.beforeBlockDigest) RaiseError(75);
-  for (int i = 1; i <= table.setCount; ++i)
-    if (AtEndOfFile(in) || ReadLine(in) != table.readText[i]) RaiseError(75);
-  for (int i = 1; i <= table.setCount + isNewSet; ++i)
-    WriteLine(out, table.recognized[i] ? table.lineText[i] : table.readText[i]);
-  while (!AtEndOfFile(in)) {
-    ReadLineInto(in, line);
-    WriteLine(out, line);
-  }
-  CloseFile(in);
 }
 
-// Gives the previous file source the name QV-CFG.BAK in the current folder,
-// byte for byte, replacing an older backup in one step. A second name (hard
-// link) of the file itself is made first; where the file system refuses (the
-// file lives on another one, or it has no hard links) a synced byte copy is
-// made instead.
-void colorset_save_make_backup(const std::string& source, colorset_save_temps& temps) {
-  std::string prefix = std::string(kBackupFile) + ".";
+// Writes the new file to out: the lines before the block and after it from
+// source (as bytes through the kernel where writing them back line by line
+// would give the same bytes, line by line otherwise), the new block between.
+void colorset_save_write_new(OutputFile& out, InputFile& source, const ColorSetTable& table) {
+  if (table.headVerbatim) {
+    CopyRange(source, 0, table.blockStart, out);
+  } else {
+    SeekFile(source, 0);
+    for (long n = 0; n < table.linesBeforeBlock; ++n) CopyLine(source, out);
+  }
+  for (int i = 1; i <= table.setCount + isNewSet; ++i)
+    WriteLine(out, table.recognized[i] ? table.lineText[i] : table.readText[i]);
+  long long end = 0;
+  if (RangeIsVerbatim(source, table.blockEnd, end)) {
+    CopyRange(source, table.blockEnd, end, out);
+  } else {
+    SeekFile(source, table.blockEnd);
+    while (!AtEndOfFile(source)) CopyLine(source, out);
+  }
+}
+
+// The backup takes its name only after the new file is in place, when
+// nothing may fail any more; what would make that rename fail is found
+// before anything changes: a QV-CFG.BAK that is no regular file (error 75),
+// or one in a sticky folder that belongs to someone else (error 70).
+void colorset_save_check_backup() {
+  FileStatus backup = StatusOfLink(kBackupFile);
+  if (!backup.exists) return;
+  if (!backup.regular) RaiseError(75);
+  FileStatus here = StatusOfLink(".");
+  if (here.sticky && !backup.mine && !here.mine) RaiseError(70);
+}
+
+// Makes a second name "QV-CFG.BAK.XXXXXX" in the current folder for the
+// previous file source, byte for byte: a hard link of the file itself, or,
+// where the file system refuses (the file lives on another one, or it has no
+// hard links), a synced copy with the same metadata.
+void colorset_save_backup_name(const std::string& target, InputFile& source, colorset_save_temps& temps) {
   try {
-    temps.backup = LinkToTempName(source, ".", prefix);
+    temps.backup = LinkToTempName(target, ".", kBackupPrefix);
   } catch (const QvError&) {
     OutputFile copy;
-    CreateTempFile(copy, ".", prefix, FilePermissions(source));
+    CreateTempLike(copy, ".", kBackupPrefix, source);
     temps.backup = copy.path;
-    CopyFileBytes(source, copy);
+    CopyRange(source, 0, IdentityOf(source).size, copy);
     SyncFile(copy);
     CloseFile(copy);
   }
-  RenameFile(temps.backup, kBackupFile);
-  // When QV-CFG.BAK already was a name of the same file the rename leaves both
-  // names in place; the temporary one goes.
-  DeleteFileQuietly(temps.backup);
-  temps.backup.clear();
-  SyncFolder(".");
 }
 
 // The file steps of the save.
 void colorset_save_files(colorset_save_temps& temps) {
+  const ColorSetTable& table = colorSetTable;
   // A link stays a link: the file it points to gets the new contents, and the
   // new file is made beside that file so that the rename stays on one file system.
   std::string target = IsSymbolicLink(kConfigFile) ? ResolveLinkTarget(kConfigFile) : kConfigFile;
   std::string folder = FolderOf(target);
+  InputFile source;
+  source.stopChecks = false;  // the save is not cut in half; its stops wait
+  OpenForReading(source, target);
+  LockFile(source);
+  StopHold hold;
+  colorset_save_check(source, target, table, false);
+  colorset_save_check_backup();
+  RemoveLeftovers(folder, colorset_save_new_prefix(target), source);
+  RemoveLeftovers(".", kBackupPrefix, source);
+
   OutputFile out;
-  CreateTempFile(out, folder, colorset_save_base_name(target) + ".new.", FilePermissions(target));
+  CreateTempLike(out, folder, colorset_save_new_prefix(target), source);
   temps.newFile = out.path;
-  colorset_save_write_new(out, target, colorSetTable);
+  colorset_save_write_new(out, source, table);
   SyncFile(out);
-  CloseFile(out);
-  colorset_save_make_backup(target, temps);
+  colorset_save_check(source, target, table, true);
+  colorset_save_backup_name(target, source, temps);
   RenameFile(temps.newFile, target);
   temps.newFile.clear();
-  SyncFolder(folder);
+
+  // The new file is in place: the save has succeeded, and nothing after this
+  // may fail. The backup takes its name; where it cannot (the checks before
+  // leave only faults of the disk), the older one stays. When QV-CFG.BAK
+  // already was a name of the same file the rename leaves both names in
+  // place. Either way the temporary name goes.
+  RenameFileQuietly(temps.backup, kBackupFile);
+  DeleteFileQuietly(temps.backup);
+  temps.backup.clear();
+  SyncFolderQuietly(folder, out);
+  if (folder != ".") SyncFolderQuietly(".", out);
+  CloseFileQuietly(out);
 }
 
 }  // namespace
@@ -137,7 +184,7 @@ std::string ComposeColorSetLine(const ColorSlotArray& slots, std::string_view na
 
 void SaveColorSet() {
   ColorSetTable& table = colorSetTable;
-  CheckRange(chosenIndex, 1, table.setCount + (isNewSet ? 1 : 0));
+  CheckRange(chosenIndex, 1, table.setCount + (isNewSet ? 1L : 0L));
   std::string line = ComposeColorSetLine(ColorSlots, setName);
   colorset_save_update_table(table, line);
 

@@ -80,7 +80,7 @@ void program_edit(int choice) {
   if (choice == 0) {
     NewColorSet();
   } else {
-    chosenIndex = static_cast<int16_t>(choice);
+    chosenIndex = choice;
     LoadColorSet(chosenIndex);
   }
   ColorSlots[0] = static_cast<int16_t>(DetectVideoSegment());
@@ -129,7 +129,7 @@ int ErrorNumberOf(const std::exception_ptr& failure) {
   } catch (const QvError& e) {
     return e.number;
   } catch (const std::bad_alloc&) {
-    return 7;
+    return err::kOutOfMemory;
   } catch (...) {
     return 51;
   }
@@ -156,6 +156,12 @@ RunOutcome RunProgram() {
       ConsolePresent();  // the message stays on the screen as the program ends
       return {kNoBlockMessage, true, true};
     } catch (const std::exception&) {
+      // Out of memory is no missing file: it gets the error screen with its number.
+      int number = ErrorNumberOf(std::current_exception());
+      if (number == err::kOutOfMemory) {
+        program_show_trap([number] { MainErrorTrap(number); });
+        return {kErrorMessage + NumberText(number), true, false};
+      }
       program_show_trap([] { StartupErrorTrap(); });
       return {kStartupMessage, true, false};
     }

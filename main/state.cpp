@@ -4,7 +4,7 @@
 ColorSetTable colorSetTable;
 ColorSlotArray ColorSlots{};
 std::vector<std::string> pickEntries;
-int16_t chosenIndex = 0;
+int chosenIndex = 0;
 int16_t isNewSet = 0;
 std::string setName;
 

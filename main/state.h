@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 // The colour-set lines of QV.CFG and their display names. Indices run from 1;
 // entry 0 of each vector is unused. The table grows with the block.
 struct ColorSetTable {
@@ -18,10 +20,13 @@ struct ColorSetTable {
   int activeIndex = 0;       // the last active line, 0 when none
   long linesBeforeBlock = 0;  // file lines before the block's first line
   // For the save: every block line exactly as read (unrecognised ones are
-  // written back from here) and a digest of the lines before the block, to
-  // tell when another program changed the file in the meantime.
+  // written back from here), where the block stands in the file, and the
+  // file as it was read, to tell when another program changed it since.
   std::vector<std::string> readText{""};  // 1..setCount
-  uint64_t beforeBlockDigest = 0;
+  long long blockStart = 0;     // the offset of the block's first line
+  long long blockEnd = 0;       // the offset just after the block
+  bool headVerbatim = false;    // the lines before the block are written back byte for byte
+  FileIdentity source;          // QV.CFG (or the file it links to) as read
 };
 
 // Index 0: the text video segment; 1..10: the attributes of the set.
@@ -30,7 +35,7 @@ using ColorSlotArray = std::array<int16_t, 11>;
 extern ColorSetTable colorSetTable;
 extern ColorSlotArray ColorSlots;
 extern std::vector<std::string> pickEntries;  // 0 "Add New Color", then the display names
-extern int16_t chosenIndex;
+extern int chosenIndex;  // any table size: not 16 bits
 extern int16_t isNewSet;
 extern std::string setName;
 

@@ -147,9 +147,18 @@ TEST_F(ColorSetReadTest, LoadColorSetValueTexts) {
   };
   const std::string tail40(40, '-');
   const Case cases[] = {
-      {"  Colors   7.5 6.5  -3 Blue &H1F   1   2   3   4   5", {8, 6, -3, 0, 31, 1, 2, 3, 4, 5}, ""},
-      // The window keeps 41 characters from the first value on: "-1234" is cut to "-123".
-      {"  Colors  -100 999  -5   0 255 128  -1  10 100 -1234", {-100, 999, -5, 0, 255, 128, -1, 10, 100, -123}, ""},
+      // The window: columns 9 to 54 without outer blanks, a blank appended,
+      // then 41 characters. Here it is columns 12 to 52: the 5 in column 53
+      // is outside, so slot 10 is missing.
+      {"  Colors   7.5 6.5  -3 Blue &H1F   1   2   3   4   5", {8, 6, -3, 0, 31, 1, 2, 3, 4, 7}, ""},
+      {"  Colors   7.5 6.5  -3 Blue &H1F   1   2   3   4  5", {8, 6, -3, 0, 31, 1, 2, 3, 4, 5}, ""},
+      // The window cuts through a number: columns 11 to 51 end in "-123" of
+      // "-1234" and the appended blank is cut off with the 4, so the cut
+      // number has no blank after it and slot 10 is missing.
+      {"  Colors  -100 999  -5   0 255 128  -1  10 100 -1234", {-100, 999, -5, 0, 255, 128, -1, 10, 100, 7}, ""},
+      // Cut through slot 9 (columns 11 to 51 end in "123" of "12345"): both
+      // slot 9 and slot 10 are missing.
+      {"  Colors  -100 999  -5   0 255 128  -1  10      12345", {-100, 999, -5, 0, 255, 128, -1, 10, 7, 7}, ""},
       {"  Colors", {7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, ""},
       {"  Colors  1 2 3", {1, 2, 3, 7, 7, 7, 7, 7, 7, 7}, ""},
       {"  Colors  40000 -40000 1e9 &O777777", {32767, -32768, 32767, 32767, 7, 7, 7, 7, 7, 7}, ""},
@@ -172,7 +181,8 @@ TEST_F(ColorSetReadTest, LoadColorSetValueTexts) {
 TEST_F(ColorSetReadTest, ComposedLineReadsBackToTheSameValuesAndName) {
   const ColorSlotArray values[] = {
       {0, 7, 14, 112, 127, 0, 1, 15, 31, 79, 30},
-      {0, -999, 999, -5, 0, 255, 128, -1, 10, 100, -10},
+      {0, 255, 999, -99, 0, 255, 128, -1, 10, 100, -999},
+      {0, 0, -99, -5, 0, 255, 128, -1, 10, 999, -10},
   };
   for (const ColorSlotArray& slots : values) {
     for (const std::string name : {"Quiet Night", "", "  lead and trail  ", "x"}) {

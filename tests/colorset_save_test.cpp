@@ -2,6 +2,8 @@
 // QV.CFG and QV-CFG.BAK byte for byte with the expected files.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 #include <string>
@@ -27,22 +29,24 @@ struct ColorSetSaveTest : ::testing::Test {
     ResetProgramState();
     ConsoleReset();
   }
-  // Writes QV.CFG and reads its block as the program does at start.
-  void Start(const std::string& bytes) {
+  // Writes QV.CFG, runs before (a change to the file that the read sees),
+  // and reads its block as the program does at start.
+  void Start(const std::string& bytes, const std::function<void()>& before = [] {}) {
     old = bytes;
     WriteFileBytes("QV.CFG", bytes);
+    before();
     ReadColorSetBlock();
   }
   // Opens set index with the given values, as the editor leaves them.
   void Open(int index, int first) {
-    chosenIndex = static_cast<int16_t>(index);
+    chosenIndex = index;
     LoadColorSet(index);
     ColorSlots = Slots(first);
   }
   // Starts a new set named name with the given values.
   void New(const std::string& name, int first) {
     isNewSet = 1;
-    chosenIndex = static_cast<int16_t>(colorSetTable.setCount + 1);
+    chosenIndex = colorSetTable.setCount + 1;
     setName = name;
     ColorSlots = Slots(first);
   }
@@ -131,6 +135,36 @@ TEST_F(ColorSetSaveTest, LineEndsBecomeCrLfAndDroppedBytesStayInTheBackup) {
   SaveAndExpect("a\r\nb\nc\r\nd\r\n"s + Active(80, "Alpha\n\rq") + "\r\nlast\r\n");
 }
 
+TEST_F(ColorSetSaveTest, EachSideOfTheBlockIsCopiedAsBytesOrLineByLineAsItNeeds) {
+  // Parts that are plain CR LF lines are copied as bytes, the others line by
+  // line; the result is the same as writing every line. Long lines put the
+  // irregular places across the read and scan chunks.
+  struct Case {
+    const char* what;
+    std::string head, tail;     // as in the file
+    std::string newHead, newTail;  // as written
+  };
+  const std::string wide(1024 * 1024 + 5, 'w');
+  const Case cases[] = {
+      {"both plain", "h1\r\n" + wide + "\r\n", "t1\r\n" + wide + "\r\n", "h1\r\n" + wide + "\r\n",
+       "t1\r\n" + wide + "\r\n"},
+      {"a CR line end before, plain after", wide + "\rh2\r\n", "t1\r\n", wide + "\r\nh2\r\n", "t1\r\n"},
+      {"plain before, a NUL after", "h1\r\n", wide + "\0t\r\n"s, "h1\r\n", wide + "t\r\n"},
+      {"plain before, no last line end", "h1\r\n", "t1\r\n" + wide, "h1\r\n", "t1\r\n" + wide + "\r\n"},
+      {"plain before, a lone LF before the last CR LF", "h1\r\n", "t1\n\r\n", "h1\r\n", "t1\n\r\n\r\r\n"},
+      {"a lone LF in a line before, Ctrl-Z after", "h\n1\r\n", "t1\r\n\x1a" "gone", "h\n1\r\n", "t1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetProgramState();
+    ConsoleReset();
+    Start(c.head + Active(0, "Alpha") + "\r\n" + c.tail);
+    ASSERT_EQ(colorSetTable.setCount, 1);
+    Open(1, 5);
+    SaveAndExpect(c.newHead + Active(5, "Alpha") + "\r\n" + c.newTail);
+  }
+}
+
 TEST_F(ColorSetSaveTest, ALoadedNameKeepsItsTrailingBlanks) {
   Start(CrLf({Active(0, "Alpha"), Inactive(10, "Beta   ")}));
   Open(2, 10);
@@ -196,8 +230,7 @@ TEST_F(ColorSetSaveTest, ASecondSaveKeepsTheFirstSavesFileAsBackup) {
 }
 
 TEST_F(ColorSetSaveTest, PermissionBitsOfTheOldFileAreKept) {
-  Start(CrLf({Active(0, "Alpha")}));
-  ::chmod("QV.CFG", 0640);
+  Start(CrLf({Active(0, "Alpha")}), [] { ::chmod("QV.CFG", 0640); });
   Open(1, 1);
   SaveAndExpect(CrLf({Active(1, "Alpha")}));
   struct stat st {};
@@ -209,8 +242,7 @@ TEST_F(ColorSetSaveTest, PermissionBitsOfTheOldFileAreKept) {
 
 TEST_F(ColorSetSaveTest, ABackupThatIsAlreadyTheSameFileIsHandled) {
   // Left behind by a run that ended between its last two renames.
-  Start(CrLf({Active(0, "Alpha")}));
-  ASSERT_EQ(::link("QV.CFG", "QV-CFG.BAK"), 0);
+  Start(CrLf({Active(0, "Alpha")}), [] { ASSERT_EQ(::link("QV.CFG", "QV-CFG.BAK"), 0); });
   Open(1, 2);
   SaveAndExpect(CrLf({Active(2, "Alpha")}));
 }

@@ -1,10 +1,14 @@
 // The file services: the line-reading rules on small byte fixtures, writing
-// with CR LF, the host error table, temporary files and the fault seam.
+// with CR LF, the pieces-wise line scan and copy, the verbatim test and the
+// kernel copy, files that are no regular files, the host error table,
+// temporary files and the fault seam.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -227,6 +231,207 @@ TEST_F(FilesTest, InjectedFaultFailsTheNthOperationOnce) {
   InjectFileFault(FileStep::Read, 0, EIO);
   EXPECT_EQ(ErrorOf([] { ReadAllLines("in.txt"); }), 57);
   EXPECT_EQ(ErrorOf([] { ReadAllLines("in.txt"); }), 57) << "nth 0 fails every time";
+}
+
+// Copies the lines of in.txt to out.txt in three ways and returns the bytes:
+// what WriteLine writes for each line read, what CopyLine writes, and (when
+// RangeIsVerbatim says the bytes may be copied) what CopyRange copies.
+struct ThreeCopies {
+  std::string written, copied, ranged;
+  bool verbatim = false;
+};
+ThreeCopies CopyThreeWays(const std::string& bytes) {
+  WriteFileBytes("in.txt", bytes);
+  ThreeCopies result;
+  {
+    OutputFile out;
+    CreateForWriting(out, "out.txt");
+    for (const std::string& line : ReadAllLines("in.txt")) WriteLine(out, line);
+    CloseFile(out);
+    result.written = ReadFileBytes("out.txt");
+  }
+  {
+    InputFile in;
+    OpenForReading(in, "in.txt");
+    OutputFile out;
+    CreateForWriting(out, "out.txt");
+    while (!AtEndOfFile(in)) CopyLine(in, out);
+    CloseFile(out);
+    result.copied = ReadFileBytes("out.txt");
+    long long end = 0;
+    result.verbatim = RangeIsVerbatim(in, 0, end);
+    if (result.verbatim) {
+      CreateForWriting(out, "out.txt");
+      CopyRange(in, 0, end, out);
+      CloseFile(out);
+      result.ranged = ReadFileBytes("out.txt");
+    }
+  }
+  return result;
+}
+
+TEST_F(FilesTest, CopiesLineByLineAndAsBytesGiveWhatWritingTheLinesGives) {
+  struct Case {
+    std::string bytes;
+    bool verbatim;  // the bytes are exactly the lines written back
+  };
+  const std::string mb(1024 * 1024 - 1, 'm');  // puts the next byte at the verbatim test's chunk edge
+  const Case cases[] = {
+      {"", true},
+      {"a\r\nb\r\n", true},
+      {"\r\n\r\n", true},
+      {"a\r\n\r\n", true},
+      {"a\nb\r\n", true},            // a lone LF is text
+      {"x\n\rb\r\n", true},          // a CR after a lone LF is text
+      {"a\n\r\nb\r\n", true},
+      {"a\r\nb\r\n\x1a" "after", true},  // Ctrl-Z ends the text
+      {"a\rb\r\n", false},           // a CR line end without LF
+      {"a\r\nb", false},              // a last line without line end
+      {"a\r\nb\n", false},
+      {"a\n\r\n", false},            // the last line is "a LF CR LF": it has no line end
+      {"a\0b\r\n"s, false},           // a NUL is dropped
+      {"a\r\nb\x1a", false},
+      {"a\r", false},
+      {mb + "\r\nz\r\n", true},     // CR LF across the chunk edge
+      {mb + "\rz\r\n", false},
+      {mb + "\r", false},
+      {mb.substr(1) + "\n\r\nz\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Show({c.bytes.size() > 40 ? "..." + c.bytes.substr(c.bytes.size() - 20) : c.bytes}));
+    ThreeCopies copies = CopyThreeWays(c.bytes);
+    EXPECT_EQ(copies.copied, copies.written) << "CopyLine";
+    EXPECT_EQ(copies.verbatim, c.verbatim);
+    if (copies.verbatim) {
+      EXPECT_EQ(copies.ranged, copies.written) << "CopyRange";
+    }
+  }
+}
+
+TEST_F(FilesTest, ScanLineKeepsTheStartAndFindsThePatternAnywhere) {
+  struct Case {
+    std::string line;
+    size_t keep;
+    bool found, whole;
+  };
+  const std::string far(200'000, 'x');
+  const Case cases[] = {
+      {"  Colors   1 2 3", 8, true, false},
+      {"  Colors", 8, true, true},
+      {"color", 8, false, true},
+      {far + "Colors", 8, true, false},
+      {std::string(65536 - 3, 'y') + "Colors" + far, 64, true, false},  // across a read chunk
+      {far + "Color\0s"s, 8, true, false},  // a NUL is dropped before the test
+      {far + "Colo", 8, false, false},
+      {far, 300'000, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.line.size()) + " bytes");
+    WriteFileBytes("in.txt", c.line + "\r\nnext\r\n");
+    InputFile in;
+    OpenForReading(in, "in.txt");
+    std::string head;
+    LineScan scan = ScanLine(in, c.keep, head, "Colors");
+    EXPECT_EQ(scan.found, c.found);
+    EXPECT_EQ(scan.whole, c.whole);
+    std::string clean = c.line;
+    clean.erase(std::remove(clean.begin(), clean.end(), '\0'), clean.end());
+    EXPECT_EQ(head, clean.substr(0, c.keep));
+    EXPECT_EQ(ReadLine(in), "next") << "the scan takes the line end too";
+  }
+}
+
+TEST_F(FilesTest, AHugeLineIsScannedAndCopiedWithoutBeingHeld) {
+  constexpr size_t kMegabytes = 128;
+  {
+    OutputFile out;
+    CreateForWriting(out, "huge.txt");
+    std::string piece(1024 * 1024, 'h');
+    for (size_t i = 0; i < kMegabytes; ++i) WriteBytes(out, piece);
+    WriteBytes(out, "\r\n");
+    CloseFile(out);
+  }
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  InputFile in;
+  OpenForReading(in, "huge.txt");
+  std::string head;
+  LineScan scan = ScanLine(in, 8, head, "Colors");
+  EXPECT_FALSE(scan.found);
+  SeekFile(in, 0);
+  OutputFile out;
+  CreateForWriting(out, "copy.txt");
+  CopyLine(in, out);
+  CloseFile(out);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(head, "hhhhhhhh");
+  struct stat st {};
+  ASSERT_EQ(::stat("copy.txt", &st), 0);
+  EXPECT_EQ(static_cast<size_t>(st.st_size), kMegabytes * 1024 * 1024 + 2);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kilobytes grown";
+}
+
+TEST_F(FilesTest, AFifoADeviceAndAFolderAreRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+  ::mkdir("folder", 0755);
+  ASSERT_EQ(::symlink("fifo", "to-fifo"), 0);
+  ASSERT_EQ(::symlink("/dev/zero", "to-zero"), 0);
+  for (const char* path : {"fifo", "to-fifo", "/dev/zero", "to-zero", "/dev/null", "folder"}) {
+    SCOPED_TRACE(path);
+    // Opening the FIFO would wait for a writer; this returns at once.
+    EXPECT_EQ(ErrorOf([&] {
+                InputFile file;
+                OpenForReading(file, path);
+              }),
+              75);
+  }
+}
+
+TEST_F(FilesTest, TheIdentityTellsAChangedFile) {
+  WriteFileBytes("a.txt", "one\r\n");
+  InputFile file;
+  OpenForReading(file, "a.txt");
+  FileIdentity first = IdentityOf(file);
+  EXPECT_TRUE(SameIdentity(first, IdentityOf(file)));
+  EXPECT_TRUE(PathNamesFile("a.txt", file));
+  WriteFileBytes("a.txt", "two\r\n");  // same size, same file, rewritten
+  EXPECT_FALSE(SameIdentity(first, IdentityOf(file)));
+  ASSERT_EQ(::rename("a.txt", "b.txt"), 0);
+  WriteFileBytes("a.txt", "one\r\n");
+  EXPECT_FALSE(PathNamesFile("a.txt", file));
+}
+
+// The block test of the line reader's tests: "X" at the start of the line.
+bool StartsWithX(std::string_view head) { return !head.empty() && head[0] == 'X'; }
+
+TEST_F(FilesTest, SkipLinesUntilStopsAtTheSameLineAsReadingLineByLine) {
+  const std::string pad(65536 - 7, 'p');  // moves what follows across the read chunk's edge
+  const std::string bodies[] = {
+      "a\r\nb\r\nXc\r\nd\r\n", "a\rb\r\nXc\r\n",      "a\nX\r\nXc\r\n",   "a\0\r\n\0Xc\r\n"s,
+      "a\r\nb\r\n",            "a\r\nb",                   "a\n\rX\r\nX\r\n", "a\r\n\x1a" "X\r\n",
+      "\r\n\r\nX",             "a\r\n" + pad + "\r\nX\r\n",
+  };
+  for (const std::string& body : bodies) {
+    for (const std::string& lead : {std::string(), pad + "\r\n", pad.substr(3) + "\r\n"}) {
+      std::string bytes = lead + body;
+      SCOPED_TRACE(Show({body}) + " after " + std::to_string(lead.size()) + " bytes");
+      WriteFileBytes("in.txt", bytes);
+      // Line by line: the count before the first line starting with X.
+      std::vector<std::string> lines = ReadAllLines("in.txt");
+      long expected = 0;
+      while (expected < static_cast<long>(lines.size()) && !StartsWithX(lines[static_cast<size_t>(expected)])) ++expected;
+      bool expectFound = expected < static_cast<long>(lines.size());
+      InputFile in;
+      OpenForReading(in, "in.txt");
+      long count = 0;
+      EXPECT_EQ(SkipLinesUntil(in, 8, StartsWithX, count), expectFound);
+      EXPECT_EQ(count, expected);
+      if (expectFound) {
+        EXPECT_EQ(ReadLine(in), lines[static_cast<size_t>(expected)]) << "stops at that line's start";
+      }
+    }
+  }
 }
 
 }  // namespace

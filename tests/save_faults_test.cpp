@@ -1,17 +1,23 @@
 // The rewrite of QV.CFG under failure: a fault injected at each file step, a
 // real full disk (file-size limit), the process killed at random moments, a
-// QV.CFG that is a symbolic link, and a file changed by another program
-// between reading and saving. QV.CFG must always be the old file or the
-// complete new one.
+// QV.CFG that is a symbolic link, a file changed by another program between
+// reading and saving, two runs saving at once, leftovers of killed saves, a
+// folder without read permission, a set past entry 65,536 and a stop request
+// while reading. QV.CFG must always be the old file or the complete new one.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <iterator>
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -26,6 +32,7 @@
 #include "main/colorset.h"
 #include "main/state.h"
 #include "platform/files.h"
+#include "platform/stop.h"
 #include "tests/support/script_device.h"
 #include "tests/support/temp_folder.h"
 
@@ -38,8 +45,9 @@ const std::string kOld =
 const std::string kNew =
     CrLf({"; head", "Origin 1:2/3", Inactive(0, "Alpha"), Active(20, "Beta"), "Editor vi", "tail"});
 
-const char* const kStepNames[] = {"Open",  "Create", "Read",   "Write", "Sync", "SyncFolder",
-                                  "Close", "Delete", "Rename", "Link",  "Chmod"};
+const char* const kStepNames[] = {"Open",  "Create", "Read", "Write", "Sync", "SyncFolder", "Close",
+                                  "Delete", "Rename", "Link", "Chmod", "Lock",       "Copy"};
+static_assert(std::size(kStepNames) == static_cast<size_t>(FileStep::Count));
 
 // Writes config (QV.CFG by default at path) and an older backup, reads the
 // block, and opens set 2 with new values, as a run does before its save.
@@ -93,7 +101,18 @@ std::array<int, static_cast<size_t>(FileStep::Count)> CountSteps(
   return counts;
 }
 
-// Fails each file step of the save in turn and checks what is left.
+// True for the steps that come after the new file is in place: the backup's
+// rename (the last rename), the folder syncs and the last close. None of them
+// may fail the save.
+bool AfterTheNewFileIsInPlace(FileStep step, int n, const std::array<int, static_cast<size_t>(FileStep::Count)>& counts) {
+  int last = counts[static_cast<size_t>(step)];
+  return step == FileStep::SyncFolder || (step == FileStep::Rename && n == last) ||
+         (step == FileStep::Close && n == last);
+}
+
+// Fails each file step of the save in turn and checks what is left: before
+// the new file is in place, the error with QV.CFG and the older backup as
+// they were; after it, a save that succeeded.
 void FailEachStep(const std::function<void()>& extraFaults, bool linkFails) {
   auto counts = CountSteps(extraFaults);
   for (size_t k = 0; k < counts.size(); ++k) {
@@ -114,16 +133,16 @@ void FailEachStep(const std::function<void()>& extraFaults, bool linkFails) {
         EXPECT_EQ(number, 0);
         EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
         EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
-      } else if (step == FileStep::SyncFolder && n == counts[k]) {
-        // The last step follows the rename: the new file is in place whole.
-        EXPECT_EQ(number, 57);
+      } else if (AfterTheNewFileIsInPlace(step, n, counts)) {
+        EXPECT_EQ(number, 0) << "nothing fails once the new file is in place";
         EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
-        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
+        // Only a failed rename of the backup leaves the older one.
+        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), step == FileStep::Rename ? kOlder : kOld);
+        EXPECT_EQ(RowText(0, 22, 10, 19), "Done. The ");
       } else {
         EXPECT_EQ(number, HostErrorNumber(hostErrno));
         EXPECT_EQ(ReadFileBytes("QV.CFG"), kOld);
-        std::string backup = ReadFileBytes("QV-CFG.BAK");
-        EXPECT_TRUE(backup == kOlder || backup == kOld) << backup;
+        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder) << "the older backup is replaced only after the new file";
         EXPECT_EQ(RowText(0, 22, 10, 19), "Working...") << "no completion line";
       }
     }
@@ -193,11 +212,15 @@ TEST(SaveFaultsTest, AKilledSaveLeavesTheOldOrTheCompleteNewFile) {
     std::string now = ReadFileBytes("QV.CFG");
     bool isOld = now == old, isNew = now == expectedNew;
     EXPECT_TRUE(isOld || isNew) << "QV.CFG has " << now.size() << " bytes";
+    // The backup takes its name just after the new file: a kill between the
+    // two renames leaves the older backup (and the previous file under its
+    // temporary name, until the next save). Before the new file is in place
+    // the older backup is always as it was.
     std::string backup = ReadFileBytes("QV-CFG.BAK");
     if (isNew) {
-      EXPECT_TRUE(backup == old);
-    } else {
       EXPECT_TRUE(backup == old || backup == kOlder);
+    } else {
+      EXPECT_EQ(backup, kOlder);
     }
   }
 }
@@ -206,8 +229,9 @@ TEST(SaveFaultsTest, ASymbolicLinkStaysALinkAndItsTargetGetsTheNewFile) {
   TempFolder folder;
   ::mkdir("real", 0755);
   ASSERT_EQ(::symlink("real/quorvan.cfg", "QV.CFG"), 0);
-  Prepare(kOld, "real/quorvan.cfg");
+  WriteFileBytes("real/quorvan.cfg", kOld);
   ::chmod("real/quorvan.cfg", 0600);
+  Prepare(kOld, "real/quorvan.cfg");  // rewritten in place: the mode stays
   EXPECT_EQ(Save(), 0);
   EXPECT_TRUE(IsSymbolicLink("QV.CFG"));
   char target[64] = {};
@@ -273,14 +297,18 @@ TEST(SaveFaultsTest, AFileChangedSinceItWasReadIsError75AndStaysAsItIs) {
   }
 }
 
-TEST(SaveFaultsTest, ChangesAfterTheBlockAreCopiedAsTheyAreNow) {
+TEST(SaveFaultsTest, AChangeAfterTheBlockIsAChangeToo) {
+  // The file is compared as a whole (who it is, its size and times): a line
+  // added after the block since the read is another program's update, which
+  // the save must not overwrite.
   TempFolder folder;
   Prepare();
   std::string changed = kOld + "Added later\r\n";
   WriteFileBytes("QV.CFG", changed);
-  EXPECT_EQ(Save(), 0);
-  EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew + "Added later\r\n");
-  EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), changed);
+  EXPECT_EQ(Save(), 75);
+  EXPECT_EQ(ReadFileBytes("QV.CFG"), changed);
+  EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder);
+  EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
 }
 
 TEST(SaveFaultsTest, AMissingFileAtSaveTimeIsError53) {
@@ -289,6 +317,254 @@ TEST(SaveFaultsTest, AMissingFileAtSaveTimeIsError53) {
   ::unlink("QV.CFG");
   EXPECT_EQ(Save(), 53);
   EXPECT_EQ(FolderListing(), "QV-CFG.BAK");
+}
+
+// The file a run saving set 2 with Slots(first) leaves.
+std::string NewWith(int first) {
+  return CrLf({"; head", "Origin 1:2/3", Inactive(0, "Alpha"), Active(first, "Beta"), "Editor vi", "tail"});
+}
+
+TEST(SaveFaultsTest, TwoRunsSavingAtOnceNeverBothSucceedAndLoseNothing) {
+  constexpr int kTrials = 20;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    TempFolder folder;
+    Prepare();
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const int firsts[2] = {20, 40};
+    pid_t pids[2];
+    for (int run = 0; run < 2; ++run) {
+      pids[run] = fork();
+      if (pids[run] == 0) {
+        // Both runs read the same file, then save at the same moment.
+        ResetProgramState();
+        ConsoleReset();
+        ReadColorSetBlock();
+        chosenIndex = 2;
+        LoadColorSet(2);
+        ColorSlots = Slots(firsts[run]);
+        char byte = 'r';
+        if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) _exit(100);
+        _exit(Save());
+      }
+    }
+    char bytes[2];
+    for (size_t got = 0; got < sizeof bytes;) {
+      ssize_t n = ::read(ready[0], bytes + got, sizeof bytes - got);
+      ASSERT_GT(n, 0) << "a run failed before its save";
+      got += static_cast<size_t>(n);
+    }
+    ASSERT_EQ(::write(go[1], "gg", 2), 2);
+    int results[2];
+    for (int run = 0; run < 2; ++run) {
+      int status = 0;
+      waitpid(pids[run], &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      results[run] = WEXITSTATUS(status);
+    }
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+    int winner = results[0] == 0 ? 0 : 1;
+    EXPECT_EQ(results[winner], 0);
+    EXPECT_EQ(results[1 - winner], 75) << "the later save sees the file changed";
+    EXPECT_EQ(ReadFileBytes("QV.CFG"), NewWith(firsts[winner]));
+    EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
+    EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
+  }
+}
+
+TEST(SaveFaultsTest, ASaveAfterAnotherRunsSaveIsError75) {
+  // The other run saved between this run's read and its save: the file is
+  // another one now, and this run's save would lose that update.
+  TempFolder folder;
+  Prepare();
+  int status = SaveInChild([] { ColorSlots = Slots(40); });
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Save(), 75);
+  EXPECT_EQ(ReadFileBytes("QV.CFG"), NewWith(40));
+  EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
+  EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
+}
+
+TEST(SaveFaultsTest, LeftoversOfAKilledSaveAreRemovedByTheNextOne) {
+  struct Case {
+    const char* name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"QV.CFG.new.Ab3dE9", true},     {"QV-CFG.BAK.Zz9yX8", true},   {"QV.CFG.new.A-3dE9", false},
+      {"QV.CFG.new.Ab3dE", false},     {"QV.CFG.new.Ab3dE9x", false}, {"QV-CFG.BAK.old", false},
+      {"notes.new.Ab3dE9", false},     {"QV.CFG.new.Locked", false},
+  };
+  TempFolder folder;
+  Prepare();
+  for (const Case& c : cases) WriteFileBytes(c.name, "left over");
+  ::mkdir("QV.CFG.new.Folder", 0755);
+  // A save that runs in another process holds its temporary file locked.
+  int held = ::open("QV.CFG.new.Locked", O_RDONLY);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    ::flock(held, LOCK_EX);
+    char byte = 'r';
+    if (::write(ready[1], &byte, 1) != 1) _exit(1);
+    ::pause();
+    _exit(0);
+  }
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(held);
+  EXPECT_EQ(Save(), 0);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FileExists(c.name), !c.removed);
+  }
+  EXPECT_TRUE(FileExists("QV.CFG.new.Folder")) << "only files are removed";
+  EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
+  EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
+}
+
+// nobody's user and group, for the cases that need a second user.
+struct Nobody {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  bool found = false;
+};
+Nobody FindNobody() {
+  Nobody n;
+  if (const passwd* pw = ::getpwnam("nobody")) n = {pw->pw_uid, pw->pw_gid, true};
+  return n;
+}
+
+// Runs body in a child as the user nobody (when we are root) or as ourselves;
+// its result is the child's exit status, 200 when it could not drop.
+int RunAsUnprivileged(const std::function<int()>& body) {
+  Nobody nobody = FindNobody();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (::geteuid() == 0) {
+      if (!nobody.found || ::setgroups(0, nullptr) != 0 || ::setgid(nobody.gid) != 0 || ::setuid(nobody.uid) != 0)
+        _exit(200);
+    }
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 201;
+}
+
+TEST(SaveFaultsTest, AFolderWithoutReadPermissionSavesAndReportsSuccess) {
+  // Write and search permission only: the folder cannot be listed or opened
+  // for its sync. The save must still succeed and say so.
+  if (::geteuid() == 0 && !FindNobody().found) GTEST_SKIP() << "needs the user nobody to drop root's rights";
+  struct Case {
+    const char* what;
+    bool linked;  // QV.CFG a link into the folder without read permission
+  };
+  for (const Case& c : {Case{"QV.CFG in the folder", false}, Case{"QV.CFG a link into it", true}}) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    Nobody nobody = FindNobody();
+    std::string dir = c.linked ? "hidden" : ".";
+    if (c.linked) ::mkdir("hidden", 0755);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(".", nobody.uid, nobody.gid), 0);
+      ASSERT_EQ(::chown(dir.c_str(), nobody.uid, nobody.gid), 0);
+    }
+    int result = RunAsUnprivileged([&] {
+      std::string path = c.linked ? "hidden/quorvan.cfg" : "QV.CFG";
+      if (c.linked && ::symlink(path.c_str(), "QV.CFG") != 0) return 100;
+      Prepare(kOld, path);
+      if (::chmod(dir.c_str(), 0300) != 0) return 101;
+      int number = Save();
+      ::chmod(dir.c_str(), 0755);
+      if (RowText(0, 22, 10, 19) != "Done. The ") return 102;
+      return number;
+    });
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFileBytes(c.linked ? "hidden/quorvan.cfg" : "QV.CFG"), kNew);
+    EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
+    EXPECT_EQ(FolderListing(dir), c.linked ? "quorvan.cfg" : "QV-CFG.BAK QV.CFG");
+  }
+}
+
+TEST(SaveFaultsTest, ASetPastEntry65536OpensAndSavesItself) {
+  constexpr int kSets = 65'540;
+  struct Case {
+    int chosen;
+  };
+  TempFolder folder;
+  std::string file = "; many sets\r\n";
+  for (int i = 1; i <= kSets; ++i) file += Inactive(i % 200, "Set " + std::to_string(i)) + "\r\n";
+  file += "tail\r\n";
+  for (Case c : {Case{32'768}, Case{65'536}, Case{65'537}, Case{kSets}}) {
+    SCOPED_TRACE("set " + std::to_string(c.chosen));
+    ResetProgramState();
+    ConsoleReset();
+    WriteFileBytes("QV.CFG", file);
+    ReadColorSetBlock();
+    ASSERT_EQ(colorSetTable.setCount, kSets);
+    chosenIndex = c.chosen;
+    LoadColorSet(chosenIndex);
+    EXPECT_EQ(setName, "Set " + std::to_string(c.chosen));
+    ColorSlots = Slots(100);
+    EXPECT_EQ(Save(), 0);
+    std::vector<std::string> lines = ReadFileLines("QV.CFG");
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kSets + 2));
+    EXPECT_EQ(lines[static_cast<size_t>(c.chosen)], Active(100, "Set " + std::to_string(c.chosen)));
+    EXPECT_EQ(lines[1], Inactive(1, "Set 1")) << "set 1 is left alone";
+  }
+  // A new set after them all.
+  ResetProgramState();
+  ConsoleReset();
+  WriteFileBytes("QV.CFG", file);
+  ReadColorSetBlock();
+  isNewSet = 1;
+  chosenIndex = kSets + 1;
+  setName = "Newest";
+  ColorSlots = Slots(5);
+  EXPECT_EQ(Save(), 0);
+  std::vector<std::string> lines = ReadFileLines("QV.CFG");
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kSets + 3));
+  EXPECT_EQ(lines[kSets + 1], Active(5, "Newest"));
+}
+
+TEST(SaveFaultsTest, AStopRequestEndsTheReadingOfQvCfg) {
+  // A stop request (SIGTERM here; Ctrl-C, SIGHUP and SIGQUIT alike) ends the
+  // read at its next piece through TerminalLost, however long the file.
+  TempFolder folder;
+  std::string big(4 * 1024 * 1024, 'x');
+  WriteFileBytes("QV.CFG", "; head\r\n" + big + "\r\n" + kOld);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    pid_t pid = fork();
+    if (pid == 0) {
+      ResetProgramState();
+      ConsoleReset();
+      StopInstall();
+      ::raise(sig);
+      try {
+        ReadColorSetBlock();
+      } catch (const TerminalLost&) {
+        _exit(RowText(0, 1, 20, 36) == "Reading QV.CFG..." ? 10 : 11);
+      } catch (...) {
+        _exit(12);
+      }
+      _exit(13);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself (status " << status << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 10);
+  }
 }
 
 }  // namespace

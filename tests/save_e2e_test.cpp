@@ -1,0 +1,309 @@
+// The save and the read of QV.CFG through the real program in a terminal:
+// two runs saving the same file at once, leftovers of a killed save, a set
+// past entry 65,536, the owner of a file saved by root, a folder without read
+// permission; a FIFO, a device and a very long read ended by stop signals,
+// and out of memory while reading. The terminal must come back in order and
+// QV.CFG must be the old file or the complete new one.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPlain = "% Colors     7  15 112  11  48   7 112  15 112    8  Plain Grey";
+const std::string kHarbour = "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights";
+const std::string kHead = "; reader setup\r\nUsername      Jo Doe\r\n";
+const std::string kTail = "; end of schemes\r\nAreafile      AREAS.BBS\r\n";
+const std::string kCfg = kHead + kPlain + "\r\n" + kHarbour + "\r\n" + kTail;
+
+const char* kTitle = "Current Colors Defined";
+const char* kPrompt = "Do you want to write the new values to QV.CFG ?";
+const char* kDone = "Done. The old QV.CFG file is renamed to QV-CFG.BAK";
+const char* kError = "An unexpected error occurred. Error Nr: ";
+const char* kEditor = "Area-Description";
+const char* kReading = "Reading QV.CFG...";
+const char* kNotFound = "Sorry,  can't find QV.CFG";
+constexpr int kPromptlyMs = 3000;  // a generous limit for "at once"
+
+// A folder of its own for runs that share it or need files made by hand;
+// removed at the end.
+struct SharedFolder {
+  std::string path;
+  SharedFolder() {
+    std::string pattern = (fs::temp_directory_path() / "qv-save-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~SharedFolder() {
+    std::error_code ignored;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path, ignored);
+  }
+  std::string At(const std::string& name) const { return path + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(At(name), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(At(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+// The terminal as the program must leave it.
+void ExpectRestored(Pty& pty, const std::string& how) {
+  EXPECT_FALSE(pty.AltScreen()) << how;
+  EXPECT_EQ(pty.MouseMode(), VTERM_PROP_MOUSE_NONE) << how;
+  EXPECT_TRUE(pty.CursorVisible()) << how;
+}
+
+// Opens the entry at row `entry` of the list (0 is "Add New Color"), steps
+// slot 1 with the keys and answers Y at the prompt, without waiting for the
+// result.
+void OpenEditAndConfirm(Pty& pty, int entry, const std::vector<std::string>& keys) {
+  ASSERT_TRUE(pty.WaitText(kTitle)) << pty.ScreenText();
+  for (int i = 0; i < entry; ++i) pty.Key("Down");
+  pty.Key("Enter");
+  ASSERT_TRUE(pty.WaitText(kEditor)) << pty.ScreenText();
+  for (const std::string& k : keys) pty.Key(k);
+  pty.Key("Esc");
+  ASSERT_TRUE(pty.WaitText(kPrompt)) << pty.ScreenText();
+}
+
+// Waits for the completion line or the error screen; true for completion.
+bool WaitSaveResult(Pty& pty, std::string& screen) {
+  for (int waited = 0; waited < 20000; waited += 50) {
+    if (pty.Contains(kDone) || pty.Contains(kError)) break;
+    pty.WaitOutput(50);
+  }
+  screen = pty.ScreenText();
+  return pty.Contains(kDone);
+}
+
+TEST(SaveE2E, TwoRunsSavingAtOnceNeverBothSucceed) {
+  constexpr int kTrials = 4;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    SharedFolder folder;
+    folder.Write("QV.CFG", kCfg);
+    Pty first({.folder = folder.path});
+    Pty second({.folder = folder.path});
+    OpenEditAndConfirm(first, 1, {"F1"});
+    OpenEditAndConfirm(second, 2, {"F2"});
+    first.Key("Y");
+    second.Key("Y");
+    std::string firstScreen, secondScreen;
+    bool firstDone = WaitSaveResult(first, firstScreen);
+    bool secondDone = WaitSaveResult(second, secondScreen);
+    EXPECT_NE(firstDone, secondDone) << firstScreen << secondScreen;
+    Pty& loser = firstDone ? second : first;
+    EXPECT_TRUE(loser.Contains(std::string(kError) + " 75")) << loser.ScreenText();
+    first.Key("x");
+    second.Key("x");
+    EXPECT_EQ(first.WaitExit(), 0);
+    EXPECT_EQ(second.WaitExit(), 0);
+    ExpectRestored(first, "first run");
+    ExpectRestored(second, "second run");
+    // The winner's set is saved and active; the backup is the file both read.
+    std::string saved = folder.Read("QV.CFG");
+    std::string winnerName = firstDone ? "Plain Grey" : "Harbour Lights";
+    std::string loserName = firstDone ? "Harbour Lights" : "Plain Grey";
+    EXPECT_NE(saved.find("  Colors  " + std::string(firstDone ? "   8  15 112" : "  30  16 112")), std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find(winnerName), std::string::npos);
+    EXPECT_NE(saved.find(loserName), std::string::npos);
+    EXPECT_EQ(folder.Read("QV-CFG.BAK"), kCfg);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QV-CFG.BAK", "QV.CFG"}));
+  }
+}
+
+TEST(SaveE2E, ALeftoverOfAKilledSaveIsRemovedByTheNextSave) {
+  SharedFolder folder;
+  folder.Write("QV.CFG", kCfg);
+  folder.Write("QV.CFG.new.k1LLed", "half a file");
+  folder.Write("QV-CFG.BAK.k1LLed", "half a backup");
+  folder.Write("QV.CFG.new.keep-me", "not ours");
+  Pty pty({.folder = folder.path});
+  OpenEditAndConfirm(pty, 1, {"F1"});
+  pty.Key("Y");
+  ASSERT_TRUE(pty.WaitText(kDone)) << pty.ScreenText();
+  pty.Key("x");
+  EXPECT_EQ(pty.WaitExit(), 0);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QV-CFG.BAK", "QV.CFG", "QV.CFG.new.keep-me"}));
+  EXPECT_EQ(folder.Read("QV-CFG.BAK"), kCfg);
+}
+
+TEST(SaveE2E, ASetPastEntry65536IsOpenedAndSaved) {
+  constexpr int kSets = 65'537;
+  std::string file = kHead;
+  for (int i = 1; i <= kSets; ++i) {
+    std::string name = "Set " + std::to_string(i);
+    file += (i == 1 ? "  " : "% ") + kPlain.substr(2, 51) + name + "\r\n";
+  }
+  file += kTail;
+  SharedFolder folder;
+  folder.Write("QV.CFG", file);
+  Pty pty({.folder = folder.path});
+  ASSERT_TRUE(pty.WaitText(kTitle, 30000)) << pty.ScreenText();
+  // Down to the last entry, in batches that the program takes in as they come.
+  constexpr int kBatch = 512;
+  std::string down = "\x1bOB";  // Down in the application cursor mode the program sets
+  for (int sent = 0; sent < kSets;) {
+    int n = std::min(kBatch, kSets - sent);
+    std::string keys;
+    for (int i = 0; i < n; ++i) keys += down;
+    pty.Send(keys);
+    sent += n;
+    pty.WaitQuiet(20, 20000);
+  }
+  ASSERT_TRUE(pty.WaitText("Set 65537", 30000)) << pty.ScreenText();
+  pty.Key("Enter");
+  ASSERT_TRUE(pty.WaitText(kEditor, 30000)) << pty.ScreenText();
+  pty.Key("F1");
+  pty.Key("Esc");
+  ASSERT_TRUE(pty.WaitText(kPrompt)) << pty.ScreenText();
+  pty.Key("Y");
+  ASSERT_TRUE(pty.WaitText(kDone, 30000)) << pty.ScreenText();
+  pty.Key("x");
+  EXPECT_EQ(pty.WaitExit(), 0);
+  std::string saved = folder.Read("QV.CFG");
+  EXPECT_NE(saved.find("\r\n  Colors     8  15 112  11  48   7 112  15 112    8  Set 65537\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("\r\n% Colors     7  15 112  11  48   7 112  15 112    8  Set 1\r\n"), std::string::npos)
+      << "set 1 is marked inactive, not overwritten";
+  EXPECT_EQ(folder.Read("QV-CFG.BAK"), file);
+}
+
+TEST(SaveE2E, ASaveByRootKeepsTheUsersOwnerAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the file belongs to another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "needs the user nobody as the file's owner";
+  SharedFolder folder;
+  folder.Write("QV.CFG", kCfg);
+  ASSERT_EQ(::chown(folder.At("QV.CFG").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::chmod(folder.At("QV.CFG").c_str(), 0600), 0);
+  Pty pty({.folder = folder.path});
+  OpenEditAndConfirm(pty, 1, {"F1"});
+  pty.Key("Y");
+  ASSERT_TRUE(pty.WaitText(kDone)) << pty.ScreenText();
+  pty.Key("x");
+  EXPECT_EQ(pty.WaitExit(), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.At("QV.CFG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, nobody->pw_uid);
+  EXPECT_EQ(st.st_gid, nobody->pw_gid);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_NE(folder.Read("QV.CFG"), kCfg);
+}
+
+TEST(SaveE2E, AFolderWithoutReadPermissionSavesAndSaysDone) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder; the unit test drops to nobody for this case";
+  SharedFolder folder;
+  folder.Write("QV.CFG", kCfg);
+  Pty pty({.folder = folder.path});
+  OpenEditAndConfirm(pty, 1, {"F1"});
+  ASSERT_EQ(::chmod(folder.path.c_str(), 0300), 0);
+  pty.Key("Y");
+  std::string screen;
+  EXPECT_TRUE(WaitSaveResult(pty, screen)) << screen;
+  pty.Key("x");
+  EXPECT_EQ(pty.WaitExit(), 0);
+  ::chmod(folder.path.c_str(), 0700);
+  EXPECT_EQ(folder.Read("QV-CFG.BAK"), kCfg);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QV-CFG.BAK", "QV.CFG"}));
+}
+
+// A QV.CFG that is no regular file, and the signal that ends the run.
+struct NotAFileCase {
+  const char* what;
+  const char* target;  // "fifo" is made in the folder
+  int signal;
+};
+
+TEST(SaveE2E, AFifoOrADeviceAsQvCfgGivesTheStartUpScreenAtOnce) {
+  const NotAFileCase cases[] = {
+      {"a FIFO, SIGTERM", "fifo", SIGTERM},
+      {"a FIFO, Ctrl-C", "fifo", SIGINT},
+      {"/dev/zero, SIGTERM", "/dev/zero", SIGTERM},
+      {"/dev/zero, SIGHUP", "/dev/zero", SIGHUP},
+      {"/dev/null, SIGQUIT", "/dev/null", SIGQUIT},
+      {"a folder, SIGTERM", "folder", SIGTERM},
+  };
+  for (const NotAFileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SharedFolder folder;
+    ASSERT_EQ(::mkfifo(folder.At("fifo").c_str(), 0644), 0);
+    ::mkdir(folder.At("folder").c_str(), 0755);
+    ASSERT_EQ(::symlink(c.target, folder.At("QV.CFG").c_str()), 0);
+    Pty pty({.folder = folder.path});
+    ASSERT_TRUE(pty.WaitText(kNotFound, kPromptlyMs)) << pty.ScreenText();
+    EXPECT_TRUE(pty.Contains(kReading));
+    pty.Signal(c.signal);
+    EXPECT_EQ(pty.WaitExit(kPromptlyMs), 0) << "SIGQUIT too ends the run like SIGTERM";
+    ExpectRestored(pty, c.what);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QV.CFG", "fifo", "folder"})) << "no core file";
+  }
+}
+
+TEST(SaveE2E, AStopSignalEndsAVeryLongReadAtOnce) {
+  // A QV.CFG of 16 GB (sparse: NUL bytes, dropped by the reading rules) takes
+  // many seconds to read; the reading message is on the screen meanwhile and
+  // a stop signal ends the run at once with the terminal restored.
+  constexpr off_t kSize = 16LL * 1024 * 1024 * 1024;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    SharedFolder folder;
+    folder.Write("QV.CFG", "; head\r\n");
+    ASSERT_EQ(::truncate(folder.At("QV.CFG").c_str(), kSize), 0);
+    Pty pty({.folder = folder.path});
+    ASSERT_TRUE(pty.WaitText(kReading, kPromptlyMs)) << "the message comes before the read";
+    pty.Signal(sig);
+    int status = pty.WaitExit(kPromptlyMs);
+    if (status == -1) pty.Signal(SIGKILL);
+    EXPECT_EQ(status, 0) << "the read ends at the signal";
+    ExpectRestored(pty, "stopped read");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QV.CFG"})) << "no core file";
+  }
+}
+
+TEST(SaveE2E, OutOfMemoryWhileReadingIsError7) {
+  // A block line of 512 MB under a limit of 256 MB of address space.
+  SharedFolder folder;
+  {
+    std::ofstream out(folder.At("QV.CFG"), std::ios::binary);
+    out << kHead << kPlain;
+    std::string piece(1024 * 1024, 'n');
+    for (int i = 0; i < 512; ++i) out << piece;
+    out << "\r\n" << kTail;
+  }
+  Pty pty({.program = "/bin/sh",
+           .args = {"-c", std::string("ulimit -v 262144 && exec ") + QV_BINARY},
+           .folder = folder.path});
+  ASSERT_TRUE(pty.WaitText(std::string(kError) + " 7", 30000)) << pty.ScreenText();
+  EXPECT_FALSE(pty.Contains(kNotFound));
+  pty.Key("x");
+  EXPECT_EQ(pty.WaitExit(), 0);
+  ExpectRestored(pty, "out of memory");
+}
+
+}  // namespace
