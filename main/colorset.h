@@ -3,6 +3,8 @@
 // file safely with the previous one kept as QV-CFG.BAK.
 #pragma once
 
+#include "console/error.h"
+
 #include <string>
 #include <string_view>
 
@@ -15,7 +17,7 @@ inline constexpr const char* kBackupFile = "QV-CFG.BAK";
 // Thrown by ReadColorSetBlock after the missing-block message: the program is
 // to end now (terminal restored, exit status 0). It is no error: the program
 // flow catches it, no error trap does.
-struct ProgramEnd {};
+struct ProgramEnd : RunEnd {};
 
 // The message of a QV.CFG without a colour-set block.
 inline constexpr const char* kNoBlockMessage = "Sorry, can't find the Colors configuration line in QV.CFG...";

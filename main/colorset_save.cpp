@@ -63,14 +63,14 @@ const std::string kBackupPrefix = std::string(kBackupFile) + ".";
 // again and compared too.
 void colorset_save_check(InputFile& source, const std::string& target, const ColorSetTable& table,
                          bool block) {
-  if (!SameIdentity(IdentityOf(source), table.source) || !PathNamesFile(target, source)) RaiseError(75);
+  if (!SameIdentity(IdentityOf(source), table.source) || !PathNamesFile(target, source)) RaiseError(err::kPathAccess);
   if (!block) return;
   SeekFile(source, table.blockStart);
   std::string line;
   for (int i = 1; i <= table.setCount; ++i) {
-    if (AtEndOfFile(source)) RaiseError(75);
+    if (AtEndOfFile(source)) RaiseError(err::kPathAccess);
     ReadLineInto(source, line);
-    if (line != table.readText[i]) RaiseError(75);
+    if (line != table.readText[i]) RaiseError(err::kPathAccess);
   }
 }
 
@@ -102,9 +102,9 @@ void colorset_save_write_new(OutputFile& out, InputFile& source, const ColorSetT
 void colorset_save_check_backup() {
   FileStatus backup = StatusOfLink(kBackupFile);
   if (!backup.exists) return;
-  if (!backup.regular) RaiseError(75);
+  if (!backup.regular) RaiseError(err::kPathAccess);
   FileStatus here = StatusOfLink(".");
-  if (here.sticky && !backup.mine && !here.mine) RaiseError(70);
+  if (here.sticky && !backup.mine && !here.mine) RaiseError(err::kPermissionDenied);
 }
 
 // Makes a second name "QV-CFG.BAK.XXXXXX" in the current folder for the

@@ -131,7 +131,7 @@ int ErrorNumberOf(const std::exception_ptr& failure) {
   } catch (const std::bad_alloc&) {
     return err::kOutOfMemory;
   } catch (...) {
-    return 51;
+    return err::kInternal;
   }
 }
 

@@ -28,8 +28,7 @@ namespace {
 constexpr size_t files_chunk = 64 * 1024;  // bytes per read and per write
 constexpr size_t files_scan_chunk = 1024 * 1024;  // bytes per read of RangeIsVerbatim
 constexpr size_t files_suffix_length = 6;  // the XXXXXX of a temporary name
-constexpr int files_not_regular = 75;      // the error of a FIFO, device or folder
-constexpr char files_ctrl_z = 26;
+constexpr int files_not_regular = err::kPathAccess;      // the error of a FIFO, device or folder
 
 // One row of the host error table.
 struct files_errno_row {
@@ -41,13 +40,15 @@ struct files_errno_row {
 // missing folder turns it into 76 (see HostErrorNumber). Anything else is
 // kOtherFileError.
 constexpr files_errno_row files_errno_table[] = {
-    {ENOENT, 53},       {EACCES, 70},      {EPERM, 70},     {ENOSPC, 61},
-    {EFBIG, 61},        {EDQUOT, 61},      {EMFILE, 67},    {ENFILE, 67},
-    {ENAMETOOLONG, 64}, {EINVAL, 64},      {EILSEQ, 64},    {EIO, 57},
-    {EXDEV, 74},        {EEXIST, 58},      {ENOMEM, 7},     {ENXIO, 71},
-    {ENODEV, 71},       {ENOMEDIUM, 71},   {EMEDIUMTYPE, 72}, {EISDIR, 75},
-    {ENOTDIR, 75},      {EROFS, 75},       {ELOOP, 75},     {EBUSY, 75},
-    {ETXTBSY, 75},      {ENOTEMPTY, 75},   {EBADF, 75},
+    {ENOENT, err::kFileNotFound}, {EACCES, err::kPermissionDenied}, {EPERM, err::kPermissionDenied},
+    {ENOSPC, err::kDiskFull}, {EFBIG, err::kDiskFull}, {EDQUOT, err::kDiskFull},
+    {EMFILE, err::kTooManyFiles}, {ENFILE, err::kTooManyFiles}, {ENAMETOOLONG, err::kBadFileName},
+    {EINVAL, err::kBadFileName}, {EILSEQ, err::kBadFileName}, {EIO, err::kDeviceIo},
+    {EXDEV, err::kRenameAcrossDisks}, {EEXIST, err::kFileExists}, {ENOMEM, err::kOutOfMemory},
+    {ENXIO, err::kDiskNotReady}, {ENODEV, err::kDiskNotReady}, {ENOMEDIUM, err::kDiskNotReady},
+    {EMEDIUMTYPE, err::kMediaError}, {EISDIR, err::kPathAccess}, {ENOTDIR, err::kPathAccess},
+    {EROFS, err::kPathAccess}, {ELOOP, err::kPathAccess}, {EBUSY, err::kPathAccess},
+    {ETXTBSY, err::kPathAccess}, {ENOTEMPTY, err::kPathAccess}, {EBADF, err::kPathAccess},
 };
 
 // One injected fault.
@@ -84,7 +85,7 @@ bool files_fault(FileStep step) {
 }
 
 // True for the bytes that the line reader must look at one by one.
-constexpr std::array<char, 4> files_special_bytes = {'\r', '\n', '\0', files_ctrl_z};
+constexpr std::array<char, 4> files_special_bytes = {'\r', '\n', '\0', kEndOfTextByte};
 constexpr size_t files_unknown = static_cast<size_t>(-1);
 
 // The position of the first special byte at or after file.pos in the buffer,
@@ -141,7 +142,7 @@ int files_peek(InputFile& file) {
       ++file.irregular;
       continue;
     }
-    if (c == files_ctrl_z) {
+    if (c == kEndOfTextByte) {
       file.ended = true;
       break;
     }
@@ -189,7 +190,7 @@ std::string files_join(const std::string& folder, const std::string& name) {
 // then each CR LF is a plain line end. (SkipLinesUntil checks the CRs itself,
 // one by one as it meets them.)
 bool files_plain_crlf(const char* data, size_t size, bool crs = true) {
-  if (std::memchr(data, 0, size) != nullptr || std::memchr(data, files_ctrl_z, size) != nullptr) return false;
+  if (std::memchr(data, 0, size) != nullptr || std::memchr(data, kEndOfTextByte, size) != nullptr) return false;
   for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', data + size - p))); ++p)
     if (p == data || p[-1] != '\r') return false;
   if (!crs) return true;
@@ -215,7 +216,7 @@ void files_find_clean(InputFile& file) {
 // handed over); error 62 past the end. Counts the line's irregular places.
 template <typename Sink>
 void files_take_line(InputFile& file, Sink&& sink) {
-  if (files_peek(file) < 0) RaiseError(62);
+  if (files_peek(file) < 0) RaiseError(err::kPastEnd);
   file.afterLoneLf = false;
   while (true) {
     if (file.pos >= file.buffer.size() && files_peek(file) < 0) break;
@@ -286,6 +287,16 @@ void files_copy_attributes(int from, int to) {
     if (std::find(names.begin(), names.end(), name) == names.end()) ::fremovexattr(to, name.c_str());
 }
 
+// Closes fd (the last step of both kinds of file); a failure is raised for path.
+void files_close(int fd, const std::string& path) {
+  if (files_fault(FileStep::Close)) {
+    int err = errno;
+    ::close(fd);
+    files_raise(err, path);
+  }
+  if (::close(fd) != 0 && errno != EINTR) files_raise(errno, path);
+}
+
 }  // namespace
 
 InputFile::~InputFile() {
@@ -299,7 +310,7 @@ OutputFile::~OutputFile() {
 int HostErrorNumber(int hostErrno, const std::string& path) {
   for (const files_errno_row& row : files_errno_table) {
     if (row.hostErrno != hostErrno) continue;
-    if (hostErrno == ENOENT && !path.empty() && !FileExists(FolderOf(path))) return 76;
+    if (hostErrno == ENOENT && !path.empty() && !FileExists(FolderOf(path))) return err::kPathNotFound;
     return row.number;
   }
   return kOtherFileError;
@@ -452,7 +463,7 @@ bool files_plain_range(InputFile& file, long long from, long long& end, std::str
     size_t size = static_cast<size_t>(n);
     const char* data = chunk.data();
     bool stop = size == 0;
-    if (const void* z = std::memchr(data, files_ctrl_z, size)) {
+    if (const void* z = std::memchr(data, kEndOfTextByte, size)) {
       size = static_cast<size_t>(static_cast<const char*>(z) - data);
       stop = true;
     }
@@ -496,7 +507,7 @@ bool RangeIsVerbatim(InputFile& file, long long from, long long& end) {
     size_t size = static_cast<size_t>(n);
     const char* data = chunk.data();
     bool stop = size == 0;
-    if (const void* z = std::memchr(data, files_ctrl_z, size)) {
+    if (const void* z = std::memchr(data, kEndOfTextByte, size)) {
       size = static_cast<size_t>(static_cast<const char*>(z) - data);
       stop = true;
     }
@@ -561,7 +572,7 @@ void CopyRange(InputFile& file, long long from, long long to, OutputFile& out) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) files_raise(errno, out.path);
-    if (n == 0) RaiseError(62);  // the file is shorter than it was
+    if (n == 0) RaiseError(err::kPastEnd);  // the file is shorter than it was
   }
 }
 
@@ -626,12 +637,7 @@ void CloseFile(InputFile& file) {
   file.fd = -1;
   file.buffer.clear();
   file.buffer.shrink_to_fit();
-  if (files_fault(FileStep::Close)) {
-    int err = errno;
-    ::close(fd);
-    files_raise(err, file.path);
-  }
-  if (::close(fd) != 0 && errno != EINTR) files_raise(errno, file.path);
+  files_close(fd, file.path);
 }
 
 void CreateForWriting(OutputFile& file, const std::string& path) {
@@ -739,12 +745,7 @@ void CloseFile(OutputFile& file) {
   }
   int fd = file.fd;
   file.fd = -1;
-  if (files_fault(FileStep::Close)) {
-    int err = errno;
-    ::close(fd);
-    files_raise(err, file.path);
-  }
-  if (::close(fd) != 0 && errno != EINTR) files_raise(errno, file.path);
+  files_close(fd, file.path);
 }
 
 void CloseFileQuietly(OutputFile& file) {
@@ -769,11 +770,6 @@ void RenameFile(const std::string& from, const std::string& to) {
 
 bool RenameFileQuietly(const std::string& from, const std::string& to) {
   return !files_fault(FileStep::Rename) && ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-void LinkFile(const std::string& existing, const std::string& newPath) {
-  if (files_fault(FileStep::Link) || ::link(existing.c_str(), newPath.c_str()) != 0)
-    files_raise(errno, existing);
 }
 
 std::string LinkToTempName(const std::string& existing, const std::string& folder,

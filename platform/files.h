@@ -23,6 +23,8 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include "console/error.h"
+
 // A text file open for reading.
 struct InputFile {
   int fd = -1;
@@ -165,8 +167,6 @@ void DeleteFileQuietly(const std::string& path);
 void RenameFile(const std::string& from, const std::string& to);
 // The same; false in place of an error.
 bool RenameFileQuietly(const std::string& from, const std::string& to);
-// Makes a second name newPath for the file existing.
-void LinkFile(const std::string& existing, const std::string& newPath);
 // Makes a second name "<prefix>XXXXXX" in folder for the file existing and
 // returns it.
 std::string LinkToTempName(const std::string& existing, const std::string& folder,
@@ -192,6 +192,9 @@ struct FileStatus {
   bool sticky = false;  // a folder where only owners may remove or replace names
   bool mine = false;    // owned by the effective user, or that user is root
 };
+// The byte that ends a text file wherever it stands (Ctrl-Z).
+inline constexpr char kEndOfTextByte = 26;
+
 // The status of path; never raises.
 FileStatus StatusOfLink(const std::string& path);
 // True when path exists (links followed); never raises.
@@ -201,7 +204,7 @@ bool FileExists(const std::string& path);
 // only to tell a missing folder, 76, from a missing file, 53).
 int HostErrorNumber(int hostErrno, const std::string& path = "");
 // The number given to a host error that fits no row of the table.
-inline constexpr int kOtherFileError = 75;
+inline constexpr int kOtherFileError = err::kPathAccess;
 
 // The kinds of file operation that the fault seam can make fail.
 enum class FileStep {
