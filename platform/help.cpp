@@ -163,11 +163,12 @@ void help_caption(int row, int left, int width, const std::string& text, int att
 
 // Shows a message with "Press any key to continue " and waits for a key.
 void help_message(const std::string& text, const HelpColors& colors) {
-  OpenWindow(kMessageTop, kMessageLeft, kMessageHeight, kMessageWidth, colors.attr, 4, 4, -1);
+  OpenWindow(kMessageTop, kMessageLeft, kMessageHeight, kMessageWidth, colors.attr, kWindowFrameStyle, kWindowShadowStyle,
+             kDefaultDelay);
   PrintAt(kMessageTop + 1, kMessageLeft + 2, text, colors.attr);
   PrintAt(kMessageTop + 3, kMessageLeft + 2, "Press any key to continue ", colors.attr);
   WaitKey();
-  CloseWindow(-1);
+  CloseWindow(kDefaultDelay);
 }
 
 // Shows one topic in the scrolling window until Esc; false when it cannot be read.
@@ -177,7 +178,8 @@ bool help_show_topic(const fs::path& folder, const HelpFile& file, const HelpCol
     help_message("Can't read selected Help topic", colors);
     return false;
   }
-  OpenWindow(kTopicTop, kTopicLeft, kTopicHeight, kTopicWidth, colors.attr, 4, 4, -1);
+  OpenWindow(kTopicTop, kTopicLeft, kTopicHeight, kTopicWidth, colors.attr, kWindowFrameStyle, kWindowShadowStyle,
+             kDefaultDelay);
   help_caption(kTopicTop, kTopicLeft, kTopicWidth, " " + file.topic + " ", colors.attr);
   help_caption(kTopicTop + kTopicHeight - 1, kTopicLeft, kTopicWidth,
                " \x18\x19 PgUp PgDn Home End: scroll   Esc: back ", colors.attr);
@@ -199,7 +201,7 @@ bool help_show_topic(const fs::path& folder, const HelpFile& file, const HelpCol
     if (k == key::kEnd) top = lastTop;
     top = std::clamp(top, 0, lastTop);
   }
-  CloseWindow(-1);
+  CloseWindow(kDefaultDelay);
   return true;
 }
 
@@ -207,7 +209,8 @@ bool help_show_topic(const fs::path& folder, const HelpFile& file, const HelpCol
 // shows the topic, Esc leaves.
 void help_list(const fs::path& folder, const std::vector<HelpFile>& files, const HelpColors& colors,
                const std::string& title) {
-  OpenWindow(kListTop, kListLeft, kListHeight, kListWidth, colors.attr, 4, 4, -1);
+  OpenWindow(kListTop, kListLeft, kListHeight, kListWidth, colors.attr, kWindowFrameStyle, kWindowShadowStyle,
+             kDefaultDelay);
   help_caption(kListTop, kListLeft, kListWidth, title.empty() ? " Help " : " " + title + " ", colors.attr);
   help_caption(kListTop + 2, kListLeft, kListWidth, "Information is available on the following topics",
                colors.attr);
@@ -235,7 +238,7 @@ void help_list(const fs::path& folder, const std::vector<HelpFile>& files, const
     sel = std::clamp(sel, 0, count - 1);
     top = std::clamp(top, 0, std::max(0, count - kListRows));
   }
-  CloseWindow(-1);
+  CloseWindow(kDefaultDelay);
 }
 
 }  // namespace
