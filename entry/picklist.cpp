@@ -125,7 +125,8 @@ void picklist_bar(const PickList& dialog, int attr) {
 
 // Thumb and track after the list has scrolled.
 void picklist_scroll_bar(const PickList& dialog) {
-  for (int r = kTrackTop; r <= kTrackBottom; ++r) PrintAt(r, dialog.scrollBarColumn, std::string(1, kTrack), kTrackAttr);
+  for (int r = kTrackTop; r <= kTrackBottom; ++r)
+    PrintAt(r, dialog.scrollBarColumn, std::string(1, kTrack), kTrackAttr);
   int thumbRow = std::min(kTrackBottom, (dialog.selected - dialog.lowerBound) / dialog.thumbStep + kTrackTop);
   PrintAt(thumbRow, dialog.scrollBarColumn, std::string(1, kThumb), kTrackAttr);
 }
@@ -325,7 +326,8 @@ void PickListDialog(int& choice, std::string& title, const std::vector<std::stri
   dialog.count = static_cast<int>(entries.size());
   dialog.upperBound = dialog.lowerBound + dialog.count - 1;
   dialog.itemWidth = kMinItemWidth;
-  for (const std::string& entry : entries) dialog.itemWidth = std::max(dialog.itemWidth, static_cast<int>(entry.size()));
+  for (const std::string& entry : entries)
+    dialog.itemWidth = std::max(dialog.itemWidth, static_cast<int>(entry.size()));
   dialog.itemWidth = std::min(dialog.itemWidth, kMaxItemWidth);
 
   int colorFlag = 0, screenMode = 0, videoMemoryKB = 0;
