@@ -150,32 +150,32 @@ void picklist_draw(const PickList& dialog, const std::string& title) {
   PrintAt(kTitleRow, kTitleMiddle - static_cast<int>(title.size()) / 2, title, dialog.attr);
   PrintAt(kOkRow, dialog.buttonColumn + kOkLabelOffset, "OK", dialog.attr);
   PrintAt(kCancelRow, dialog.buttonColumn + kCancelLabelOffset, "Cancel", dialog.attr);
-  int bar = dialog.scrollBarColumn;
-  PrintAt(kUpArrowRow, bar, std::string(1, kUpArrow), kArrowAttr);
-  PrintAt(kTrackTop, bar, std::string(1, kThumb), kTrackAttr);
-  for (int r = kTrackTop + 1; r <= kTrackBottom; ++r) PrintAt(r, bar, std::string(1, kTrack), kTrackAttr);
-  PrintAt(kDownArrowRow, bar, std::string(1, kDownArrow), kArrowAttr);
+  int scrollBar = dialog.scrollBarColumn;
+  PrintAt(kUpArrowRow, scrollBar, std::string(1, kUpArrow), kArrowAttr);
+  PrintAt(kTrackTop, scrollBar, std::string(1, kThumb), kTrackAttr);
+  for (int r = kTrackTop + 1; r <= kTrackBottom; ++r) PrintAt(r, scrollBar, std::string(1, kTrack), kTrackAttr);
+  PrintAt(kDownArrowRow, scrollBar, std::string(1, kDownArrow), kArrowAttr);
 }
 
 // Fills the hot zones, each by the cells it covers.
 void picklist_fill_zones(PickList& dialog) {
   int faceLeft = dialog.buttonColumn + kFaceOffset, faceRight = faceLeft + kFaceWidth - 1;
-  int bar = dialog.scrollBarColumn;
+  int scrollBar = dialog.scrollBarColumn;
   dialog.hotZones = {{
       // the list rows, from two columns left of the inside to one short of its right end
       picklist_zone(kListTop, dialog.left + 2, kListBottom, dialog.listRight - 1),
       picklist_zone(kOkRow, faceLeft, kOkRow, faceRight),
       picklist_zone(kCancelRow, faceLeft, kCancelRow, faceRight),
-      picklist_zone(kUpArrowRow, bar, kUpArrowRow, bar),
-      picklist_zone(kDownArrowRow, bar, kDownArrowRow, bar),
+      picklist_zone(kUpArrowRow, scrollBar, kUpArrowRow, scrollBar),
+      picklist_zone(kDownArrowRow, scrollBar, kDownArrowRow, scrollBar),
   }};
 }
 
 // The zone (kZoneList..kZoneDown) that strictly encloses (x, y) first, or kZoneNone.
 int picklist_zone_hit(const PickList& dialog, int x, int y) {
   for (size_t i = 0; i < dialog.hotZones.size(); ++i) {
-    const HotZone& z = dialog.hotZones[i];
-    if (y > z.yLow && y < z.yHigh && x > z.xLow && x < z.xHigh) return static_cast<int>(i) + kZoneList;
+    const HotZone& zone = dialog.hotZones[i];
+    if (y > zone.yLow && y < zone.yHigh && x > zone.xLow && x < zone.xHigh) return static_cast<int>(i) + kZoneList;
   }
   return kZoneNone;
 }

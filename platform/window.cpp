@@ -52,11 +52,11 @@ void window_grow(int top, int left, int height, int width, int attr, int delay) 
   int stepMs = delay < 0 ? kDefaultStepMs : delay;  // kDefaultDelay, or any negative delay
   if (stepMs == 0) return;
   for (int step = 1; step < kGrowSteps; ++step) {
-    int h = std::max(1, height * step / kGrowSteps);
-    int w = std::max(1, width * step / kGrowSteps);
-    int t = top + (height - h) / 2;
-    int l = left + (width - w) / 2;
-    window_blank(t, l, t + h - 1, l + w - 1, attr);
+    int stepHeight = std::max(1, height * step / kGrowSteps);
+    int stepWidth = std::max(1, width * step / kGrowSteps);
+    int stepTop = top + (height - stepHeight) / 2;
+    int stepLeft = left + (width - stepWidth) / 2;
+    window_blank(stepTop, stepLeft, stepTop + stepHeight - 1, stepLeft + stepWidth - 1, attr);
     ConsolePresent();
     std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
   }
