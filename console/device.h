@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 constexpr int kRows = 25;
@@ -68,6 +69,10 @@ struct ConsoleDevice {
   virtual void SetMouseReporting(bool on) { (void)on; }
   // Whether the terminal shows colours (false: a monochrome rendering).
   virtual bool HasColors() { return true; }
+  // The display adapter's detection code when the device stands for a
+  // particular adapter; none for a terminal, whose adapter the toolkit's
+  // detection derives from HasColors.
+  virtual std::optional<uint16_t> AdapterCode() { return std::nullopt; }
 };
 
 // A device that shows nothing and has no input: waits return at once, a wait

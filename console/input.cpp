@@ -2,6 +2,7 @@
 #include "console/input.h"
 
 #include <deque>
+#include <vector>
 
 #include "console/console.h"
 
@@ -13,9 +14,9 @@ MouseButtons mouse;
 // change of a button at a time, so that every press and every release is seen
 // by some poll, however quickly they come after one another.
 std::deque<InputEvent> mouseEvents;
-constexpr size_t kMouseQueueLimit = 64;
+constexpr size_t kMouseQueueLimit = 64;  // beyond it the oldest report is dropped
 uint64_t eventCount = 0;
-std::vector<InputEvent> pending;
+std::vector<InputEvent> pending;  // what one read of the device delivered
 
 // Takes in the events that the device delivered.
 void input_take(const std::vector<InputEvent>& events) {
@@ -46,11 +47,13 @@ bool input_read(int timeoutMs) {
 
 }  // namespace
 
+// Takes in what the device has without waiting, unless a key is already queued.
 bool InputKeyQueued() {
   if (keys.empty()) input_read(0);
   return !keys.empty();
 }
 
+// Reads the device, waiting without limit, until a key is queued; takes it.
 int16_t InputTakeKey() {
   while (keys.empty()) input_read(-1);
   int16_t k = keys.front();
@@ -58,11 +61,13 @@ int16_t InputTakeKey() {
   return k;
 }
 
+// A queued key answers at once; otherwise one read of the device.
 bool InputWait(int timeoutMs) {
   if (!keys.empty()) return true;
   return input_read(timeoutMs);
 }
 
+// Applies the queued mouse reports up to and including the next change of a button.
 const MouseButtons& InputMouse() {
   input_read(0);
   while (!mouseEvents.empty()) {
@@ -81,19 +86,23 @@ const MouseButtons& InputMouse() {
   return mouse;
 }
 
+// Whether a queued report presses or releases a button.
 bool InputMousePending() {
   for (const InputEvent& e : mouseEvents)
     if (e.kind != InputEvent::MouseMove) return true;
   return false;
 }
 
+// Drops the queued reports and lets the buttons up.
 void InputMouseReset() {
   mouseEvents.clear();
   mouse = MouseButtons{};
 }
 
+// The events taken in since the last InputReset.
 uint64_t InputEventCount() { return eventCount; }
 
+// Forgets keys, mouse and the event count.
 void InputReset() {
   keys.clear();
   mouseEvents.clear();

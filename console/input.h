@@ -31,5 +31,5 @@ bool InputMousePending();
 void InputMouseReset();
 // Counts the events taken in so far; a poll compares it to see whether anything happened.
 uint64_t InputEventCount();
-// Empties the queue and forgets the mouse state.
+// Empties the queue, forgets the mouse state and counts the events from 0 again.
 void InputReset();

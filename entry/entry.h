@@ -13,6 +13,16 @@
 void PickListDialog(int& choice, std::string& title, const std::vector<std::string>& entries,
                     int& attr, int& mouse, int lowerBound = 0);
 
+// How the line-entry field was left: its exitCode on return (Enter leaves
+// exitCode as it came).
+constexpr int kLineExitEsc = 1;        // the text is also put back to the default
+constexpr int kLineExitF2 = 2;
+constexpr int kLineExitUp = 3;         // Up or Shift-Tab
+constexpr int kLineExitDown = 4;       // Down or Tab
+constexpr int kLineExitPgUp = 5;
+constexpr int kLineExitPgDn = 6;
+constexpr int kLineExitExtraKey = 7;   // the key whose KeyCode came in exitCode
+
 // The one-line editor at the cursor; returns the text, exactly width characters.
 // visible >= width becomes 0; allowed is trimmed of spaces in place; exitCode
 // brings an extra exit key and returns how the field was left.

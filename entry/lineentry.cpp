@@ -13,28 +13,49 @@
 
 namespace {
 
-// Keys that end the field, with the exit code each leaves (0: exitCode unchanged).
+constexpr int kKeepExitCode = 0;  // an ending key that leaves exitCode as it came
+
+// Keys that end the field, with the exit code each leaves.
 struct EndingKey {
   int key;
   int exitCode;
 };
 constexpr std::array<EndingKey, 9> kEndingKeys = {{
-    {key::kEsc, 1},
-    {key::F(2), 2},
-    {key::kUp, 3},
-    {key::kShiftTab, 3},
-    {key::kDown, 4},
-    {key::kTab, 4},
-    {key::kPgUp, 5},
-    {key::kPgDn, 6},
-    {key::kEnter, 0},
+    {key::kEsc, kLineExitEsc},
+    {key::F(2), kLineExitF2},
+    {key::kUp, kLineExitUp},
+    {key::kShiftTab, kLineExitUp},
+    {key::kDown, kLineExitDown},
+    {key::kTab, kLineExitDown},
+    {key::kPgUp, kLineExitPgUp},
+    {key::kPgDn, kLineExitPgDn},
+    {key::kEnter, kKeepExitCode},
 }};
+
+// The cursor's normal scan lines: 6 to 7 in the CGA's screen mode, 11 to 12 on every other display.
+constexpr int kCgaScreenMode = 2;
+constexpr int kCgaStart = 6, kCgaStop = 7;
+constexpr int kOtherStart = 11, kOtherStop = 12;
+constexpr int kInsertStart = 1;  // insert mode: a block from scan line 1 to the normal stop line
+
+// The field's colours (black on light grey) and the colours it leaves (light grey on black).
+constexpr int kFieldForeground = 0, kFieldBackground = 7;
+constexpr int kPlainForeground = 7, kPlainBackground = 0;
+
+// The KeyCodes of the characters that can be typed.
+constexpr int kFirstCharacter = 32, kLastCharacter = 255;
+
+constexpr int kCursorHidden = 0, kCursorShown = 1;  // MoveCursor's visibility
+
+// F1 opens the help viewer in its own colours and with its own title.
+constexpr int kHelpOwnColors = 0;
+constexpr const char* kHelpOwnTitle = "";
 
 // text padded with spaces or cut to width.
 std::string lineentry_fit(const std::string& text, int width) {
-  std::string s = text;
-  s.resize(static_cast<size_t>(width), ' ');
-  return s;
+  std::string fitted = text;
+  fitted.resize(static_cast<size_t>(width), ' ');
+  return fitted;
 }
 
 // Removes leading and trailing blanks (32 only).
@@ -46,63 +67,64 @@ std::string lineentry_trim(const std::string& s) {
 
 // What the field shows for its text: the text, or asterisks up to the last
 // non-blank character (or up to the cursor when it stands further right).
-std::string lineentry_display(const LineEntryState& f) {
-  if (!f.mask) return f.text;
-  size_t end = f.text.find_last_not_of(' ');
-  int n = end == std::string::npos ? 0 : static_cast<int>(end) + 1;
-  if (n < f.pos) n = f.pos - 1;
-  return lineentry_fit(std::string(static_cast<size_t>(n), '*'), static_cast<int>(f.text.size()));
+std::string lineentry_display(const LineEntryState& field) {
+  if (!field.mask) return field.text;
+  size_t end = field.text.find_last_not_of(' ');
+  int stars = end == std::string::npos ? 0 : static_cast<int>(end) + 1;
+  if (stars < field.pos) stars = field.pos - 1;
+  return lineentry_fit(std::string(static_cast<size_t>(stars), '*'), static_cast<int>(field.text.size()));
 }
 
-// Puts the typed character c in at pos by the typing rule.
-void lineentry_type(LineEntryState& f, char c) {
-  size_t at = static_cast<size_t>(f.pos - 1);
-  if (f.insert) {
-    f.text.insert(at, 1, c);
-    f.text.pop_back();
+// Puts the typed character c in at pos: over the one there, or in insert mode
+// pushing the rest right (the last character falls off); then one step right.
+void lineentry_type(LineEntryState& field, char c) {
+  size_t at = static_cast<size_t>(field.pos - 1);
+  if (field.insert) {
+    field.text.insert(at, 1, c);
+    field.text.pop_back();
   } else {
-    f.text[at] = c;
+    field.text[at] = c;
   }
-  if (f.pos < f.width) f.pos++;
+  if (field.pos < field.width) field.pos++;
 }
 
 // Acts on an editing key (not one that ends the field).
-void lineentry_edit(LineEntryState& f, int k, const std::string& allowed, int helpTopicFlag,
+void lineentry_edit(LineEntryState& field, int code, const std::string& allowed, int helpTopicFlag,
                     const std::string& helpTopic) {
-  size_t at = static_cast<size_t>(f.pos - 1);
-  switch (k) {
-    case key::kHome: f.pos = 1; break;
+  size_t at = static_cast<size_t>(field.pos - 1);
+  switch (code) {
+    case key::kHome: field.pos = 1; break;
     case key::kEnd:
-      f.pos = f.width;
-      while (f.pos >= 2 && f.text[static_cast<size_t>(f.pos - 2)] == ' ') f.pos--;
+      field.pos = field.width;
+      while (field.pos >= 2 && field.text[static_cast<size_t>(field.pos - 2)] == ' ') field.pos--;
       break;
-    case key::kLeft: if (f.pos > 1) f.pos--; break;
-    case key::kRight: if (f.pos < f.width) f.pos++; break;
+    case key::kLeft: if (field.pos > 1) field.pos--; break;
+    case key::kRight: if (field.pos < field.width) field.pos++; break;
     case key::kBackspace:
-      if (f.pos > 1) {
-        f.text[at - 1] = ' ';
-        f.pos--;
+      if (field.pos > 1) {
+        field.text[at - 1] = ' ';
+        field.pos--;
       } else {
         Beep();
       }
       break;
     case key::kDel:
-      f.text.erase(at, 1);
-      f.text.push_back(' ');
+      field.text.erase(at, 1);
+      field.text.push_back(' ');
       break;
-    case key::kCtrlEnd: f.text.replace(at, std::string::npos, f.text.size() - at, ' '); break;
+    case key::kCtrlEnd: field.text.replace(at, std::string::npos, field.text.size() - at, ' '); break;
     case key::kIns:
-      f.insert = !f.insert;
-      f.start = f.insert ? 1 : f.normalStart;
+      field.insert = !field.insert;
+      field.start = field.insert ? kInsertStart : field.normalStart;
       break;
-    case key::kF1: ShowHelp(0, "", helpTopicFlag, helpTopic); break;
+    case key::kF1: ShowHelp(kHelpOwnColors, kHelpOwnTitle, helpTopicFlag, helpTopic); break;
     default:
-      if (k < 32 || k > 255) {
+      if (code < kFirstCharacter || code > kLastCharacter) {
         Beep();
-      } else if (!allowed.empty() && allowed.find(static_cast<char>(k)) == std::string::npos) {
+      } else if (!allowed.empty() && allowed.find(static_cast<char>(code)) == std::string::npos) {
         Beep();
       } else {
-        lineentry_type(f, static_cast<char>(k));
+        lineentry_type(field, static_cast<char>(code));
       }
   }
 }
@@ -110,19 +132,20 @@ void lineentry_edit(LineEntryState& f, int k, const std::string& allowed, int he
 }  // namespace
 
 // Scrolls the window to the cursor, prints the visible part and places the cursor.
-void RedrawLineEntry(LineEntryState& f) {
-  if (f.pos < f.first) {
-    f.first = f.pos;
-    f.last = f.pos + f.visibleWidth - 1;
-  } else if (f.pos > f.last) {
-    f.last = f.pos;
-    f.first = f.pos - f.visibleWidth + 1;
+void RedrawLineEntry(LineEntryState& field) {
+  if (field.pos < field.first) {
+    field.first = field.pos;
+    field.last = field.pos + field.visibleWidth - 1;
+  } else if (field.pos > field.last) {
+    field.last = field.pos;
+    field.first = field.pos - field.visibleWidth + 1;
   }
-  std::string shown = lineentry_display(f).substr(static_cast<size_t>(f.first - 1),
-                                                  static_cast<size_t>(f.visibleWidth));
-  MoveCursor(std::nullopt, f.column, 0);
+  std::string shown = lineentry_display(field).substr(static_cast<size_t>(field.first - 1),
+                                                      static_cast<size_t>(field.visibleWidth));
+  MoveCursor(std::nullopt, field.startColumn, kCursorHidden);
   PrintText(shown, false);
-  MoveCursor(std::nullopt, f.column + f.pos - f.first, 1, f.start, f.normalStop);
+  MoveCursor(std::nullopt, field.startColumn + field.pos - field.first, kCursorShown, field.start,
+             field.normalStop);
 }
 
 // Edits a text of width characters at the cursor until a key ends the field.
@@ -130,48 +153,48 @@ std::string LineEntryField(int width, int& visible, const std::string& defaultTe
                            std::string& allowed, int helpTopicFlag, const std::string& helpTopic,
                            int mask, int& exitCode) {
   if (width < 1) return std::string();  // no text to edit
-  LineEntryState f;
-  f.width = width;
-  f.text = lineentry_fit(defaultText, width);
+  LineEntryState field;
+  field.width = width;
+  field.text = lineentry_fit(defaultText, width);
   allowed = lineentry_trim(allowed);
 
   int colorFlag = 0, screenMode = 0, videoMemoryKB = 0;
   DetectDisplay(colorFlag, screenMode, videoMemoryKB);
-  f.normalStart = screenMode == 2 ? 6 : 11;
-  f.normalStop = screenMode == 2 ? 7 : 12;
-  f.start = f.normalStart;
+  field.normalStart = screenMode == kCgaScreenMode ? kCgaStart : kOtherStart;
+  field.normalStop = screenMode == kCgaScreenMode ? kCgaStop : kOtherStop;
+  field.start = field.normalStart;
 
   if (visible != 0 && visible >= width) visible = 0;
-  f.visibleWidth = visible != 0 ? visible : width;
-  f.first = 1;
-  f.last = f.visibleWidth;
-  f.mask = mask != 0;
-  f.column = CursorColumn();
-  SetColor(0, 7);
-  PrintText(lineentry_display(f).substr(0, static_cast<size_t>(f.visibleWidth)), false);
-  MoveCursor(std::nullopt, f.column, 1);
+  field.visibleWidth = visible != 0 ? visible : width;
+  field.first = 1;
+  field.last = field.visibleWidth;
+  field.mask = mask != 0;
+  field.startColumn = CursorColumn();
+  SetColor(kFieldForeground, kFieldBackground);
+  PrintText(lineentry_display(field).substr(0, static_cast<size_t>(field.visibleWidth)), false);
+  MoveCursor(std::nullopt, field.startColumn, kCursorShown);
 
   const int extraKey = exitCode;
   for (bool ended = false; !ended;) {
-    int k = WaitKey();
-    if (k == extraKey) {
-      exitCode = 7;
+    int code = WaitKey();
+    if (code == extraKey) {
+      exitCode = kLineExitExtraKey;
       ended = true;
     } else {
-      for (const EndingKey& e : kEndingKeys)
-        if (e.key == k) {
-          if (e.exitCode != 0) exitCode = e.exitCode;
+      for (const EndingKey& ending : kEndingKeys)
+        if (ending.key == code) {
+          if (ending.exitCode != kKeepExitCode) exitCode = ending.exitCode;
           ended = true;
         }
-      if (!ended) lineentry_edit(f, k, allowed, helpTopicFlag, helpTopic);
+      if (!ended) lineentry_edit(field, code, allowed, helpTopicFlag, helpTopic);
     }
-    RedrawLineEntry(f);
+    RedrawLineEntry(field);
   }
 
-  if (exitCode == 1) f.text = lineentry_fit(defaultText, width);
-  f.pos = 1;
-  RedrawLineEntry(f);
-  MoveCursor(std::nullopt, f.column, 0, f.normalStart, f.normalStop);
-  SetColor(7, 0);
-  return f.text;
+  if (exitCode == kLineExitEsc) field.text = lineentry_fit(defaultText, width);
+  field.pos = 1;
+  RedrawLineEntry(field);
+  MoveCursor(std::nullopt, field.startColumn, kCursorHidden, field.normalStart, field.normalStop);
+  SetColor(kPlainForeground, kPlainBackground);
+  return field.text;
 }

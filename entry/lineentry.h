@@ -5,14 +5,14 @@
 #include <string>
 
 struct LineEntryState {
-  std::string text;      // exactly width characters
+  std::string text;         // exactly width characters
   int width = 1;
-  int pos = 1;           // cursor position in text, 1..width
+  int pos = 1;              // cursor position in text, 1..width
   bool insert = false;
-  int visibleWidth = 1;  // V
+  int visibleWidth = 1;     // the screen columns of the field
   int first = 1, last = 1;  // positions of text in the first and last column
-  int column = 1;        // C: the screen column of the field's first character
+  int startColumn = 1;      // the screen column of the field's first character
   bool mask = false;
-  int normalStart = 11, normalStop = 12;
-  int start = 11;        // the current start scan line
+  int normalStart = 11, normalStop = 12;  // the cursor's scan lines in overwrite mode
+  int start = 11;           // the current start scan line
 };

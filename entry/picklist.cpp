@@ -17,13 +17,53 @@
 
 namespace {
 
-constexpr int kTop = 5, kHeight = 16;
+// The item width: the longest entry, within these bounds.
+constexpr int kMinItemWidth = 12, kMaxItemWidth = 36;
+
+// The dialog: rows 5..20, as wide as the items and 24 columns more, centred.
+constexpr int kDialogTop = 5, kDialogHeight = 16, kDialogExtraWidth = 24;
+constexpr double kScreenMiddle = 40.0;
+constexpr int kCaptionColumn = 36;      // " PickList " on the top border
+constexpr int kTitleRow = 7;
+constexpr int kTitleMiddle = 40;        // the title is centred on this column
+constexpr int kTitleMargin = 8;         // the title is cut to the dialog's width less this
+
+// The list box (rows 9..19) and the list rows inside it (10..18).
+constexpr int kListBoxTop = 9, kListBoxHeight = 11;
 constexpr int kListTop = 10, kListRows = 9, kListBottom = 18;
+constexpr int kListBoxExtraWidth = 4;   // the list box is as wide as the items and 4 columns more
+
+// Columns counted from the dialog's left column.
+constexpr int kListBoxOffset = 3;       // the list box's left border
+constexpr int kListInsideOffset = 4;    // the list box's inside, where the bar starts
+constexpr int kTextOffset = 5;          // the entries' text
+// Columns counted from the dialog's left column plus the item width.
+constexpr int kListRightOffset = 5;     // the last column of the list box's inside
+constexpr int kScrollBarOffset = 6;     // the scroll bar, on the list box's right border
+constexpr int kButtonOffset = 10;       // the buttons' left border
+
+// The buttons: boxes of 3 rows and 10 columns, their faces on the middle row,
+// 6 columns from the second column inside the border.
+constexpr int kOkBoxTop = 10, kCancelBoxTop = 16, kButtonHeight = 3, kButtonWidth = 10;
 constexpr int kOkRow = 11, kCancelRow = 17;
-constexpr int kArrowAttr = 15, kBarAttr = 112;
+constexpr int kFaceOffset = 2, kFaceWidth = 6;
+constexpr int kOkLabelOffset = 4, kCancelLabelOffset = 2;
+
+// The scroll bar: the arrows on the first and last list rows, the thumb on
+// the track between them.
+constexpr int kUpArrowRow = kListTop, kDownArrowRow = kListBottom;
+constexpr int kTrackTop = 11, kTrackBottom = 17, kTrackRows = kTrackBottom - kTrackTop + 1;
 constexpr char kUpArrow = '\x18', kDownArrow = '\x19', kThumb = '\xDB', kTrack = '\xB0';
 
+// Attributes: the default dialog colours (black on light grey), the
+// highlight on a colour display (yellow on black), the arrows (white on black)
+// and the thumb and track (black on light grey).
+constexpr int kDefaultAttr = 112, kColorHighlight = 14, kArrowAttr = 15, kTrackAttr = 112;
+
+constexpr int kPixelsPerCell = 8;  // mouse positions are pixels, 8 to a cell each way
+
 enum Focus { kFocusList = 1, kFocusOk = 2, kFocusCancel = 3 };
+constexpr int kFocusCount = 3;
 // The mouse hot zones, numbered in the order they are tested.
 enum Zone { kZoneNone = 0, kZoneList = 1, kZoneOk = 2, kZoneCancel = 3, kZoneUp = 4, kZoneDown = 5 };
 
@@ -35,74 +75,109 @@ struct HotZone {
 // The dialog's geometry and run-time state for one call.
 struct PickList {
   const std::vector<std::string>* entries;
-  int lb, ub, count;
-  int s;          // item width
-  int width, left;
+  int lowerBound, upperBound, count;
+  int itemWidth;        // the characters of an entry that a list row shows
+  int width, left;      // the dialog's width and left column
+  int listLeft, listRight;  // the list box's inside
+  int textColumn;
+  int scrollBarColumn;
+  int buttonColumn;     // the buttons' left border
   int attr, highlight;
-  int d, e;       // button column, scroll-bar column
-  int sel, bar;   // selected index D and bar row p (0..8)
+  int selected;         // the index of the selected entry
+  int barRow;           // the list row (0..8) that shows it, highlighted
   int focus = kFocusList;
-  int step;       // thumb step
+  int thumbStep;        // entries a thumb row stands for
   bool mouse;
   bool held = false;       // the left button was down at the last poll
   bool repeating = false;  // a repeat of a held arrow is armed
-  std::array<HotZone, 5> zones{};
+  std::array<HotZone, 5> hotZones{};
 };
 
-// The entry at index i cut or filled to s characters; s blanks past the end.
-std::string picklist_item(const PickList& p, int i) {
-  std::string text = i <= p.ub ? (*p.entries)[static_cast<size_t>(i - p.lb)] : std::string();
-  text.resize(static_cast<size_t>(p.s), ' ');
+// The entry at index i cut or filled to the item width; blanks past the end.
+std::string picklist_item(const PickList& dialog, int i) {
+  std::string text =
+      i <= dialog.upperBound ? (*dialog.entries)[static_cast<size_t>(i - dialog.lowerBound)] : std::string();
+  text.resize(static_cast<size_t>(dialog.itemWidth), ' ');
   return text;
 }
 
-// The left column: 40 - W / 2 rounded to the nearest, ties to the even neighbour.
-int picklist_left(int width) { return static_cast<int>(std::nearbyint(40.0 - width / 2.0)); }
+// The left column: the middle less half the width, rounded to the nearest,
+// ties to the even neighbour.
+int picklist_left(int width) { return static_cast<int>(std::nearbyint(kScreenMiddle - width / 2.0)); }
 
-// Recolours the button face on row (OK 11, Cancel 17).
-void picklist_face(int row, const PickList& p, int attr) { RecolorRect(row, p.d + 2, 1, 6, attr); }
+// The pixel coordinate of the left or top edge of a column or row.
+int picklist_pixel(int cell) { return kPixelsPerCell * (cell - 1); }
 
-// Recolours the bar on list row p.
-void picklist_bar(const PickList& p, int attr) {
-  RecolorRect(kListTop + p.bar, p.left + 4, 1, p.s + 2, attr);
+// The hot zone that holds exactly the cells of rows top..bottom, columns left..right.
+HotZone picklist_zone(int top, int left, int bottom, int right) {
+  return {picklist_pixel(top - 1), picklist_pixel(bottom + 1), picklist_pixel(left - 1), picklist_pixel(right + 1)};
+}
+
+// Recolours the button face on row (kOkRow or kCancelRow).
+void picklist_face(int row, const PickList& dialog, int attr) {
+  RecolorRect(row, dialog.buttonColumn + kFaceOffset, 1, kFaceWidth, attr);
+}
+
+// Recolours the bar on its list row.
+void picklist_bar(const PickList& dialog, int attr) {
+  RecolorRect(kListTop + dialog.barRow, dialog.listLeft, 1, dialog.listRight - dialog.listLeft + 1, attr);
 }
 
 // Thumb and track after the list has scrolled.
-void picklist_scroll_bar(const PickList& p) {
-  for (int r = 11; r <= 17; ++r) PrintAt(r, p.e, std::string(1, kTrack), kBarAttr);
-  PrintAt(std::min(17, (p.sel - p.lb) / p.step + 11), p.e, std::string(1, kThumb), kBarAttr);
+void picklist_scroll_bar(const PickList& dialog) {
+  for (int r = kTrackTop; r <= kTrackBottom; ++r)
+    PrintAt(r, dialog.scrollBarColumn, std::string(1, kTrack), kTrackAttr);
+  int thumbRow = std::min(kTrackBottom, (dialog.selected - dialog.lowerBound) / dialog.thumbStep + kTrackTop);
+  PrintAt(thumbRow, dialog.scrollBarColumn, std::string(1, kThumb), kTrackAttr);
 }
 
-// Scrolls the list interior one line (direction 0 up, 1 down).
-void picklist_scroll(const PickList& p, int direction) {
-  ScrollRect(direction, kListTop, p.left + 4, kListBottom, p.left + p.s + 5, 1, p.attr);
+// Scrolls the list box's inside one line (direction 0 up, 1 down).
+void picklist_scroll(const PickList& dialog, int direction) {
+  ScrollRect(direction, kListTop, dialog.listLeft, kListBottom, dialog.listRight, 1, dialog.attr);
 }
 
-// Draws the window, the frames, the texts and the scroll bar; fills the zones.
-void picklist_draw(PickList& p, const std::string& title) {
-  int l = p.left;
-  OpenWindow(kTop, l, kHeight, p.width, p.attr, 4, 4, -1);
-  DrawFrame(kTop, l, kHeight, p.width, 5, p.attr);
-  DrawFrame(9, l + 3, 11, p.s + 4, 9, p.attr);
-  DrawFrame(10, p.d, 3, 10, 5, p.attr);
-  DrawFrame(16, p.d, 3, 10, 5, p.attr);
-  PrintAt(kTop, 36, " PickList ", p.attr);
-  PrintAt(7, 40 - static_cast<int>(title.size()) / 2, title, p.attr);
-  PrintAt(kOkRow, p.d + 4, "OK", p.attr);
-  PrintAt(kCancelRow, p.d + 2, "Cancel", p.attr);
-  PrintAt(10, p.e, std::string(1, kUpArrow), kArrowAttr);
-  PrintAt(11, p.e, std::string(1, kThumb), kBarAttr);
-  for (int r = 12; r <= 17; ++r) PrintAt(r, p.e, std::string(1, kTrack), kBarAttr);
-  PrintAt(18, p.e, std::string(1, kDownArrow), kArrowAttr);
+// Draws the window, the frames, the texts and the scroll bar.
+void picklist_draw(const PickList& dialog, const std::string& title) {
+  int left = dialog.left;
+  OpenWindow(kDialogTop, left, kDialogHeight, dialog.width, dialog.attr, kWindowFrameStyle, kWindowShadowStyle,
+             kDefaultDelay);
+  DrawFrame(kDialogTop, left, kDialogHeight, dialog.width, kStyleRaised, dialog.attr);
+  DrawFrame(kListBoxTop, left + kListBoxOffset, kListBoxHeight, dialog.itemWidth + kListBoxExtraWidth, kStyleSunken,
+            dialog.attr);
+  DrawFrame(kOkBoxTop, dialog.buttonColumn, kButtonHeight, kButtonWidth, kStyleRaised, dialog.attr);
+  DrawFrame(kCancelBoxTop, dialog.buttonColumn, kButtonHeight, kButtonWidth, kStyleRaised, dialog.attr);
+  PrintAt(kDialogTop, kCaptionColumn, " PickList ", dialog.attr);
+  PrintAt(kTitleRow, kTitleMiddle - static_cast<int>(title.size()) / 2, title, dialog.attr);
+  PrintAt(kOkRow, dialog.buttonColumn + kOkLabelOffset, "OK", dialog.attr);
+  PrintAt(kCancelRow, dialog.buttonColumn + kCancelLabelOffset, "Cancel", dialog.attr);
+  int scrollBar = dialog.scrollBarColumn;
+  PrintAt(kUpArrowRow, scrollBar, std::string(1, kUpArrow), kArrowAttr);
+  PrintAt(kTrackTop, scrollBar, std::string(1, kThumb), kTrackAttr);
+  for (int r = kTrackTop + 1; r <= kTrackBottom; ++r) PrintAt(r, scrollBar, std::string(1, kTrack), kTrackAttr);
+  PrintAt(kDownArrowRow, scrollBar, std::string(1, kDownArrow), kArrowAttr);
 }
 
-// The number (1..5) of the first zone that strictly encloses (x, y), or 0.
-int picklist_zone_hit(const PickList& p, int x, int y) {
-  for (size_t i = 0; i < p.zones.size(); ++i) {
-    const HotZone& z = p.zones[i];
-    if (y > z.yLow && y < z.yHigh && x > z.xLow && x < z.xHigh) return static_cast<int>(i) + 1;
+// Fills the hot zones, each by the cells it covers.
+void picklist_fill_zones(PickList& dialog) {
+  int faceLeft = dialog.buttonColumn + kFaceOffset, faceRight = faceLeft + kFaceWidth - 1;
+  int scrollBar = dialog.scrollBarColumn;
+  dialog.hotZones = {{
+      // the list rows, from two columns left of the inside to one short of its right end
+      picklist_zone(kListTop, dialog.left + 2, kListBottom, dialog.listRight - 1),
+      picklist_zone(kOkRow, faceLeft, kOkRow, faceRight),
+      picklist_zone(kCancelRow, faceLeft, kCancelRow, faceRight),
+      picklist_zone(kUpArrowRow, scrollBar, kUpArrowRow, scrollBar),
+      picklist_zone(kDownArrowRow, scrollBar, kDownArrowRow, scrollBar),
+  }};
+}
+
+// The zone (kZoneList..kZoneDown) that strictly encloses (x, y) first, or kZoneNone.
+int picklist_zone_hit(const PickList& dialog, int x, int y) {
+  for (size_t i = 0; i < dialog.hotZones.size(); ++i) {
+    const HotZone& zone = dialog.hotZones[i];
+    if (y > zone.yLow && y < zone.yHigh && x > zone.xLow && x < zone.xHigh) return static_cast<int>(i) + kZoneList;
   }
-  return 0;
+  return kZoneNone;
 }
 
 // Waits for the left button to come up.
@@ -111,124 +186,128 @@ void picklist_await_release() {
   while (left != 0) MouseStatus(left, right, x, y);
 }
 
-// Acts on a click in zone z (the list, OK or Cancel) at pixel row y: the key
+// Acts on a click in a zone (the list, OK or Cancel) at pixel row y: the key
 // it stands for, or 0 when it only moved the bar (the button is then already up).
-int picklist_click(PickList& p, int z, int y) {
+int picklist_click(PickList& dialog, int zone, int y) {
   MouseHide();
-  int k = 0;
-  switch (z) {
+  int code = 0;
+  switch (zone) {
     case kZoneList: {
-      int r = y / 8 - 9;
-      if (r != p.bar) {
-        picklist_bar(p, p.attr);
-        if (p.sel + (r - p.bar) <= p.ub) {
-          p.sel += r - p.bar;
-          p.bar = r;
+      int clickedRow = y / kPixelsPerCell + 1 - kListTop;  // the list row, 0..8
+      if (clickedRow != dialog.barRow) {
+        picklist_bar(dialog, dialog.attr);
+        int moved = clickedRow - dialog.barRow;
+        if (dialog.selected + moved <= dialog.upperBound) {
+          dialog.selected += moved;
+          dialog.barRow = clickedRow;
         }
-        p.focus = kFocusList;
-        picklist_face(kOkRow, p, p.attr);
-        picklist_face(kCancelRow, p, p.attr);
-        picklist_bar(p, p.highlight);
+        dialog.focus = kFocusList;
+        picklist_face(kOkRow, dialog, dialog.attr);
+        picklist_face(kCancelRow, dialog, dialog.attr);
+        picklist_bar(dialog, dialog.highlight);
         break;
       }
       [[fallthrough]];  // a click on the highlighted row chooses, as OK does
     }
     case kZoneOk:
-      k = key::kEnter;
-      p.focus = kFocusOk;
-      picklist_face(kCancelRow, p, p.attr);
-      picklist_face(kOkRow, p, p.highlight);
+      code = key::kEnter;
+      dialog.focus = kFocusOk;
+      picklist_face(kCancelRow, dialog, dialog.attr);
+      picklist_face(kOkRow, dialog, dialog.highlight);
       break;
     case kZoneCancel:
-      k = key::kEsc;
-      p.focus = kFocusCancel;
-      picklist_face(kCancelRow, p, p.highlight);
-      picklist_face(kOkRow, p, p.attr);
+      code = key::kEsc;
+      dialog.focus = kFocusCancel;
+      picklist_face(kCancelRow, dialog, dialog.highlight);
+      picklist_face(kOkRow, dialog, dialog.attr);
       break;
     default:
       break;
   }
   MouseShow();
   picklist_await_release();
-  return k;
+  return code;
 }
 
 // Arms the repeat of a held arrow for ms (0 disarms it).
-void picklist_repeat(PickList& p, int ms) {
-  if (ms == 0 && !p.repeating) return;
+void picklist_repeat(PickList& dialog, int ms) {
+  if (ms == 0 && !dialog.repeating) return;
   PollRepeatAfter(ms);
-  p.repeating = ms > 0;
+  dialog.repeating = ms > 0;
 }
 
 // True when the selection can move delta entries from where it stands.
-bool picklist_room(const PickList& p, int delta) { return p.sel + delta >= p.lb && p.sel + delta <= p.ub; }
+bool picklist_room(const PickList& dialog, int delta) {
+  return dialog.selected + delta >= dialog.lowerBound && dialog.selected + delta <= dialog.upperBound;
+}
 
 // The left button down on an arrow: Up or Down on the press and whenever the
 // armed repeat is due, 0 otherwise. The repeat is armed only while the list
 // can go on scrolling that way, so a button held on an arrow at its end
 // wakes nothing.
-int picklist_arrow(PickList& p, int zone, bool pressed) {
+int picklist_arrow(PickList& dialog, int zone, bool pressed) {
   int delta = zone == kZoneUp ? -1 : +1;
   if (!pressed && !PollRepeatDue()) {
     // Back on the arrow with the button still down: the repeat starts again.
-    if (!p.repeating && picklist_room(p, delta)) picklist_repeat(p, kRepeatDelayMs);
+    if (!dialog.repeating && picklist_room(dialog, delta)) picklist_repeat(dialog, kRepeatDelayMs);
     return 0;
   }
-  picklist_repeat(p, picklist_room(p, 2 * delta) ? (pressed ? kRepeatDelayMs : kRepeatMs) : 0);
+  picklist_repeat(dialog, picklist_room(dialog, 2 * delta) ? (pressed ? kRepeatDelayMs : kRepeatMs) : 0);
   MouseHide();
-  p.focus = kFocusList;
-  picklist_face(kOkRow, p, p.attr);
-  picklist_face(kCancelRow, p, p.attr);
+  dialog.focus = kFocusList;
+  picklist_face(kOkRow, dialog, dialog.attr);
+  picklist_face(kCancelRow, dialog, dialog.attr);
   MouseShow();
   return delta < 0 ? key::kUp : key::kDown;
 }
 
 // Polls keyboard and mouse until a key comes or a click stands for one.
-int picklist_next_key(PickList& p) {
+int picklist_next_key(PickList& dialog) {
   for (;;) {
     if (KeyReady()) return WaitKey();
-    if (!p.mouse) continue;
+    if (!dialog.mouse) continue;
     int left = 0, right = 0, x = 0, y = 0;
     MouseStatus(left, right, x, y);
-    bool pressed = left != 0 && !p.held;
-    p.held = left != 0;
-    int z = left == 0 ? kZoneNone : picklist_zone_hit(p, x, y);
-    if (z == kZoneUp || z == kZoneDown) {
-      if (int k = picklist_arrow(p, z, pressed)) return k;
+    bool pressed = left != 0 && !dialog.held;
+    dialog.held = left != 0;
+    int zone = left == 0 ? kZoneNone : picklist_zone_hit(dialog, x, y);
+    if (zone == kZoneUp || zone == kZoneDown) {
+      if (int code = picklist_arrow(dialog, zone, pressed)) return code;
       continue;
     }
-    picklist_repeat(p, 0);
-    if (z == kZoneNone) continue;
-    int k = picklist_click(p, z, y);
-    p.held = false;  // the click waited for the release
-    if (k) return k;
+    picklist_repeat(dialog, 0);
+    if (zone == kZoneNone) continue;
+    int code = picklist_click(dialog, zone, y);
+    dialog.held = false;  // the click waited for the release
+    if (code) return code;
   }
 }
 
 // Moves the selection one entry down (+1) or up (-1), scrolling at the ends.
-void picklist_move(PickList& p, int delta) {
-  if (p.focus != kFocusList) return;
-  if (delta > 0 ? p.sel >= p.ub : p.sel <= p.lb) return;
-  picklist_bar(p, p.attr);
-  p.sel += delta;
+void picklist_move(PickList& dialog, int delta) {
+  if (dialog.focus != kFocusList) return;
+  if (delta > 0 ? dialog.selected >= dialog.upperBound : dialog.selected <= dialog.lowerBound) return;
+  picklist_bar(dialog, dialog.attr);
+  dialog.selected += delta;
   int edge = delta > 0 ? kListRows - 1 : 0;
-  if (p.bar != edge) {
-    p.bar += delta;
+  if (dialog.barRow != edge) {
+    dialog.barRow += delta;
   } else {
-    picklist_scroll(p, delta > 0 ? 0 : 1);
-    PrintAt(kListTop + edge, p.left + 5, picklist_item(p, p.sel), p.attr);
-    picklist_scroll_bar(p);
+    picklist_scroll(dialog, delta > 0 ? 0 : 1);
+    PrintAt(kListTop + edge, dialog.textColumn, picklist_item(dialog, dialog.selected), dialog.attr);
+    picklist_scroll_bar(dialog);
   }
-  picklist_bar(p, p.highlight);
+  picklist_bar(dialog, dialog.highlight);
 }
 
 // Tab (+1) and Shift-Tab (-1) walk the focus ring list -> OK -> Cancel.
-void picklist_focus_step(PickList& p, int delta) {
-  int next = (p.focus - 1 + delta + 3) % 3 + 1;
-  auto faceAttr = [&](int f) { return f == next ? p.highlight : p.attr; };
-  if (p.focus == kFocusOk || next == kFocusOk) picklist_face(kOkRow, p, faceAttr(kFocusOk));
-  if (p.focus == kFocusCancel || next == kFocusCancel) picklist_face(kCancelRow, p, faceAttr(kFocusCancel));
-  p.focus = next;
+void picklist_focus_step(PickList& dialog, int delta) {
+  int next = (dialog.focus - kFocusList + delta + kFocusCount) % kFocusCount + kFocusList;
+  auto faceAttr = [&](int f) { return f == next ? dialog.highlight : dialog.attr; };
+  if (dialog.focus == kFocusOk || next == kFocusOk) picklist_face(kOkRow, dialog, faceAttr(kFocusOk));
+  if (dialog.focus == kFocusCancel || next == kFocusCancel)
+    picklist_face(kCancelRow, dialog, faceAttr(kFocusCancel));
+  dialog.focus = next;
 }
 
 }  // namespace
@@ -241,59 +320,60 @@ void PickListDialog(int& choice, std::string& title, const std::vector<std::stri
     choice = -1;
     return;
   }
-  PickList p;
-  p.entries = &entries;
-  p.lb = lowerBound;
-  p.count = static_cast<int>(entries.size());
-  p.ub = p.lb + p.count - 1;
-  p.s = 12;
-  for (const std::string& entry : entries) p.s = std::max(p.s, static_cast<int>(entry.size()));
-  p.s = std::min(p.s, 36);
+  PickList dialog;
+  dialog.entries = &entries;
+  dialog.lowerBound = lowerBound;
+  dialog.count = static_cast<int>(entries.size());
+  dialog.upperBound = dialog.lowerBound + dialog.count - 1;
+  dialog.itemWidth = kMinItemWidth;
+  for (const std::string& entry : entries)
+    dialog.itemWidth = std::max(dialog.itemWidth, static_cast<int>(entry.size()));
+  dialog.itemWidth = std::min(dialog.itemWidth, kMaxItemWidth);
 
   int colorFlag = 0, screenMode = 0, videoMemoryKB = 0;
   DetectDisplay(colorFlag, screenMode, videoMemoryKB);
-  if (attr == 0) attr = 112;
-  p.attr = attr;
-  p.highlight = (attr == 112 || colorFlag != 0) ? 14 : 112;
+  if (attr == 0) attr = kDefaultAttr;
+  dialog.attr = attr;
+  dialog.highlight = (attr == kDefaultAttr || colorFlag != 0) ? kColorHighlight : kDefaultAttr;
 
-  p.width = p.s + 24;
-  p.left = picklist_left(p.width);
-  p.d = p.left + p.s + 10;
-  p.e = p.left + p.s + 6;
-  if (static_cast<int>(title.size()) > p.width - 8) title.resize(static_cast<size_t>(p.width - 8));
-  p.step = p.count / 7;
+  dialog.width = dialog.itemWidth + kDialogExtraWidth;
+  dialog.left = picklist_left(dialog.width);
+  dialog.listLeft = dialog.left + kListInsideOffset;
+  dialog.listRight = dialog.left + dialog.itemWidth + kListRightOffset;
+  dialog.textColumn = dialog.left + kTextOffset;
+  dialog.scrollBarColumn = dialog.left + dialog.itemWidth + kScrollBarOffset;
+  dialog.buttonColumn = dialog.left + dialog.itemWidth + kButtonOffset;
+  int titleWidth = dialog.width - kTitleMargin;
+  if (static_cast<int>(title.size()) > titleWidth) title.resize(static_cast<size_t>(titleWidth));
+  dialog.thumbStep = dialog.count / kTrackRows;
 
-  picklist_draw(p, title);
-  p.mouse = mouse != 0;
-  if (p.mouse) {
-    int l8 = 8 * p.left, d8 = 8 * p.d, e8 = 8 * p.e;
-    p.zones = {{{64, 144, l8, l8 + 8 * (p.s + 4)},
-                {72, 88, d8, d8 + 56},
-                {120, 136, d8, d8 + 56},
-                {64, 80, e8 - 16, e8},
-                {128, 144, e8 - 16, e8}}};
+  picklist_draw(dialog, title);
+  dialog.mouse = mouse != 0;
+  if (dialog.mouse) {
+    picklist_fill_zones(dialog);
     MouseSaveState();
     mouse = MouseReset();
-    p.mouse = mouse != 0;
+    dialog.mouse = mouse != 0;
   }
 
-  p.sel = p.lb;
-  p.bar = 0;
-  ScrollRect(1, kListTop, p.left + 4, kListBottom, p.left + p.s + 5, 0, p.attr);
-  for (int i = 0; i < kListRows; ++i) PrintAt(kListTop + i, p.left + 5, picklist_item(p, p.sel + i), p.attr);
-  picklist_bar(p, p.highlight);
-  if (p.mouse) MouseShow();
+  dialog.selected = dialog.lowerBound;
+  dialog.barRow = 0;
+  ScrollRect(1, kListTop, dialog.listLeft, kListBottom, dialog.listRight, 0, dialog.attr);
+  for (int i = 0; i < kListRows; ++i)
+    PrintAt(kListTop + i, dialog.textColumn, picklist_item(dialog, dialog.selected + i), dialog.attr);
+  picklist_bar(dialog, dialog.highlight);
+  if (dialog.mouse) MouseShow();
 
   bool cancelled = false;
   for (bool done = false; !done;) {
-    switch (picklist_next_key(p)) {
-      case key::kDown: picklist_move(p, +1); break;
-      case key::kUp: picklist_move(p, -1); break;
-      case key::kTab: picklist_focus_step(p, +1); break;
-      case key::kShiftTab: picklist_focus_step(p, -1); break;
+    switch (picklist_next_key(dialog)) {
+      case key::kDown: picklist_move(dialog, +1); break;
+      case key::kUp: picklist_move(dialog, -1); break;
+      case key::kTab: picklist_focus_step(dialog, +1); break;
+      case key::kShiftTab: picklist_focus_step(dialog, -1); break;
       case key::kEnter:
         done = true;
-        cancelled = p.focus == kFocusCancel;
+        cancelled = dialog.focus == kFocusCancel;
         break;
       case key::kEsc:
         done = cancelled = true;
@@ -302,8 +382,8 @@ void PickListDialog(int& choice, std::string& title, const std::vector<std::stri
     }
   }
 
-  choice = cancelled ? -1 : p.sel;
-  picklist_repeat(p, 0);
-  CloseWindow(-1);
+  choice = cancelled ? -1 : dialog.selected;
+  picklist_repeat(dialog, 0);
+  CloseWindow(kDefaultDelay);
   if (mouse != 0) MouseRestoreState();
 }

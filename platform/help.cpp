@@ -13,6 +13,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
@@ -34,8 +35,15 @@ constexpr int kListFirstRow = 9, kListRows = 11, kNameColumn = 34, kNameWidth = 
 // The topic window: rows 2..23, columns 2..78; text from column 4, 73 wide.
 constexpr int kTopicTop = 2, kTopicLeft = 2, kTopicHeight = 22, kTopicWidth = 77;
 constexpr int kTopicRows = kTopicHeight - 2, kTopicColumn = 4, kTopicTextWidth = 73;
-// The message window: rows 10..14, columns 17..64.
+// The message window: rows 10..14, columns 17..64; the message on its
+// second row and the prompt on its fourth, from its third column.
 constexpr int kMessageTop = 10, kMessageLeft = 17, kMessageHeight = 5, kMessageWidth = 48;
+constexpr int kMessageRow = kMessageTop + 1, kPromptRow = kMessageTop + 3, kMessageColumn = kMessageLeft + 2;
+// The list window's two lines of instructions, under its top border.
+constexpr int kListIntroRow = kListTop + 2, kListHintRow = kListTop + 3;
+
+constexpr std::string_view kHelpExtension = ".HLP";
+constexpr size_t kMaxTopicLength = 8;  // a topic names a file of up to 8 characters before ".HLP"
 
 // One help file of the folder.
 struct HelpFile {
@@ -82,10 +90,11 @@ std::vector<HelpFile> help_list_files(const fs::path& folder) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (name.size() <= 4 || help_upper(name.substr(name.size() - 4)) != ".HLP") continue;
+    size_t extension = kHelpExtension.size();
+    if (name.size() <= extension || help_upper(name.substr(name.size() - extension)) != kHelpExtension) continue;
     std::error_code typeError;
     if (it->is_directory(typeError)) continue;
-    files.push_back({name, name.substr(0, name.size() - 4)});
+    files.push_back({name, name.substr(0, name.size() - extension)});
   }
   std::sort(files.begin(), files.end(), [](const HelpFile& a, const HelpFile& b) {
     return help_upper(a.topic) < help_upper(b.topic);
@@ -156,18 +165,23 @@ std::optional<std::vector<std::string>> help_read_topic(const fs::path& file) {
   return shown;
 }
 
-// Prints text centred on a window's top border.
+// Opens one of the viewer's windows in the toolkit's frame and shadow.
+void help_open(int top, int left, int height, int width, int attr) {
+  OpenWindow(top, left, height, width, attr, kWindowFrameStyle, kWindowShadowStyle, kDefaultDelay);
+}
+
+// Prints text centred on a row of a window (its border, or a row inside).
 void help_caption(int row, int left, int width, const std::string& text, int attr) {
   PrintAt(row, left + (width - static_cast<int>(text.size())) / 2, text, attr);
 }
 
 // Shows a message with "Press any key to continue " and waits for a key.
 void help_message(const std::string& text, const HelpColors& colors) {
-  OpenWindow(kMessageTop, kMessageLeft, kMessageHeight, kMessageWidth, colors.attr, 4, 4, -1);
-  PrintAt(kMessageTop + 1, kMessageLeft + 2, text, colors.attr);
-  PrintAt(kMessageTop + 3, kMessageLeft + 2, "Press any key to continue ", colors.attr);
+  help_open(kMessageTop, kMessageLeft, kMessageHeight, kMessageWidth, colors.attr);
+  PrintAt(kMessageRow, kMessageColumn, text, colors.attr);
+  PrintAt(kPromptRow, kMessageColumn, "Press any key to continue ", colors.attr);
   WaitKey();
-  CloseWindow(-1);
+  CloseWindow(kDefaultDelay);
 }
 
 // Shows one topic in the scrolling window until Esc; false when it cannot be read.
@@ -177,7 +191,7 @@ bool help_show_topic(const fs::path& folder, const HelpFile& file, const HelpCol
     help_message("Can't read selected Help topic", colors);
     return false;
   }
-  OpenWindow(kTopicTop, kTopicLeft, kTopicHeight, kTopicWidth, colors.attr, 4, 4, -1);
+  help_open(kTopicTop, kTopicLeft, kTopicHeight, kTopicWidth, colors.attr);
   help_caption(kTopicTop, kTopicLeft, kTopicWidth, " " + file.topic + " ", colors.attr);
   help_caption(kTopicTop + kTopicHeight - 1, kTopicLeft, kTopicWidth,
                " \x18\x19 PgUp PgDn Home End: scroll   Esc: back ", colors.attr);
@@ -199,7 +213,7 @@ bool help_show_topic(const fs::path& folder, const HelpFile& file, const HelpCol
     if (k == key::kEnd) top = lastTop;
     top = std::clamp(top, 0, lastTop);
   }
-  CloseWindow(-1);
+  CloseWindow(kDefaultDelay);
   return true;
 }
 
@@ -207,11 +221,11 @@ bool help_show_topic(const fs::path& folder, const HelpFile& file, const HelpCol
 // shows the topic, Esc leaves.
 void help_list(const fs::path& folder, const std::vector<HelpFile>& files, const HelpColors& colors,
                const std::string& title) {
-  OpenWindow(kListTop, kListLeft, kListHeight, kListWidth, colors.attr, 4, 4, -1);
+  help_open(kListTop, kListLeft, kListHeight, kListWidth, colors.attr);
   help_caption(kListTop, kListLeft, kListWidth, title.empty() ? " Help " : " " + title + " ", colors.attr);
-  help_caption(kListTop + 2, kListLeft, kListWidth, "Information is available on the following topics",
+  help_caption(kListIntroRow, kListLeft, kListWidth, "Information is available on the following topics",
                colors.attr);
-  help_caption(kListTop + 3, kListLeft, kListWidth, "Highlight topic name then press <RETURN>", colors.attr);
+  help_caption(kListHintRow, kListLeft, kListWidth, "Highlight topic name then press <RETURN>", colors.attr);
   int count = static_cast<int>(files.size());
   int sel = 0, top = 0;
   for (;;) {
@@ -235,7 +249,7 @@ void help_list(const fs::path& folder, const std::vector<HelpFile>& files, const
     sel = std::clamp(sel, 0, count - 1);
     top = std::clamp(top, 0, std::max(0, count - kListRows));
   }
-  CloseWindow(-1);
+  CloseWindow(kDefaultDelay);
 }
 
 }  // namespace
@@ -250,7 +264,7 @@ void ShowHelp(int attr, const std::string& title, int topicFlag, const std::stri
   std::vector<HelpFile> files;
   fs::path folder = help_folder(files);
 
-  if (topicFlag != 0 && !topic.empty() && topic.size() <= 8) {
+  if (topicFlag != 0 && !topic.empty() && topic.size() <= kMaxTopicLength) {
     // A topic names a file of the folder, never a path: look it up among the listed files.
     auto found = std::find_if(files.begin(), files.end(), [&](const HelpFile& f) {
       return help_upper(f.topic) == help_upper(topic);

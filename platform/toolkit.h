@@ -12,12 +12,21 @@
 
 // ---- windows and rectangles (platform/window.cpp) ----
 
+// The one frame style of a window: single lines across, double lines down.
+constexpr int kWindowFrameStyle = 4;
+// The one shadow style: the column right of the window and the row below it darkened.
+constexpr int kWindowShadowStyle = 4;
+// The delay of the default pace of a window's opening.
+constexpr int kDefaultDelay = -1;
+
 // Opens a framed window with a shadow, saving the cells beneath (and the
 // shadow's extra row and column) on a stack. Non-zero (refused, nothing drawn)
-// when it would reach row 25 or column 80.
+// when it would reach row 25 or column 80. Another frame or shadow style
+// draws no frame or no shadow; a positive delay paces the growing (ms a step).
 int OpenWindow(int top, int left, int height, int width, int attr, int frameStyle,
                int shadowStyle, int delay);
-// Puts back the screen saved under the most recent window and drops it.
+// Puts back the screen saved under the most recent window and drops it, in
+// one step whatever the delay (the delay paces only the opening).
 void CloseWindow(int delay);
 // Writes text with attr from (row, col) on, past column 80 at column 1 of the
 // next row; bytes below 32 are shown as characters. The cursor does not move.
@@ -42,6 +51,8 @@ int16_t WaitKey();
 
 // Resets the mouse with the pointer hidden: -1 when the terminal reports the mouse, 0 otherwise.
 int MouseReset();
+// Show and hide the pointer: nothing to do, as the terminal draws its own
+// pointer over the cells.
 void MouseShow();
 void MouseHide();
 // Left and right button (-1 down, 0 up) and the position in pixels. Paced
@@ -61,4 +72,6 @@ void ShowHelp(int attr, const std::string& title, int topicFlag, const std::stri
 
 // The detection code: low byte the adapter kind (8 VGA), bit 7 of the high
 // byte set for a monochrome display, bits 0-6 the video memory in 16 KB units.
+// The console device's own code when it reports one (ConsoleDevice::AdapterCode),
+// otherwise a VGA with 256 KB, monochrome when the terminal shows no colours.
 uint16_t DetectAdapter();

@@ -23,7 +23,7 @@ struct SavedWindow {
 std::vector<SavedWindow> windowStack;
 
 constexpr int kShadowAttr = 8;
-// The pace of delay -1: the window is there at once, so that a dialog opens
+// The pace of kDefaultDelay: the window is there at once, so that a dialog opens
 // faster than the eye can follow; a positive delay paces visible steps.
 constexpr int kDefaultStepMs = 0;
 constexpr int kGrowSteps = 6;
@@ -32,7 +32,7 @@ constexpr int kGrowSteps = 6;
 struct WindowFrame {
   char topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical;
 };
-constexpr WindowFrame kFrameStyle4 = {'\xD6', '\xB7', '\xD3', '\xBD', '\xC4', '\xBA'};
+constexpr WindowFrame kWindowFrame = {'\xD6', '\xB7', '\xD3', '\xBD', '\xC4', '\xBA'};
 
 // The cell (row, col) of the shown page; both must be on the screen.
 Cell& window_cell(int row, int col) { return ConsoleCell(Console().shownPage, row, col); }
@@ -49,22 +49,22 @@ void window_blank(int top, int left, int bottom, int right, int attr) {
 
 // Grows a blank window from its centre to full size, one presented step at a time.
 void window_grow(int top, int left, int height, int width, int attr, int delay) {
-  int stepMs = delay < 0 ? kDefaultStepMs : delay;
+  int stepMs = delay < 0 ? kDefaultStepMs : delay;  // kDefaultDelay, or any negative delay
   if (stepMs == 0) return;
   for (int step = 1; step < kGrowSteps; ++step) {
-    int h = std::max(1, height * step / kGrowSteps);
-    int w = std::max(1, width * step / kGrowSteps);
-    int t = top + (height - h) / 2;
-    int l = left + (width - w) / 2;
-    window_blank(t, l, t + h - 1, l + w - 1, attr);
+    int stepHeight = std::max(1, height * step / kGrowSteps);
+    int stepWidth = std::max(1, width * step / kGrowSteps);
+    int stepTop = top + (height - stepHeight) / 2;
+    int stepLeft = left + (width - stepWidth) / 2;
+    window_blank(stepTop, stepLeft, stepTop + stepHeight - 1, stepLeft + stepWidth - 1, attr);
     ConsolePresent();
     std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
   }
 }
 
-// Draws frame style 4 around the window in attr.
+// Draws the window frame (kWindowFrameStyle) around the window in attr.
 void window_frame(int top, int left, int bottom, int right, int attr) {
-  const WindowFrame& f = kFrameStyle4;
+  const WindowFrame& f = kWindowFrame;
   uint8_t a = static_cast<uint8_t>(attr);
   for (int c = left + 1; c < right; ++c) {
     window_cell(top, c) = Cell{static_cast<uint8_t>(f.horizontal), a};
@@ -80,8 +80,8 @@ void window_frame(int top, int left, int bottom, int right, int attr) {
   window_cell(bottom, right) = Cell{static_cast<uint8_t>(f.bottomRight), a};
 }
 
-// Shadow style 4: the column right of the window from its second row to one
-// below it, and the row below it from its second column on, take attribute 8.
+// The shadow (kWindowShadowStyle): the column right of the window from its
+// second row to one below it, and the row below it from its second column on, take kShadowAttr.
 void window_shadow(int top, int left, int bottom, int right) {
   for (int r = top + 1; r <= bottom + 1; ++r) window_cell(r, right + 1).attr = kShadowAttr;
   for (int c = left + 1; c <= right + 1; ++c) window_cell(bottom + 1, c).attr = kShadowAttr;
@@ -103,14 +103,17 @@ int OpenWindow(int top, int left, int height, int width, int attr, int frameStyl
 
   window_grow(top, left, height, width, attr, delay);
   window_blank(top, left, bottom, right, attr);
-  if (frameStyle == 4) window_frame(top, left, bottom, right, attr);
-  if (shadowStyle == 4) window_shadow(top, left, bottom, right);
+  if (frameStyle == kWindowFrameStyle) window_frame(top, left, bottom, right, attr);
+  if (shadowStyle == kWindowShadowStyle) window_shadow(top, left, bottom, right);
   return 0;
 }
 
-// Puts back the cells saved under the most recent window; nothing when none is open.
+// Puts back the cells saved under the most recent window; nothing when none
+// is open. Closing is one step, the saved cells all put back at once: the
+// delay paces only the growing of an opening window, so here it has nothing
+// to pace.
 void CloseWindow(int delay) {
-  (void)delay;  // the window goes at once
+  (void)delay;
   if (windowStack.empty()) return;
   const SavedWindow& w = windowStack.back();
   size_t i = 0;

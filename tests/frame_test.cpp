@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,19 +13,22 @@
 #include "platform/toolkit.h"
 #include "screen/screen.h"
 #include "tests/support/script_device.h"
-
-// The adapter detection for this test program: DetectDisplay's input is set
-// by the test. (Defining it here keeps platform/adapter.cpp out of the link.)
-namespace {
-uint16_t adapterCode = 0x1008;
-int adapterCalls = 0;
-}  // namespace
-uint16_t DetectAdapter() {
-  adapterCalls++;
-  return adapterCode;
-}
+#include "tests/support/table_case.h"
 
 namespace {
+
+// A script device that stands for the display adapter the test chooses and
+// counts how often the adapter is asked.
+struct AdapterDevice : ScriptDevice {
+  uint16_t adapter = 0x1008;
+  int adapterCalls = 0;
+  std::optional<uint16_t> AdapterCode() override {
+    adapterCalls++;
+    return adapter;
+  }
+};
+
+constexpr int kNoReliefStyle = 21;  // past the last relief: the line kind alone
 
 struct FrameTest : ::testing::Test {
   ScriptDevice device;
@@ -47,48 +52,52 @@ std::vector<int> Attributes(int row, int left, int right) {
   return a;
 }
 
-struct FrameCase {
+// A box to draw.
+struct Box {
   const char* name;
   int row, col, height, width, style, attr;
-  const char* picture;  // rows row-1 .. row+height, columns col-1 .. col+width
 };
 
-const FrameCase kFrameCases[] = {
-    {"3x2 single at the corner", 1, 1, 2, 3, 1, 7,
+// Names the case in a failure message.
+std::ostream& operator<<(std::ostream& os, const Box& b) { return os << '"' << b.name << '"'; }
+
+// Each box with rows row-1 .. row+height, columns col-1 .. col+width after drawing it.
+const TableCase<Box, const char*> kFrameCases[] = {
+    {{"3x2 single at the corner", 1, 1, 2, 3, 1, 7},
      "┌─┐.\n"
      "└─┘.\n"
      "....\n"},
-    {"height 1 draws nothing", 5, 5, 1, 10, 1, 7,
+    {{"height 1 draws nothing", 5, 5, 1, 10, 1, 7},
      "............\n"
      "............\n"
      "............\n"},
-    {"width 2 draws nothing", 5, 5, 4, 2, 2, 7,
+    {{"width 2 draws nothing", 5, 5, 4, 2, 2, 7},
      "....\n....\n....\n....\n....\n....\n"},
-    {"style 0 is a blank box", 5, 5, 3, 5, 0, 7,
+    {{"style 0 is a blank box", 5, 5, 3, 5, 0, 7},
      ".......\n"
      ".     .\n"
      ".     .\n"
      ".     .\n"
      ".......\n"},
-    {"double", 5, 5, 3, 5, 2, 7,
+    {{"double", 5, 5, 3, 5, 2, 7},
      ".......\n"
      ".╔═══╗.\n"
      ".║   ║.\n"
      ".╚═══╝.\n"
      ".......\n"},
-    {"single across, double down", 5, 5, 3, 5, 3, 7,
+    {{"single across, double down", 5, 5, 3, 5, 3, 7},
      ".......\n"
      ".╓───╖.\n"
      ".║   ║.\n"
      ".╙───╜.\n"
      ".......\n"},
-    {"double across, single down", 5, 5, 3, 5, 4, 7,
+    {{"double across, single down", 5, 5, 3, 5, 4, 7},
      ".......\n"
      ".╒═══╕.\n"
      ".│   │.\n"
      ".╘═══╛.\n"
      ".......\n"},
-    {"style 21 is single with no relief", 5, 5, 4, 5, 21, 30,
+    {{"style 21 is single with no relief", 5, 5, 4, 5, kNoReliefStyle, 30},
      ".......\n"
      ".┌───┐.\n"
      ".│   │.\n"
@@ -98,38 +107,46 @@ const FrameCase kFrameCases[] = {
 };
 
 TEST_F(FrameTest, LineKindsAndMinimumSize) {
-  for (const FrameCase& c : kFrameCases) {
+  for (const auto& c : kFrameCases) {
     SetUp();
-    DrawFrame(c.row, c.col, c.height, c.width, c.style, c.attr);
-    int top = std::max(1, c.row - 1), left = std::max(1, c.col - 1);
-    EXPECT_EQ(Picture(top, left, c.row + std::max(c.height, 1), c.col + c.width), c.picture) << c.name;
-    if (c.style == 21) {
-      for (int r = c.row; r < c.row + c.height; ++r)
-        EXPECT_EQ(Attributes(r, c.col, c.col + c.width - 1), std::vector<int>(5, c.attr)) << c.name;
+    const Box& b = c.input;
+    DrawFrame(b.row, b.col, b.height, b.width, b.style, b.attr);
+    int top = std::max(1, b.row - 1), left = std::max(1, b.col - 1);
+    ExpectCase(c, Picture(top, left, b.row + std::max(b.height, 1), b.col + b.width));
+    if (b.style == kNoReliefStyle) {
+      for (int r = b.row; r < b.row + b.height; ++r)
+        EXPECT_EQ(Attributes(r, b.col, b.col + b.width - 1), std::vector<int>(5, b.attr)) << b.name;
     }
   }
 }
 
-struct ReliefCase {
+// A style and a box attribute.
+struct StyleAttr {
   int style, attr;
-  std::vector<std::vector<int>> rows;  // attributes of rows 10..12, columns 30..39
 };
 
+// Prints the style and attribute in a failure message.
+std::ostream& operator<<(std::ostream& os, const StyleAttr& s) {
+  return os << "style " << s.style << ", attr " << s.attr;
+}
+
 TEST_F(FrameTest, ReliefAttributes) {
-  const int A = 112, R = 127;
-  const ReliefCase cases[] = {
-      {5, 112, {{R, R, R, R, R, R, R, R, R, A}, {R, A, A, A, A, A, A, A, A, A}, {R, A, A, A, A, A, A, A, A, A}}},
-      {9, 112, {{A, A, A, A, A, A, A, A, A, R}, {A, A, A, A, A, A, A, A, A, R}, {A, R, R, R, R, R, R, R, R, R}}},
-      {13, 30, {{30, 31, 31, 31, 31, 31, 31, 31, 31, 31}, {30, 30, 30, 30, 30, 30, 30, 30, 30, 31},
-                {30, 30, 30, 30, 30, 30, 30, 30, 30, 31}}},
-      {17, 30, {{31, 30, 30, 30, 30, 30, 30, 30, 30, 30}, {31, 30, 30, 30, 30, 30, 30, 30, 30, 30},
-                {31, 31, 31, 31, 31, 31, 31, 31, 31, 30}}},
+  const int A = 112, R = 127;  // the box attribute and its relief
+  // The attributes of rows 10..12, columns 30..39 of a box drawn there.
+  using Rows = std::vector<std::vector<int>>;
+  const TableCase<StyleAttr, Rows> cases[] = {
+      {{5, 112}, {{R, R, R, R, R, R, R, R, R, A}, {R, A, A, A, A, A, A, A, A, A}, {R, A, A, A, A, A, A, A, A, A}}},
+      {{9, 112}, {{A, A, A, A, A, A, A, A, A, R}, {A, A, A, A, A, A, A, A, A, R}, {A, R, R, R, R, R, R, R, R, R}}},
+      {{13, 30}, {{30, 31, 31, 31, 31, 31, 31, 31, 31, 31}, {30, 30, 30, 30, 30, 30, 30, 30, 30, 31},
+                  {30, 30, 30, 30, 30, 30, 30, 30, 30, 31}}},
+      {{17, 30}, {{31, 30, 30, 30, 30, 30, 30, 30, 30, 30}, {31, 30, 30, 30, 30, 30, 30, 30, 30, 30},
+                  {31, 31, 31, 31, 31, 31, 31, 31, 31, 30}}},
   };
-  for (const ReliefCase& c : cases) {
+  for (const auto& c : cases) {
     SetUp();
-    DrawFrame(10, 30, 3, 10, c.style, c.attr);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Attributes(10 + i, 30, 39), c.rows[i]) << "style " << c.style << " row " << 10 + i;
-    EXPECT_EQ(Picture(10, 30, 12, 39), "┌────────┐\n│        │\n└────────┘\n") << "style " << c.style;
+    DrawFrame(10, 30, 3, 10, c.input.style, c.input.attr);
+    ExpectCase(c, Rows{Attributes(10, 30, 39), Attributes(11, 30, 39), Attributes(12, 30, 39)});
+    EXPECT_EQ(Picture(10, 30, 12, 39), "┌────────┐\n│        │\n└────────┘\n") << "style " << c.input.style;
   }
 }
 
@@ -141,29 +158,35 @@ TEST_F(FrameTest, BoxPastTheEdgeIsCutByPrintAt) {
   EXPECT_EQ(Cp437ToUtf8(RowText(0, 25, 1, 1)), "┐");
 }
 
-struct DisplayCase {
-  uint16_t code;
+// What DetectDisplay wrote, and how often it asked the adapter.
+struct DisplayResult {
   int colorFlag, screenMode, videoMemoryKB;
+  int adapterCalls = 1;
+  bool operator==(const DisplayResult&) const = default;
 };
+
+// Prints the results in a failure message.
+std::ostream& operator<<(std::ostream& os, const DisplayResult& r) {
+  return os << "{colorFlag " << r.colorFlag << ", screenMode " << r.screenMode << ", videoMemoryKB "
+            << r.videoMemoryKB << ", adapter asked " << r.adapterCalls << " times}";
+}
 
 TEST(DetectDisplayTest, DetectionCodes) {
   const int kKept = 99;  // the caller's screenMode, kept for an unknown adapter
-  const DisplayCase cases[] = {
-      {0x8001, 0, 0, 0},    {0x0102, -1, 2, 16},   {0x1006, -1, 9, 256},  {0x9006, 0, 10, 256},
-      {0x9008, 0, 13, 256}, {0x0409, -1, 13, 64},  {0x8403, 0, 3, 64},    {0x0405, 0, 3, 64},
-      {0x0404, 0, 3, 64},   {0x1007, -1, 13, 256}, {0x1000, -1, kKept, 256}, {0x900A, 0, kKept, 256},
-      {0x10FF, -1, kKept, 256},
+  const TableCase<uint16_t, DisplayResult> cases[] = {
+      {0x8001, {0, 0, 0}},    {0x0102, {-1, 2, 16}},   {0x1006, {-1, 9, 256}},  {0x9006, {0, 10, 256}},
+      {0x9008, {0, 13, 256}}, {0x0409, {-1, 13, 64}},  {0x8403, {0, 3, 64}},    {0x0405, {0, 3, 64}},
+      {0x0404, {0, 3, 64}},   {0x1007, {-1, 13, 256}}, {0x1000, {-1, kKept, 256}}, {0x900A, {0, kKept, 256}},
+      {0x10FF, {-1, kKept, 256}},
   };
-  for (const DisplayCase& c : cases) {
-    adapterCode = c.code;
-    adapterCalls = 0;
+  AdapterDevice device;
+  for (const auto& c : cases) {
+    device.adapter = c.input;
+    device.adapterCalls = 0;
     int colorFlag = 5, screenMode = kKept, videoMemoryKB = -3;
     DetectDisplay(colorFlag, screenMode, videoMemoryKB);
-    SCOPED_TRACE(testing::Message() << "code 0x" << std::hex << c.code);
-    EXPECT_EQ(colorFlag, c.colorFlag);
-    EXPECT_EQ(screenMode, c.screenMode);
-    EXPECT_EQ(videoMemoryKB, c.videoMemoryKB);
-    EXPECT_EQ(adapterCalls, 1);
+    SCOPED_TRACE(testing::Message() << "code 0x" << std::hex << c.input);
+    ExpectCase(c, DisplayResult{colorFlag, screenMode, videoMemoryKB, device.adapterCalls});
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "console/keycodes.h"
 #include "platform/toolkit.h"
 #include "tests/support/script_device.h"
+#include "tests/support/table_case.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -163,29 +165,36 @@ std::string TopicRow(const Page& page, int row) {
   return s.erase(s.find_last_not_of(' ') + 1);
 }
 
+// A line of a help file, and what the case is about.
+struct WideLine {
+  const char* name;
+  std::string line;
+};
+
+// Names the case in a failure message.
+std::ostream& operator<<(std::ostream& os, const WideLine& w) { return os << '"' << w.name << '"'; }
+
 TEST_F(HelpTest, LinesWiderThanTheWindowAreWrappedWithNothingLost) {
-  struct WrapCase {
-    const char* name;
-    std::string line;
-    std::vector<std::string> rows;
-  };
   const std::string word(40, 'w');
   const std::string solid(80, 's');
-  const WrapCase cases[] = {
-      {"at the last blank that fits", word + " " + word, {word, word}},
-      {"keeping the indent", "    " + word + " " + word, {"    " + word, "    " + word}},
-      {"no blank: cut at the width", solid, {solid.substr(0, 73), solid.substr(73)}},
-      {"trailing blanks only: no extra row", word + std::string(50, ' '), {word, "next"}},
-      {"exactly the width: one row", std::string(73, 'e'), {std::string(73, 'e'), "next"}},
+  // Each line, followed by a line "next", with the first rows of the topic window it gives.
+  const TableCase<WideLine, std::vector<std::string>> cases[] = {
+      {{"at the last blank that fits", word + " " + word}, {word, word}},
+      {{"keeping the indent", "    " + word + " " + word}, {"    " + word, "    " + word}},
+      {{"no blank: cut at the width", solid}, {solid.substr(0, 73), solid.substr(73)}},
+      {{"trailing blanks only: no extra row", word + std::string(50, ' ')}, {word, "next"}},
+      {{"exactly the width: one row", std::string(73, 'e')}, {std::string(73, 'e'), "next"}},
   };
-  for (const WrapCase& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.name);
     device.waits.clear();
-    WriteFileBytes(help + "/WIDE.HLP", c.line + "\r\nnext\r\n");
+    WriteFileBytes(help + "/WIDE.HLP", c.input.line + "\r\nnext\r\n");
     device.Keys({key::kEsc});
     Run(-1, "WIDE");
     ASSERT_EQ(device.waits.size(), 1u);
-    for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(TopicRow(device.waits[0], 3 + static_cast<int>(i)), c.rows[i]);
+    std::vector<std::string> rows;
+    for (size_t i = 0; i < c.expected.size(); ++i) rows.push_back(TopicRow(device.waits[0], 3 + static_cast<int>(i)));
+    ExpectCase(c, rows);
   }
 }
 

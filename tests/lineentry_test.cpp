@@ -3,7 +3,10 @@
 // shows (scrolling, masking, colours) and its cursor shapes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,18 +14,16 @@
 #include "console/keycodes.h"
 #include "entry/entry.h"
 #include "tests/support/script_device.h"
+#include "tests/support/table_case.h"
 #include "tests/support/temp_folder.h"
 
-// The adapter detection for this test program, so that the CGA cursor lines
-// can be tested too. (Defining it here keeps platform/adapter.cpp out of the link.)
-namespace {
-uint16_t adapterCode = 0x1008;  // VGA colour, 256 KB
-}  // namespace
-uint16_t DetectAdapter() { return adapterCode; }
-
 namespace {
 
-// A script device that keeps the field's row and the cursor at each wait.
+constexpr uint16_t kVgaColor = 0x1008;  // the detection code of a VGA colour display, 256 KB
+
+// A script device that keeps the field's row and the cursor at each wait, and
+// stands for the display adapter that the test chooses (so that the CGA
+// cursor lines can be tested too).
 struct CaptureDevice : ScriptDevice {
   struct Shot {
     std::string row;  // row 10 of the shown page
@@ -30,11 +31,13 @@ struct CaptureDevice : ScriptDevice {
     Page page;
   };
   std::vector<Shot> waits;
+  uint16_t adapter = kVgaColor;
   bool ReadInput(std::vector<InputEvent>& out, int timeoutMs) override {
     if (timeoutMs != 0)
       waits.push_back({RowText(Console().shownPage, 10), Console().cursor, Console().pages[Console().shownPage]});
     return ScriptDevice::ReadInput(out, timeoutMs);
   }
+  std::optional<uint16_t> AdapterCode() override { return adapter; }
 };
 
 constexpr int kColumn = 28;  // "Enter Name for Colors: " at row 10, column 5 leaves the cursor here
@@ -43,80 +46,151 @@ struct LineEntryTest : ::testing::Test {
   CaptureDevice device;
   void SetUp() override {
     ConsoleReset();
-    adapterCode = 0x1008;
+    device.adapter = kVgaColor;
     MoveCursor(10, 5);
     PrintText("Enter Name for Colors: ", false);
   }
 };
 
-struct EntryCase {
-  const char* name;
-  int width, visible;
-  std::string defaultText, allowed;
-  int mask, exitCodeIn;
-  std::vector<int> keys;  // the last one ends the field
-  std::string text;       // returned (trailing blanks added up to width)
-  int exitCode;
-  int pos;                // cursor position before the last key
-  int bells;
+// The field's arguments and the keys pressed; the last key ends the field.
+struct EntryInput {
+  const char* name = "";
+  int width = 0;
+  int visible = 0;
+  std::string defaultText = "";
+  std::string allowed = "";
+  int mask = 0;
+  int exitCodeIn = 0;
+  std::vector<int> keys = {};
 };
+
+// Names the case in a failure message.
+std::ostream& operator<<(std::ostream& os, const EntryInput& in) { return os << '"' << in.name << '"'; }
+
+// How the field ended.
+struct EntryResult {
+  std::string text = "";  // returned (trailing blanks added up to width)
+  int exitCode = 0;
+  int pos = 0;            // cursor position before the last key
+  int bells = 0;
+  bool operator==(const EntryResult&) const = default;
+};
+
+// Prints the result's fields in a failure message.
+std::ostream& operator<<(std::ostream& os, const EntryResult& r) {
+  return os << "{text \"" << r.text << "\", exit code " << r.exitCode << ", pos " << r.pos << ", bells " << r.bells
+            << "}";
+}
 
 const int kE = key::kEnter;
 
-const EntryCase kCases[] = {
-    {"default", 30, 30, "My New Entry", "", 0, 0, {kE}, "My New Entry", 0, 1, 0},
-    {"Esc restores the default", 30, 30, "My New Entry", "", 0, 0, {'X', 'y', key::kEsc}, "My New Entry", 1, 3, 0},
-    {"incoming 1: Enter restores the default too", 30, 30, "abc", "", 0, 1, {'X', kE}, "abc", 1, 2, 0},
-    {"incoming 13: Enter is the extra key", 30, 30, "abc", "", 0, 13, {'X', kE}, "Xbc", 7, 2, 0},
-    {"incoming F5 is the extra key", 30, 30, "abc", "", 0, key::F(5), {key::F(5)}, "abc", 7, 1, 0},
-    {"F2", 30, 30, "", "", 0, 0, {key::F(2)}, "", 2, 1, 0},
-    {"Up", 30, 30, "", "", 0, 0, {key::kUp}, "", 3, 1, 0},
-    {"Shift-Tab", 30, 30, "", "", 0, 0, {key::kShiftTab}, "", 3, 1, 0},
-    {"Down", 30, 30, "", "", 0, 0, {key::kDown}, "", 4, 1, 0},
-    {"Tab", 30, 30, "", "", 0, 0, {key::kTab}, "", 4, 1, 0},
-    {"PgUp", 30, 30, "", "", 0, 0, {key::kPgUp}, "", 5, 1, 0},
-    {"PgDn", 30, 30, "", "", 0, 0, {key::kPgDn}, "", 6, 1, 0},
-    {"End behind the last character", 30, 30, "abc", "", 0, 0, {key::kEnd, kE}, "abc", 0, 4, 0},
-    {"End on a blank text", 30, 30, "", "", 0, 0, {key::kRight, key::kEnd, kE}, "", 0, 1, 0},
-    {"End on a full text", 5, 0, "abcde", "", 0, 0, {key::kEnd, kE}, "abcde", 0, 5, 0},
-    {"Home", 30, 30, "abc", "", 0, 0, {key::kEnd, key::kHome, kE}, "abc", 0, 1, 0},
-    {"Left and Right stop at the ends without a beep", 3, 0, "", "", 0, 0,
-     {key::kLeft, key::kRight, key::kRight, key::kRight, kE}, "", 0, 3, 0},
-    {"Backspace blanks the character before", 30, 30, "abc", "", 0, 0, {key::kEnd, key::kBackspace, kE}, "ab", 0, 3, 0},
-    {"Backspace leaves the rest in place", 30, 30, "abc", "", 0, 0, {key::kRight, key::kRight, key::kBackspace, kE}, "a c", 0, 2, 0},
-    {"Backspace at position 1 beeps", 30, 30, "abc", "", 0, 0, {key::kBackspace, kE}, "abc", 0, 1, 1},
-    {"Delete pulls the rest left", 30, 30, "abc", "", 0, 0, {key::kDel, kE}, "bc", 0, 1, 0},
-    {"Delete at the last position", 3, 0, "abc", "", 0, 0, {key::kEnd, key::kDel, kE}, "ab", 0, 3, 0},
-    {"Ctrl-End blanks to the end", 30, 30, "abcdef", "", 0, 0, {key::kRight, key::kRight, key::kCtrlEnd, kE}, "ab", 0, 3, 0},
-    {"overwrite", 30, 30, "abc", "", 0, 0, {'X', 'Y', kE}, "XYc", 0, 3, 0},
-    {"overwrite at the last position stays there", 3, 0, "", "", 0, 0, {'a', 'b', 'c', 'd', kE}, "abd", 0, 3, 0},
-    {"insert elsewhere pushes the last character out", 5, 0, "abcde", "", 0, 0, {key::kIns, 'X', kE}, "Xabcd", 0, 2, 0},
-    {"insert at the last position replaces it", 5, 0, "abcde", "", 0, 0, {key::kIns, key::kEnd, 'X', kE}, "abcdX", 0, 5, 0},
-    {"Insert twice is overwrite again", 5, 0, "abcde", "", 0, 0, {key::kIns, key::kIns, 'X', kE}, "Xbcde", 0, 2, 0},
-    {"filter refuses letters with a beep", 30, 30, "", " 0123456789 ", 0, 0, {'1', 'a', '2', 'B', kE}, "12", 0, 3, 2},
-    {"filter compares case", 30, 30, "", "abc", 0, 0, {'A', 'a', kE}, "a", 0, 2, 1},
-    {"a blank filter accepts everything", 30, 30, "", " ", 0, 0, {'Q', 0xB0, kE}, "Q\xB0", 0, 3, 0},
-    {"an unknown key beeps", 30, 30, "abc", "", 0, 0, {key::F(3), key::kAltF1, 7, kE}, "abc", 0, 1, 3},
-    {"default longer than width is cut", 4, 0, "abcdefg", "", 0, 0, {kE}, "abcd", 0, 1, 0},
+const TableCase<EntryInput, EntryResult> kCases[] = {
+    {.input = {.name = "default", .width = 30, .visible = 30, .defaultText = "My New Entry", .keys = {kE}},
+     .expected = {.text = "My New Entry", .pos = 1}},
+    {.input = {.name = "Esc restores the default", .width = 30, .visible = 30, .defaultText = "My New Entry",
+               .keys = {'X', 'y', key::kEsc}},
+     .expected = {.text = "My New Entry", .exitCode = kLineExitEsc, .pos = 3}},
+    {.input = {.name = "incoming 1: Enter restores the default too", .width = 30, .visible = 30,
+               .defaultText = "abc", .exitCodeIn = 1, .keys = {'X', kE}},
+     .expected = {.text = "abc", .exitCode = kLineExitEsc, .pos = 2}},
+    {.input = {.name = "incoming 13: Enter is the extra key", .width = 30, .visible = 30,
+               .defaultText = "abc", .exitCodeIn = 13, .keys = {'X', kE}},
+     .expected = {.text = "Xbc", .exitCode = kLineExitExtraKey, .pos = 2}},
+    {.input = {.name = "incoming F5 is the extra key", .width = 30, .visible = 30, .defaultText = "abc",
+               .exitCodeIn = key::F(5), .keys = {key::F(5)}},
+     .expected = {.text = "abc", .exitCode = kLineExitExtraKey, .pos = 1}},
+    {.input = {.name = "F2", .width = 30, .visible = 30, .keys = {key::F(2)}},
+     .expected = {.text = "", .exitCode = kLineExitF2, .pos = 1}},
+    {.input = {.name = "Up", .width = 30, .visible = 30, .keys = {key::kUp}},
+     .expected = {.text = "", .exitCode = kLineExitUp, .pos = 1}},
+    {.input = {.name = "Shift-Tab", .width = 30, .visible = 30, .keys = {key::kShiftTab}},
+     .expected = {.text = "", .exitCode = kLineExitUp, .pos = 1}},
+    {.input = {.name = "Down", .width = 30, .visible = 30, .keys = {key::kDown}},
+     .expected = {.text = "", .exitCode = kLineExitDown, .pos = 1}},
+    {.input = {.name = "Tab", .width = 30, .visible = 30, .keys = {key::kTab}},
+     .expected = {.text = "", .exitCode = kLineExitDown, .pos = 1}},
+    {.input = {.name = "PgUp", .width = 30, .visible = 30, .keys = {key::kPgUp}},
+     .expected = {.text = "", .exitCode = kLineExitPgUp, .pos = 1}},
+    {.input = {.name = "PgDn", .width = 30, .visible = 30, .keys = {key::kPgDn}},
+     .expected = {.text = "", .exitCode = kLineExitPgDn, .pos = 1}},
+    {.input = {.name = "End behind the last character", .width = 30, .visible = 30, .defaultText = "abc",
+               .keys = {key::kEnd, kE}},
+     .expected = {.text = "abc", .pos = 4}},
+    {.input = {.name = "End on a blank text", .width = 30, .visible = 30,
+               .keys = {key::kRight, key::kEnd, kE}},
+     .expected = {.text = "", .pos = 1}},
+    {.input = {.name = "End on a full text", .width = 5, .visible = 0, .defaultText = "abcde",
+               .keys = {key::kEnd, kE}},
+     .expected = {.text = "abcde", .pos = 5}},
+    {.input = {.name = "Home", .width = 30, .visible = 30, .defaultText = "abc",
+               .keys = {key::kEnd, key::kHome, kE}},
+     .expected = {.text = "abc", .pos = 1}},
+    {.input = {.name = "Left and Right stop at the ends without a beep", .width = 3, .visible = 0,
+               .keys = {key::kLeft, key::kRight, key::kRight, key::kRight, kE}},
+     .expected = {.text = "", .pos = 3}},
+    {.input = {.name = "Backspace blanks the character before", .width = 30, .visible = 30,
+               .defaultText = "abc", .keys = {key::kEnd, key::kBackspace, kE}},
+     .expected = {.text = "ab", .pos = 3}},
+    {.input = {.name = "Backspace leaves the rest in place", .width = 30, .visible = 30, .defaultText = "abc",
+               .keys = {key::kRight, key::kRight, key::kBackspace, kE}},
+     .expected = {.text = "a c", .pos = 2}},
+    {.input = {.name = "Backspace at position 1 beeps", .width = 30, .visible = 30, .defaultText = "abc",
+               .keys = {key::kBackspace, kE}},
+     .expected = {.text = "abc", .pos = 1, .bells = 1}},
+    {.input = {.name = "Delete pulls the rest left", .width = 30, .visible = 30, .defaultText = "abc",
+               .keys = {key::kDel, kE}},
+     .expected = {.text = "bc", .pos = 1}},
+    {.input = {.name = "Delete at the last position", .width = 3, .visible = 0, .defaultText = "abc",
+               .keys = {key::kEnd, key::kDel, kE}},
+     .expected = {.text = "ab", .pos = 3}},
+    {.input = {.name = "Ctrl-End blanks to the end", .width = 30, .visible = 30, .defaultText = "abcdef",
+               .keys = {key::kRight, key::kRight, key::kCtrlEnd, kE}},
+     .expected = {.text = "ab", .pos = 3}},
+    {.input = {.name = "overwrite", .width = 30, .visible = 30, .defaultText = "abc", .keys = {'X', 'Y', kE}},
+     .expected = {.text = "XYc", .pos = 3}},
+    {.input = {.name = "overwrite at the last position stays there", .width = 3, .visible = 0,
+               .keys = {'a', 'b', 'c', 'd', kE}},
+     .expected = {.text = "abd", .pos = 3}},
+    {.input = {.name = "insert elsewhere pushes the last character out", .width = 5, .visible = 0,
+               .defaultText = "abcde", .keys = {key::kIns, 'X', kE}},
+     .expected = {.text = "Xabcd", .pos = 2}},
+    {.input = {.name = "insert at the last position replaces it", .width = 5, .visible = 0,
+               .defaultText = "abcde", .keys = {key::kIns, key::kEnd, 'X', kE}},
+     .expected = {.text = "abcdX", .pos = 5}},
+    {.input = {.name = "Insert twice is overwrite again", .width = 5, .visible = 0, .defaultText = "abcde",
+               .keys = {key::kIns, key::kIns, 'X', kE}},
+     .expected = {.text = "Xbcde", .pos = 2}},
+    {.input = {.name = "filter refuses letters with a beep", .width = 30, .visible = 30,
+               .allowed = " 0123456789 ", .keys = {'1', 'a', '2', 'B', kE}},
+     .expected = {.text = "12", .pos = 3, .bells = 2}},
+    {.input = {.name = "filter compares case", .width = 30, .visible = 30, .allowed = "abc",
+               .keys = {'A', 'a', kE}},
+     .expected = {.text = "a", .pos = 2, .bells = 1}},
+    {.input = {.name = "a blank filter accepts everything", .width = 30, .visible = 30, .allowed = " ",
+               .keys = {'Q', 0xB0, kE}},
+     .expected = {.text = "Q\xB0", .pos = 3}},
+    {.input = {.name = "an unknown key beeps", .width = 30, .visible = 30, .defaultText = "abc",
+               .keys = {key::F(3), key::kAltF1, 7, kE}},
+     .expected = {.text = "abc", .pos = 1, .bells = 3}},
+    {.input = {.name = "default longer than width is cut", .width = 4, .visible = 0, .defaultText = "abcdefg",
+               .keys = {kE}},
+     .expected = {.text = "abcd", .pos = 1}},
 };
 
 TEST_F(LineEntryTest, KeySequences) {
-  for (const EntryCase& c : kCases) {
+  for (TableCase<EntryInput, EntryResult> c : kCases) {
     SetUp();
     device.waits.clear();
     device.script.clear();
     device.bells = 0;
-    for (int k : c.keys) device.Keys({k});
-    int visible = c.visible, exitCode = c.exitCodeIn;
-    std::string allowed = c.allowed;
-    std::string expected = c.text;
-    expected.resize(static_cast<size_t>(c.width), ' ');
-    std::string got = LineEntryField(c.width, visible, c.defaultText, allowed, 0, "", c.mask, exitCode);
-    EXPECT_EQ(got, expected) << c.name;
-    EXPECT_EQ(exitCode, c.exitCode) << c.name;
-    ASSERT_FALSE(device.waits.empty()) << c.name;
-    EXPECT_EQ(device.waits.back().cursor.col, kColumn + c.pos - 1) << c.name;
-    EXPECT_EQ(device.bells, c.bells) << c.name;
+    const EntryInput& in = c.input;
+    for (int k : in.keys) device.Keys({k});
+    int visible = in.visible, exitCode = in.exitCodeIn;
+    std::string allowed = in.allowed;
+    c.expected.text.resize(static_cast<size_t>(in.width), ' ');
+    std::string got = LineEntryField(in.width, visible, in.defaultText, allowed, 0, "", in.mask, exitCode);
+    ASSERT_FALSE(device.waits.empty()) << in.name;
+    ExpectCase(c, EntryResult{got, exitCode, device.waits.back().cursor.col - kColumn + 1, device.bells});
   }
 }
 
@@ -172,44 +246,52 @@ TEST_F(LineEntryTest, MaskShowsAsterisksUpToTheTextOrTheCursor) {
 }
 
 TEST_F(LineEntryTest, AllowedIsTrimmedInTheCallersString) {
-  const std::pair<std::string, std::string> cases[] = {
+  const TableCase<std::string, std::string> cases[] = {
       {" 0123456789 ", "0123456789"}, {" ", ""}, {"  a b  ", "a b"}, {"\tx ", "\tx"}};
-  for (const auto& [in, out] : cases) {
+  for (const auto& c : cases) {
     SetUp();
     device.Keys({kE});
     int visible = 0, exitCode = 0;
-    std::string allowed = in;
+    std::string allowed = c.input;
     LineEntryField(5, visible, "", allowed, 0, "", 0, exitCode);
-    EXPECT_EQ(allowed, out) << "'" << in << "'";
+    ExpectCase(c, allowed);
   }
 }
 
-struct ShapeCase {
-  uint16_t adapter;
-  int start, stop;  // the normal scan lines
+// The normal cursor lines of an adapter: start and stop scan line.
+struct CursorLines {
+  int start, stop;
+  bool operator==(const CursorLines&) const = default;
 };
 
+// Prints the lines in a failure message.
+std::ostream& operator<<(std::ostream& os, const CursorLines& l) {
+  return os << "lines " << l.start << " to " << l.stop;
+}
+
 TEST_F(LineEntryTest, CursorShapes) {
-  const ShapeCase cases[] = {{0x1008, 11, 12}, {0x0102, 6, 7}, {0x1000, 11, 12}};
-  for (const ShapeCase& c : cases) {
+  const int kInsertStart = 1;  // insert mode: a block from scan line 1
+  const TableCase<uint16_t, CursorLines> cases[] = {
+      {kVgaColor, {11, 12}}, {0x0102, {6, 7}}, {0x1000, {11, 12}}};  // VGA, CGA, an unknown adapter
+  for (const auto& c : cases) {
     SetUp();
-    adapterCode = c.adapter;
+    device.adapter = c.input;
     device.waits.clear();
     device.Keys({'a', key::kIns, 'b', key::kIns, kE});
     int visible = 0, exitCode = 0;
     std::string allowed;
     LineEntryField(5, visible, "", allowed, 0, "", 0, exitCode);
-    SCOPED_TRACE(testing::Message() << "adapter 0x" << std::hex << c.adapter);
+    SCOPED_TRACE(testing::Message() << "adapter 0x" << std::hex << c.input);
     ASSERT_EQ(device.waits.size(), 5u);
-    EXPECT_EQ(device.waits[1].cursor.start, c.start) << "overwrite";
-    EXPECT_EQ(device.waits[1].cursor.stop, c.stop);
-    EXPECT_EQ(device.waits[2].cursor.start, 1) << "insert: a block down to the normal stop line";
-    EXPECT_EQ(device.waits[2].cursor.stop, c.stop);
-    EXPECT_EQ(device.waits[3].cursor.start, 1);
-    EXPECT_EQ(device.waits[4].cursor.start, c.start) << "overwrite again";
+    const CursorState& overwrite = device.waits[1].cursor;
+    ExpectCase(c, CursorLines{overwrite.start, overwrite.stop});
+    EXPECT_EQ(device.waits[2].cursor.start, kInsertStart) << "insert: a block down to the normal stop line";
+    EXPECT_EQ(device.waits[2].cursor.stop, c.expected.stop);
+    EXPECT_EQ(device.waits[3].cursor.start, kInsertStart);
+    const CursorState& overwriteAgain = device.waits[4].cursor;
+    ExpectCase(c, CursorLines{overwriteAgain.start, overwriteAgain.stop});
     EXPECT_FALSE(Console().cursor.visible);
-    EXPECT_EQ(Console().cursor.start, c.start);
-    EXPECT_EQ(Console().cursor.stop, c.stop);
+    ExpectCase(c, CursorLines{Console().cursor.start, Console().cursor.stop});
   }
 }
 

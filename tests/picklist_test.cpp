@@ -3,8 +3,10 @@
 // in/out arguments, the mouse hot zones and the paced repeat of the arrows.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "platform/poll.h"
 #include "platform/toolkit.h"
 #include "tests/support/script_device.h"
+#include "tests/support/table_case.h"
 
 namespace {
 
@@ -63,6 +66,8 @@ std::vector<std::string> Numbered(int n) {
 // s = 12 (entries up to 12 characters): W 36, L 22, text column 27, scroll-bar
 // column 40, buttons from column 44 (faces 46..51).
 constexpr int kText = 27, kBarColumn = 40, kFace = 46;
+// The dialog's attribute (attr 0 becomes it) and the highlight on a colour display.
+constexpr int kDialogAttr = 112, kHighlight = 14;
 
 struct PickListTest : ::testing::Test {
   CaptureDevice device;
@@ -110,12 +115,12 @@ TEST_F(PickListTest, OneEntryLooksRightAndEnterChoosesIt) {
 └───────────────────────────────────┘
 )");
   // The bar on row 10 (columns 26..40) in 14, the shadow in 8, the rest in 112.
-  EXPECT_EQ(AttrOf(shown, 10, 25), 112) << "the list box's left side is not bright";
+  EXPECT_EQ(AttrOf(shown, 10, 25), kDialogAttr) << "the list box's left side is not bright";
   EXPECT_EQ(AttrOf(shown, 19, 26), 127) << "its bottom is";
-  for (int c = 26; c <= 40; ++c) EXPECT_EQ(AttrOf(shown, 10, c), 14) << c;
-  EXPECT_EQ(AttrOf(shown, 11, 27), 112);
+  for (int c = 26; c <= 40; ++c) EXPECT_EQ(AttrOf(shown, 10, c), kHighlight) << c;
+  EXPECT_EQ(AttrOf(shown, 11, 27), kDialogAttr);
   EXPECT_EQ(AttrOf(shown, 10, 41), 15) << "the up arrow";
-  EXPECT_EQ(AttrOf(shown, 12, 41), 112) << "the track";
+  EXPECT_EQ(AttrOf(shown, 12, 41), kDialogAttr) << "the track";
   EXPECT_EQ(AttrOf(shown, 6, 59), 8);
   EXPECT_EQ(AttrOf(shown, 21, 23), 8);
   EXPECT_EQ(AttrOf(shown, 21, 22), 7);
@@ -130,8 +135,8 @@ TEST_F(PickListTest, NineEntriesFillTheListAndNothingScrolls) {
   EXPECT_EQ(Picture(shown, 10, kText, 18, kText + 11),
             "Entry 0     \nEntry 1     \nEntry 2     \nEntry 3     \nEntry 4     \n"
             "Entry 5     \nEntry 6     \nEntry 7     \nEntry 8     \n");
-  EXPECT_EQ(AttrOf(shown, 18, kText), 14) << "the bar on row 18";
-  EXPECT_EQ(AttrOf(shown, 17, kText), 112);
+  EXPECT_EQ(AttrOf(shown, 18, kText), kHighlight) << "the bar on row 18";
+  EXPECT_EQ(AttrOf(shown, 17, kText), kDialogAttr);
   EXPECT_EQ(Picture(shown, 11, kBarColumn, 11, kBarColumn), "█\n") << "the thumb has not moved";
 }
 
@@ -150,13 +155,13 @@ TEST_F(PickListTest, TenEntriesScrollOnTheNinthDown) {
   ASSERT_EQ(device.waits.size(), 11u);
   const Page& afterEight = device.waits[8];
   EXPECT_EQ(Picture(afterEight, 10, kText, 10, kText + 6), "Entry 0\n");
-  EXPECT_EQ(AttrOf(afterEight, 18, kText), 14);
+  EXPECT_EQ(AttrOf(afterEight, 18, kText), kHighlight);
   EXPECT_EQ(ThumbRow(afterEight), 11);
   const Page& afterNine = device.waits[9];
   EXPECT_EQ(Picture(afterNine, 10, kText, 10, kText + 6), "Entry 1\n");
   EXPECT_EQ(Picture(afterNine, 18, kText, 18, kText + 6), "Entry 9\n");
-  EXPECT_EQ(AttrOf(afterNine, 18, kText), 14);
-  EXPECT_EQ(AttrOf(afterNine, 17, kText), 112);
+  EXPECT_EQ(AttrOf(afterNine, 18, kText), kHighlight);
+  EXPECT_EQ(AttrOf(afterNine, 17, kText), kDialogAttr);
   EXPECT_EQ(ThumbRow(afterNine), 17);
   EXPECT_TRUE(device.waits[10] == afterNine) << "a tenth Down does nothing";
 }
@@ -172,29 +177,44 @@ TEST_F(PickListTest, HundredEntriesPutTheThumbByStepFourteen) {
   EXPECT_EQ(AttrOf(LastWait(), 17, kText), 14);
 }
 
+// The attributes of the OK and the Cancel face; -1 for a face whose columns differ.
+struct FaceAttrs {
+  int ok, cancel;
+  bool operator==(const FaceAttrs&) const = default;
+};
+
+// Prints the attributes in a failure message.
+std::ostream& operator<<(std::ostream& os, const FaceAttrs& f) {
+  return os << "{OK " << f.ok << ", Cancel " << f.cancel << "}";
+}
+
+// The attribute of the six columns of a face on row, or -1 when they differ.
+int FaceAttr(const Page& page, int row) {
+  int attr = AttrOf(page, row, kFace);
+  for (int c = kFace; c < kFace + 6; ++c)
+    if (AttrOf(page, row, c) != attr) return -1;
+  return attr;
+}
+
 TEST_F(PickListTest, FocusRingWithTabAndShiftTab) {
-  struct Step {
-    int key;
-    int okAttr, cancelAttr;
+  const int A = kDialogAttr, H = kHighlight;
+  // Each key with the faces after it, one after another from the focus on the list.
+  const TableCase<int, FaceAttrs> steps[] = {
+      {key::kTab, {H, A}},       // list -> OK
+      {key::kTab, {A, H}},       // OK -> Cancel
+      {key::kTab, {A, A}},       // Cancel -> list
+      {key::kShiftTab, {A, H}},  // list -> Cancel
+      {key::kShiftTab, {H, A}},  // Cancel -> OK
+      {key::kShiftTab, {A, A}},  // OK -> list
   };
-  const Step steps[] = {
-      {key::kTab, 14, 112},       // list -> OK
-      {key::kTab, 112, 14},       // OK -> Cancel
-      {key::kTab, 112, 112},      // Cancel -> list
-      {key::kShiftTab, 112, 14},  // list -> Cancel
-      {key::kShiftTab, 14, 112},  // Cancel -> OK
-      {key::kShiftTab, 112, 112}, // OK -> list
-  };
-  for (const Step& s : steps) device.Keys({s.key});
+  for (const auto& s : steps) device.Keys({s.input});
   device.Keys({key::kDown, key::kTab, key::kEnter});
   EXPECT_EQ(Run(Numbered(3)), 1) << "Enter on OK chooses the selected entry";
   for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
     const Page& page = device.waits[i + 1];
-    for (int c = kFace; c < kFace + 6; ++c) {
-      EXPECT_EQ(AttrOf(page, 11, c), steps[i].okAttr) << "step " << i << " OK column " << c;
-      EXPECT_EQ(AttrOf(page, 17, c), steps[i].cancelAttr) << "step " << i << " Cancel column " << c;
-    }
-    EXPECT_EQ(AttrOf(page, 10, kText), 14) << "the bar stays highlighted, step " << i;
+    ExpectCase(steps[i], FaceAttrs{FaceAttr(page, 11), FaceAttr(page, 17)});
+    EXPECT_EQ(AttrOf(page, 10, kText), kHighlight) << "the bar stays highlighted";
   }
 }
 
@@ -213,32 +233,50 @@ TEST_F(PickListTest, EscAndEnterOnCancelGiveMinusOne) {
   EXPECT_EQ(device.bells, 0);
 }
 
+// Where the dialog stands: its left column and width on row 5, and what list
+// row 1 shows from the text column.
+struct Geometry {
+  int left, width;
+  std::string row10;
+  bool operator==(const Geometry&) const = default;
+};
+
+// Prints the geometry in a failure message.
+std::ostream& operator<<(std::ostream& os, const Geometry& g) {
+  return os << "{left " << g.left << ", width " << g.width << ", row 10 \"" << g.row10 << "\"}";
+}
+
+// The first column at or after from where row shows ch, or 0.
+int ColumnOf(const Page& page, int row, int from, uint8_t ch) {
+  for (int c = from; c <= kCols; ++c)
+    if (page[(row - 1) * kCols + c - 1].ch == ch) return c;
+  return 0;
+}
+
 TEST_F(PickListTest, GeometryForShortAndLongEntries) {
-  struct Case {
-    std::vector<std::string> entries;
-    int left, width;   // the window's left column and width (row 5 from left to left + width - 1)
-    const char* row10;  // what list row 1 shows from the text column
+  const TableCase<std::vector<std::string>, Geometry> cases[] = {
+      {{"a", "bb"}, {22, 36, "a           "}},
+      {{std::string(40, 'x'), "y"}, {10, 60, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"}},
+      {{std::string(15, 'z')}, {20, 39, "zzzzzzzzzzzzzzz"}},  // 40 - 19.5 = 20.5 goes to 20
   };
-  const Case cases[] = {
-      {{"a", "bb"}, 22, 36, "a           "},
-      {{std::string(40, 'x'), "y"}, 10, 60, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
-      {{std::string(15, 'z')}, 20, 39, "zzzzzzzzzzzzzzz"},  // 40 - 19.5 = 20.5 goes to 20
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
     SetUp();
     device.waits.clear();
     device.Keys({key::kEnter});
-    Run(c.entries);
+    Run(c.input);
     const Page& page = LastWait();
-    std::string top = Picture(page, 5, c.left, 5, c.left + c.width - 1);
-    EXPECT_EQ(top.substr(0, 3), "┌") << c.left;
-    EXPECT_EQ(Picture(page, 5, c.left + c.width - 1, 5, c.left + c.width - 1), "┐\n") << c.left;
-    EXPECT_EQ(Picture(page, 5, c.left - 1, 5, c.left - 1), " \n") << c.left;
-    int s = static_cast<int>(std::string(c.row10).size());
-    EXPECT_EQ(Picture(page, 10, c.left + 5, 10, c.left + 4 + s), std::string(c.row10) + "\n");
+    const int kTopLeft = 0xDA, kTopRight = 0xBF;  // ┌ and ┐
+    int left = ColumnOf(page, 5, 1, kTopLeft);
+    int right = ColumnOf(page, 5, left + 1, kTopRight);
+    int s = static_cast<int>(c.expected.row10.size());
+    std::string row10 = Picture(page, 10, left + 5, 10, left + 4 + s);
+    row10.pop_back();  // the line end
+    ExpectCase(c, Geometry{left, right - left + 1, row10});
+    EXPECT_EQ(Picture(page, 5, left - 1, 5, left - 1), " \n") << "nothing left of the dialog";
     std::string bottom = "└";
     for (int i = 0; i < s + 2; ++i) bottom += "─";
-    EXPECT_EQ(Picture(page, 19, c.left + 3, 19, c.left + s + 6), bottom + "┘\n") << "the list box, s + 4 wide";
+    EXPECT_EQ(Picture(page, 19, left + 3, 19, left + s + 6), bottom + "┘\n") << "the list box, s + 4 wide";
   }
 }
 
@@ -279,38 +317,42 @@ TEST_F(PickListTest, MouseFlagTakesTheResultOfTheReset) {
   EXPECT_EQ(mouse, 0);
 }
 
-// Mouse scripts: each case is a script and the choice it ends with.
-struct ClickCase {
+// A mouse script and the entries it runs on.
+struct ClickScript {
   const char* name;
   std::function<void(ScriptDevice&)> script;
   int entries;
-  int choice;
 };
 
+// Names the case in a failure message.
+std::ostream& operator<<(std::ostream& os, const ClickScript& c) { return os << '"' << c.name << '"'; }
+
 TEST_F(PickListTest, Clicks) {
-  const ClickCase cases[] = {
-      {"on the highlighted row: chosen once released",
-       [](ScriptDevice& d) { d.Press(10, kText).Pause(200).Release(10, kText); }, 3, 0},
-      {"on another row: the bar moves there",
-       [](ScriptDevice& d) { d.Click(12, kText + 3).Keys({key::kEnter}); }, 3, 2},
-      {"on another row, then on it again", [](ScriptDevice& d) { d.Click(13, kText).Click(13, kText); }, 5, 3},
-      {"on the list's left edge column", [](ScriptDevice& d) { d.Click(11, 24).Keys({key::kEnter}); }, 3, 1},
-      {"left of the list's zone", [](ScriptDevice& d) { d.Click(11, 23).Keys({key::kEnter}); }, 3, 0},
-      {"below the last entry: only the focus",
-       [](ScriptDevice& d) { d.Keys({key::kTab}).Click(15, kText).Keys({key::kEnter}); }, 3, 0},
-      {"on OK", [](ScriptDevice& d) { d.Keys({key::kDown}).Click(11, kFace); }, 3, 1},
-      {"on OK's frame: nothing", [](ScriptDevice& d) { d.Click(10, kFace).Keys({key::kEsc}); }, 3, -1},
-      {"on Cancel", [](ScriptDevice& d) { d.Keys({key::kDown}).Click(17, kFace + 5); }, 3, -1},
-      {"with the right button: nothing",
-       [](ScriptDevice& d) { d.Press(11, kFace, 1).Release(11, kFace, 1).Keys({key::kEnter}); }, 3, 0},
-      {"on the down arrow", [](ScriptDevice& d) { d.Click(18, kBarColumn).Keys({key::kEnter}); }, 3, 1},
-      {"on the up arrow", [](ScriptDevice& d) { d.Keys({key::kDown, key::kDown}).Click(10, kBarColumn).Keys({key::kEnter}); }, 3, 1},
+  // Each script with the choice it ends with.
+  const TableCase<ClickScript, int> cases[] = {
+      {{"on the highlighted row: chosen once released",
+        [](ScriptDevice& d) { d.Press(10, kText).Pause(200).Release(10, kText); }, 3}, 0},
+      {{"on another row: the bar moves there",
+        [](ScriptDevice& d) { d.Click(12, kText + 3).Keys({key::kEnter}); }, 3}, 2},
+      {{"on another row, then on it again", [](ScriptDevice& d) { d.Click(13, kText).Click(13, kText); }, 5}, 3},
+      {{"on the list's left edge column", [](ScriptDevice& d) { d.Click(11, 24).Keys({key::kEnter}); }, 3}, 1},
+      {{"left of the list's zone", [](ScriptDevice& d) { d.Click(11, 23).Keys({key::kEnter}); }, 3}, 0},
+      {{"below the last entry: only the focus",
+        [](ScriptDevice& d) { d.Keys({key::kTab}).Click(15, kText).Keys({key::kEnter}); }, 3}, 0},
+      {{"on OK", [](ScriptDevice& d) { d.Keys({key::kDown}).Click(11, kFace); }, 3}, 1},
+      {{"on OK's frame: nothing", [](ScriptDevice& d) { d.Click(10, kFace).Keys({key::kEsc}); }, 3}, -1},
+      {{"on Cancel", [](ScriptDevice& d) { d.Keys({key::kDown}).Click(17, kFace + 5); }, 3}, -1},
+      {{"with the right button: nothing",
+        [](ScriptDevice& d) { d.Press(11, kFace, 1).Release(11, kFace, 1).Keys({key::kEnter}); }, 3}, 0},
+      {{"on the down arrow", [](ScriptDevice& d) { d.Click(18, kBarColumn).Keys({key::kEnter}); }, 3}, 1},
+      {{"on the up arrow",
+        [](ScriptDevice& d) { d.Keys({key::kDown, key::kDown}).Click(10, kBarColumn).Keys({key::kEnter}); }, 3}, 1},
   };
-  for (const ClickCase& c : cases) {
+  for (const auto& c : cases) {
     SetUp();
     device.script.clear();
-    c.script(device);
-    EXPECT_EQ(Run(Numbered(c.entries)), c.choice) << c.name;
+    c.input.script(device);
+    ExpectCase(c, Run(Numbered(c.input.entries)));
   }
 }
 
@@ -327,31 +369,29 @@ TEST_F(PickListTest, ClickOnAnotherRowGivesTheListTheFocus) {
   device.Keys({key::kTab}).Click(12, kText).Keys({key::kEnter});
   EXPECT_EQ(Run(Numbered(4)), 2);
   const Page& page = LastWait();
-  EXPECT_EQ(AttrOf(page, 11, kFace), 112) << "the OK face is back in attr";
-  EXPECT_EQ(AttrOf(page, 12, kText), 14);
-  EXPECT_EQ(AttrOf(page, 10, kText), 112);
-}
-
-// The steps of an arrow held for heldMs: one on the press, the first repeat
-// kRepeatDelayMs later, then one every kRepeatMs while still held.
-int StepsHeldFor(int heldMs) {
-  if (heldMs <= kRepeatDelayMs) return 1;
-  return 2 + (heldMs - kRepeatDelayMs - 1) / kRepeatMs;
+  EXPECT_EQ(AttrOf(page, 11, kFace), kDialogAttr) << "the OK face is back in attr";
+  EXPECT_EQ(AttrOf(page, 12, kText), kHighlight);
+  EXPECT_EQ(AttrOf(page, 10, kText), kDialogAttr);
 }
 
 TEST_F(PickListTest, HeldArrowStepsOnThePressThenRepeatsAfterADelay) {
-  struct HoldCase {
-    int heldMs;
+  // How long the down arrow is held, and the choice it leaves: one step on
+  // the press, the first repeat kRepeatDelayMs later, then one every
+  // kRepeatMs while still held.
+  const TableCase<int, int> cases[] = {
+      {kRepeatMs, 1},
+      {kRepeatDelayMs - 1, 1},
+      {kRepeatDelayMs + 1, 2},
+      {kRepeatDelayMs + 120, 4},  // repeats after 400, 450 and 500 ms
+      {kRepeatDelayMs + 10 * kRepeatMs + 1, 12},
   };
-  const HoldCase cases[] = {{kRepeatMs}, {kRepeatDelayMs - 1}, {kRepeatDelayMs + 1}, {kRepeatDelayMs + 120},
-                            {kRepeatDelayMs + 10 * kRepeatMs + 1}};
-  for (const HoldCase& c : cases) {
-    SCOPED_TRACE("held " + std::to_string(c.heldMs) + " ms");
+  for (const auto& c : cases) {
+    SCOPED_TRACE("held " + std::to_string(c.input) + " ms");
     SetUp();
     device.script.clear();
     device.waits.clear();
-    device.Press(18, kBarColumn).Pause(c.heldMs).Release(18, kBarColumn).Keys({key::kEnter});
-    EXPECT_EQ(Run(Numbered(30)), StepsHeldFor(c.heldMs));
+    device.Press(18, kBarColumn).Pause(c.input).Release(18, kBarColumn).Keys({key::kEnter});
+    ExpectCase(c, Run(Numbered(30)));
     EXPECT_LT(device.waits.size(), 20u) << "the loop waited between polls instead of spinning";
   }
 }

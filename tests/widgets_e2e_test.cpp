@@ -23,12 +23,18 @@ PtyOptions DemoOptions(std::vector<std::string> args) {
 // scroll bar in column 41, button faces in columns 47..52.
 const std::vector<std::string> kPick = {"pick", "Add New Color", "** Default **", "Blue sky"};
 constexpr int kText = 27, kBarColumn = 41, kFace = 47;
+// The dialog's attribute and the bar's highlight on a colour terminal.
+constexpr int kDialogAttr = 112, kHighlight = 14;
+
+constexpr int kAttrLooks = 100;   // how often WaitAttr looks at the cell
+constexpr int kAttrQuietMs = 30;  // the quiet it waits for between two looks
+constexpr int kHandQuietMs = 100; // the quiet after each half of a hand's click
 
 // Waits until the cell shows the attribute; false when it did not within the harness's limits.
 bool WaitAttr(Pty& pty, int row, int col, int attr) {
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < kAttrLooks; ++i) {
     if (pty.Attr(row, col) == attr) return true;
-    pty.WaitQuiet(30);
+    pty.WaitQuiet(kAttrQuietMs);
   }
   return pty.Attr(row, col) == attr;
 }
@@ -37,9 +43,9 @@ bool WaitAttr(Pty& pty, int row, int col, int attr) {
 // release comes, and the release before anything else does.
 void HandClick(Pty& pty, int row, int col) {
   pty.MouseDown(row, col);
-  pty.WaitQuiet(100);
+  pty.WaitQuiet(kHandQuietMs);
   pty.MouseUp(row, col);
-  pty.WaitQuiet(100);
+  pty.WaitQuiet(kHandQuietMs);
 }
 
 // Ends the demo and returns what it wrote.
@@ -56,12 +62,12 @@ TEST(WidgetsE2E, PickListShowsTheDialogAndAClickChoosesTheHighlightedRow) {
   EXPECT_EQ(pty.Glyph(10, kBarColumn), "↑");
   EXPECT_EQ(pty.Glyph(18, kBarColumn), "↓");
   EXPECT_EQ(pty.Glyph(5, 22), "┌");
-  EXPECT_EQ(pty.Attr(10, kText), 14) << "the bar";
-  EXPECT_EQ(pty.Attr(11, kText), 112);
+  EXPECT_EQ(pty.Attr(10, kText), kHighlight) << "the bar";
+  EXPECT_EQ(pty.Attr(11, kText), kDialogAttr);
   // A click on another row moves the bar there; a click on it then chooses it.
   HandClick(pty, 12, kText);
-  ASSERT_TRUE(WaitAttr(pty, 12, kText, 14));
-  EXPECT_EQ(pty.Attr(10, kText), 112);
+  ASSERT_TRUE(WaitAttr(pty, 12, kText, kHighlight));
+  EXPECT_EQ(pty.Attr(10, kText), kDialogAttr);
   EXPECT_TRUE(pty.Running()) << "a click on another row does not choose";
   HandClick(pty, 12, kText + 4);
   EXPECT_EQ(Result(pty), "choice 2\n");
@@ -73,14 +79,14 @@ TEST(WidgetsE2E, PickListClicksOnTheArrowAndOnCancel) {
   ASSERT_TRUE(pty.WaitText("Cancel"));
   // A click on the arrow steps once.
   HandClick(pty, 18, kBarColumn);
-  ASSERT_TRUE(WaitAttr(pty, 11, kText, 14)) << "the down arrow moved the bar one row";
-  EXPECT_EQ(pty.Attr(10, kText), 112);
-  EXPECT_EQ(pty.Attr(12, kText), 112);
+  ASSERT_TRUE(WaitAttr(pty, 11, kText, kHighlight)) << "the down arrow moved the bar one row";
+  EXPECT_EQ(pty.Attr(10, kText), kDialogAttr);
+  EXPECT_EQ(pty.Attr(12, kText), kDialogAttr);
   // Held, it repeats down to the last entry.
   pty.MouseDown(18, kBarColumn);
-  ASSERT_TRUE(WaitAttr(pty, 15, kText, 14)) << "the held arrow moved the bar to the end";
+  ASSERT_TRUE(WaitAttr(pty, 15, kText, kHighlight)) << "the held arrow moved the bar to the end";
   pty.MouseUp(18, kBarColumn);
-  EXPECT_EQ(pty.Attr(11, kText), 112);
+  EXPECT_EQ(pty.Attr(11, kText), kDialogAttr);
   HandClick(pty, 17, kFace + 2);
   EXPECT_EQ(Result(pty), "choice -1\n");
 }
@@ -89,7 +95,7 @@ TEST(WidgetsE2E, PickListByKeys) {
   Pty pty(DemoOptions(kPick));
   ASSERT_TRUE(pty.WaitText("Cancel"));
   pty.Keys({"Down", "Tab"});
-  ASSERT_TRUE(WaitAttr(pty, 11, kFace, 14)) << "OK has the focus";
+  ASSERT_TRUE(WaitAttr(pty, 11, kFace, kHighlight)) << "OK has the focus";
   pty.Key("Enter");
   EXPECT_EQ(Result(pty), "choice 1\n");
 }
@@ -97,7 +103,7 @@ TEST(WidgetsE2E, PickListByKeys) {
 TEST(WidgetsE2E, LineEntryEditsAndShowsTheInsertCursor) {
   Pty pty(DemoOptions({"line", "30", "30", "My New Entry"}));
   ASSERT_TRUE(pty.WaitText("Enter Name for Colors: My New Entry"));
-  EXPECT_EQ(pty.Attr(10, 28), 112);
+  EXPECT_EQ(pty.Attr(10, 28), kDialogAttr);
   EXPECT_EQ(pty.CursorRow(), 10);
   EXPECT_EQ(pty.CursorCol(), 28);
   pty.Keys({"Ctrl+End", "B", "l", "u", "e", "Home", "Ins"});

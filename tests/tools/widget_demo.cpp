@@ -18,6 +18,9 @@
 
 namespace {
 
+constexpr int kExitDone = 0;   // the demo ran, or there was no terminal to run it in
+constexpr int kExitUsage = 2;  // the arguments were wrong
+
 // Runs the pick list on the entries; its result line.
 std::string widget_demo_pick(const std::vector<std::string>& entries) {
   std::string title = "Current Colors Defined";
@@ -44,9 +47,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || (args[0] != "pick" && args[0] != "line") || (args[0] == "line" && args.size() < 4)) {
     std::fprintf(stderr, "usage: widget_demo pick ENTRY... | widget_demo line WIDTH VISIBLE TEXT\n");
-    return 2;
+    return kExitUsage;
   }
-  if (!TerminalOpen()) return 0;
+  if (!TerminalOpen()) return kExitDone;
   ClearScreen();
   std::string result;
   try {
@@ -62,5 +65,5 @@ int main(int argc, char** argv) {
   TerminalClose();
   std::ofstream("result.txt") << result << "\n";
   std::printf("%s\n", result.c_str());
-  return 0;
+  return kExitDone;
 }
