@@ -111,3 +111,10 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   for (unsigned char b : cp437) Utf8Append(out, Cp437ToUnicode(b));
   return out;
 }
+
+std::string UpperCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return result;
+}

@@ -19,3 +19,5 @@ std::string Cp437ToUtf8(std::string_view cp437);
 void Utf8Append(std::string& out, char32_t c);
 // Decodes one UTF-8 character at s[i], advancing i; malformed input gives U+FFFD.
 char32_t Utf8Next(std::string_view s, size_t& i);
+// Upper-cases the letters a-z of a text, and nothing else (no other byte is a letter to it).
+std::string UpperCase(std::string_view text);

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/keycodes.h"
+#include "platform/files.h"
 #include "platform/toolkit.h"
 
 namespace {
@@ -27,7 +29,6 @@ namespace fs = std::filesystem;
 constexpr int kOwnAttr = 31;       // white on blue, the viewer's own colours
 constexpr int kOwnHighlight = 112;
 constexpr int kTabStop = 8;
-constexpr char kByteEof = 26;      // Ctrl-Z ends a text file
 
 // The list window: rows 4..20, columns 14..65.
 constexpr int kListTop = 4, kListLeft = 14, kListHeight = 17, kListWidth = 52;
@@ -55,13 +56,6 @@ struct HelpFile {
 struct HelpColors {
   int attr, highlight;
 };
-
-// Upper-cases a-z only.
-std::string help_upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 // The installed help folder beside the running program: its bin folder's
 // sibling share/qv-color/HELP; empty when the program's path is unknown.
@@ -91,13 +85,13 @@ std::vector<HelpFile> help_list_files(const fs::path& folder) {
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     size_t extension = kHelpExtension.size();
-    if (name.size() <= extension || help_upper(name.substr(name.size() - extension)) != kHelpExtension) continue;
+    if (name.size() <= extension || UpperCase(name.substr(name.size() - extension)) != kHelpExtension) continue;
     std::error_code typeError;
     if (it->is_directory(typeError)) continue;
     files.push_back({name, name.substr(0, name.size() - extension)});
   }
   std::sort(files.begin(), files.end(), [](const HelpFile& a, const HelpFile& b) {
-    return help_upper(a.topic) < help_upper(b.topic);
+    return UpperCase(a.topic) < UpperCase(b.topic);
   });
   return files;
 }
@@ -143,7 +137,7 @@ std::optional<std::vector<std::string>> help_read_topic(const fs::path& file) {
   if (!in) return std::nullopt;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::nullopt;
-  bytes = bytes.substr(0, bytes.find(kByteEof));
+  bytes = bytes.substr(0, bytes.find(kEndOfTextByte));
   std::vector<std::string> lines(1);
   for (size_t i = 0; i < bytes.size(); ++i) {
     char c = bytes[i];
@@ -267,7 +261,7 @@ void ShowHelp(int attr, const std::string& title, int topicFlag, const std::stri
   if (topicFlag != 0 && !topic.empty() && topic.size() <= kMaxTopicLength) {
     // A topic names a file of the folder, never a path: look it up among the listed files.
     auto found = std::find_if(files.begin(), files.end(), [&](const HelpFile& f) {
-      return help_upper(f.topic) == help_upper(topic);
+      return UpperCase(f.topic) == UpperCase(topic);
     });
     if (found == files.end())
       help_message("Can't read selected Help topic", colors);
