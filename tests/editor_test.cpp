@@ -74,7 +74,7 @@ struct EditorTest : ::testing::Test {
     device.snapshots.clear();
     ConsoleCell(0, kPokeRow, kPokeCol).ch = kPoke;
     device.Keys(keys).Keys({key::kEsc});
-    ColorEditor(ColorSlots);
+    ColorEditor();
     EXPECT_TRUE(device.script.empty());
     return device.snapshots;
   }
@@ -272,7 +272,7 @@ TEST_F(EditorTest, Slot1OutsideAByteEndsTheEditorWithError5) {
     const int waitsBefore = device.blockingWaits;
     device.Keys({key::kEsc});
     try {
-      ColorEditor(ColorSlots);
+      ColorEditor();
       ADD_FAILURE() << "slot 1 = " << bad << " was painted";
     } catch (const QvError& e) {
       EXPECT_EQ(e.number, 5);
