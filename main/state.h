@@ -36,7 +36,7 @@ constexpr int kColorBase = 16;
 constexpr int kColorMax = 15;
 
 extern ColorSetTable colorSetTable;
-extern ColorSlotArray ColorSlots;
+extern ColorSlotArray ColorSlots;  // the set being edited: the editor steps it, the painters show it
 extern std::vector<std::string> pickEntries;  // 0 "Add New Color", then the display names
 extern int16_t chosenIndex;
 extern int16_t isNewSet;
