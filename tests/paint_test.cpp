@@ -239,10 +239,13 @@ TEST_F(PaintTest, FillAttributeRectWritesItsRectangleOnly) {
 }
 
 TEST(RegionTables, RowsLieInsideTheScreenAndEndWith99) {
-  const size_t rowCounts[] = {41, 15, 16, 19};
-  for (int s = 1; s <= kPreviewScreenCount; ++s) {
+  // Each screen and the rows of its region table before the end row.
+  const TableCase<int, size_t> rowCounts[] = {{1, 41}, {2, 15}, {3, 16}, {4, 19}};
+  for (const auto& c : rowCounts) {
+    const int s = c.input;
     RegionTable table = RegionTables[s - 1];
-    ASSERT_EQ(table.size(), rowCounts[s - 1] + 1) << "screen " << s;
+    ASSERT_FALSE(table.empty()) << "screen " << s;
+    ExpectCase(c, table.size() - 1);
     const RegionRow& end = table.back();
     EXPECT_EQ((std::array{end.top, end.left, end.bottom, end.right, end.slot}),
               (std::array<int16_t, 5>{99, 99, 99, 99, 99}));
