@@ -16,6 +16,23 @@ NullDevice nullDevice;
 ConsoleDevice* device = &nullDevice;
 
 constexpr int kTextWindowBottom = 24;  // rows 1..24 scroll on a line end
+constexpr int kToneTicksLimit = 65536;  // a tone lasts fewer ticks than this
+constexpr int kWaitSecondsMax = 65535;
+constexpr int kMsPerSecond = 1000;
+constexpr int kScanLineMax = 31;        // the cursor's start and stop scan lines
+constexpr int kBiosDataLast = 255;      // the last offset of the BIOS data area read here
+constexpr int kByteMask = 0xFF;
+
+// The colour numbers of SetColor and the attribute byte they make: the
+// foreground in bits 0..3, the background in bits 4..6, blinking in bit 7.
+constexpr int kForegroundMax = 31;      // 16..31 are 0..15 blinking
+constexpr int kBackgroundMax = 15;      // 8..15 show as 0..7
+constexpr int kColorCount = 16;
+constexpr int kBackgroundCount = 8;
+constexpr int kBlinkBit = 0x80;
+
+// The length of a number of clock ticks in milliseconds.
+constexpr double console_ticks_to_ms(double ticks) { return ticks * kMsPerSecond / kClockTicksPerSecond; }
 
 // Fills one page with blanks in the given attribute.
 void console_blank(Page& page, uint8_t attr) {
@@ -57,7 +74,7 @@ void ConsoleReset(bool singlePage, bool monochrome) {
   state = ConsoleState{};
   state.singlePage = singlePage;
   state.monochrome = monochrome;
-  for (Page& p : state.pages) console_blank(p, 7);
+  for (Page& p : state.pages) console_blank(p, kNormalAttribute);
   InputReset();
 }
 
@@ -81,7 +98,7 @@ void SetTextMode(int colorSwitch) {
   if (colorSwitch == state.colorSwitch) return;
   state.colorSwitch = colorSwitch;
   state.drawPage = state.shownPage = 0;
-  for (Page& p : state.pages) console_blank(p, 7);
+  for (Page& p : state.pages) console_blank(p, kNormalAttribute);
   state.cursor = CursorState{};  // a mode switch also gives the normal, visible cursor
 }
 
@@ -103,12 +120,13 @@ void CopyPage(int source, int destination) {
   state.pages[destination] = state.pages[source];
 }
 
-void HideKeyLegend() { state.keyLegend = false; }
+void HideKeyLegend() {}
 
 void SetColor(int foreground, int background) {
-  CheckRange(foreground, 0, 31);
-  CheckRange(background, 0, 15);
-  state.color = static_cast<uint8_t>((background % 8) * 16 + foreground % 16 + (foreground >= 16 ? 128 : 0));
+  CheckRange(foreground, 0, kForegroundMax);
+  CheckRange(background, 0, kBackgroundMax);
+  state.color = static_cast<uint8_t>((background % kBackgroundCount) * kColorCount + foreground % kColorCount +
+                                     (foreground >= kColorCount ? kBlinkBit : 0));
 }
 
 void ClearScreen() {
@@ -120,9 +138,9 @@ void MoveCursor(std::optional<int> row, std::optional<int> col, std::optional<in
                 std::optional<int> start, std::optional<int> stop) {
   if (row) CheckRange(*row, 1, kRows);
   if (col) CheckRange(*col, 1, kCols);
-  if (visible) CheckRange(*visible, 0, 1);
-  if (start) CheckRange(*start, 0, 31);
-  if (stop) CheckRange(*stop, 0, 31);
+  if (visible) CheckRange(*visible, kCursorHidden, kCursorShown);
+  if (start) CheckRange(*start, 0, kScanLineMax);
+  if (stop) CheckRange(*stop, 0, kScanLineMax);
   if (stop && !start) RaiseError(err::kArgument);
   CursorState& c = state.cursor;
   if (row) c.row = *row;
@@ -149,18 +167,20 @@ void PrintText(std::string_view text, bool lineEnd) {
 void Beep() { device->Bell(); }
 
 void PlayTone(double hertz, double ticks) {
-  if (!(ticks >= 0 && ticks < 65536)) RaiseError(err::kArgument);
-  device->Tone(hertz, ticks * 1000.0 / 18.2);
+  if (!(ticks >= 0 && ticks < kToneTicksLimit)) RaiseError(err::kArgument);
+  device->Tone(hertz, console_ticks_to_ms(ticks));
 }
 
 void WaitSecondsOrKey(int seconds) {
-  CheckRange(seconds, 0, 65535);
+  CheckRange(seconds, 0, kWaitSecondsMax);
   if (seconds == 0) {
     while (!InputKeyQueued()) InputWait(-1);
     return;
   }
-  long ticks = std::lround(18.0 * seconds + seconds / 5.0);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ticks * 10000 / 182);
+  // The wait lasts whole clock ticks, the nearest count to the seconds.
+  const long ticks = std::lround(seconds * kClockTicksPerSecond);
+  const auto length = std::chrono::milliseconds(static_cast<long>(console_ticks_to_ms(static_cast<double>(ticks))));
+  auto deadline = std::chrono::steady_clock::now() + length;
   while (!InputKeyQueued()) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
@@ -169,16 +189,17 @@ void WaitSecondsOrKey(int seconds) {
 }
 
 uint8_t ReadBiosDataByte(int offset) {
-  CheckRange(offset, 0, 255);
-  if (offset == 0x63) return state.monochrome ? 0xB4 : 0xD4;
+  CheckRange(offset, 0, kBiosDataLast);
+  if (offset == kBiosCrtPortByte) return state.monochrome ? kCrtPortMonochrome : kCrtPortColor;
   return 0;
 }
 
 void WriteVideoByte(int segment, int offset, int byte) {
-  if (segment != 0xB800 && segment != 0xB000) RaiseError(err::kArgument);
-  CheckRange(offset, 0, kRows * kCols * 2 - 1);
+  if (segment != kColorSegment && segment != kMonochromeSegment) RaiseError(err::kArgument);
+  CheckRange(offset, 0, kRows * kVideoRowBytes - 1);
+  // Each cell is two bytes: its character, then its attribute.
   Cell& cell = state.pages[0][offset / 2];
-  (offset % 2 ? cell.attr : cell.ch) = static_cast<uint8_t>(byte & 0xFF);
+  (offset % 2 ? cell.attr : cell.ch) = static_cast<uint8_t>(byte & kByteMask);
 }
 
 std::string NumberText(long value) {

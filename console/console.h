@@ -2,7 +2,7 @@
 // page, the current colour, the cursor, printing with its wrapping and
 // scrolling rules, bell, tone, a timed wait, page 0 as text video memory and
 // one byte of the BIOS data area. Every argument is checked: out of range is
-// error 5 and changes nothing. The state lives at module level; a device
+// the argument error (err::kArgument) and changes nothing. The state lives at module level; a device
 // (console/device.h) shows it, and with none at all it runs in memory only.
 #pragma once
 
@@ -12,24 +12,48 @@
 
 #include "console/device.h"
 
+// The BIOS clock: PlayTone's durations count its ticks.
+constexpr double kClockTicksPerSecond = 18.2;
+
+// The byte of the BIOS data area that holds the low byte of the CRT
+// controller's port, and what it reads on a monochrome and a colour display.
+constexpr int kBiosCrtPortByte = 0x63;
+constexpr uint8_t kCrtPortMonochrome = 0xB4;
+constexpr uint8_t kCrtPortColor = 0xD4;
+
+// The text video memory: its segment on the monochrome and on the colour
+// adapter, and the bytes of one row (a character and an attribute byte a cell).
+constexpr uint16_t kMonochromeSegment = 0xB000;
+constexpr uint16_t kColorSegment = 0xB800;
+constexpr int kVideoRowBytes = kCols * 2;
+
+// The attribute of a blank console: light grey on black.
+constexpr uint8_t kNormalAttribute = 7;
+
+// The colour numbers of SetColor that the program names.
+namespace color {
+constexpr int kBlack = 0;
+constexpr int kLightGrey = 7;
+constexpr int kYellow = 14;
+}  // namespace color
+
 struct ConsoleState {
   std::array<Page, 2> pages{};
   int drawPage = 0;
   int shownPage = 0;
-  int colorSwitch = 1;      // the colour switch of SetTextMode
-  uint8_t color = 7;        // current attribute for printing and clearing
+  int colorSwitch = 1;               // the colour switch of SetTextMode
+  uint8_t color = kNormalAttribute;  // current attribute for printing and clearing
   CursorState cursor;
-  bool keyLegend = false;
-  bool singlePage = false;  // a display with page 0 only
-  bool monochrome = false;  // monochrome adapter: BIOS byte 0xB4, segment 0xB000
-  int spareRow = kRows;     // the row a terminal of 24 rows leaves out
+  bool singlePage = false;           // a display with page 0 only
+  bool monochrome = false;           // monochrome adapter: kCrtPortMonochrome, kMonochromeSegment
+  int spareRow = kRows;              // the row a terminal of 24 rows leaves out
 };
 
 // The console's state, for the painters' tests and the device.
 ConsoleState& Console();
 
-// Starts afresh: blank pages in attribute 7, page 0 drawn and shown, colour 7,
-// the cursor at row 1, column 1. The device stays.
+// Starts afresh: blank pages and the current colour in kNormalAttribute, page
+// 0 drawn and shown, the cursor at row 1, column 1. The device stays.
 void ConsoleReset(bool singlePage = false, bool monochrome = false);
 
 // The device that shows the console; nullptr means the null device.
@@ -46,13 +70,21 @@ Cell& ConsoleCell(int page, int row, int col);
 // 25 unless a screen says which of its rows can go unseen.
 void SetSpareRow(int row);
 
+// SetTextMode's colour switch.
+constexpr int kColorSwitchOff = 0;
+constexpr int kColorSwitchOn = 1;
 void SetTextMode(int colorSwitch);
 void SetScreenSize(int columns, int rows);
 void SelectPages(int drawing, int shown);
 void CopyPage(int source, int destination);
+// Switches off the function-key legend line; this console has no such line,
+// so it does nothing.
 void HideKeyLegend();
 void SetColor(int foreground, int background);
 void ClearScreen();
+// MoveCursor's visibility argument.
+constexpr int kCursorHidden = 0;
+constexpr int kCursorShown = 1;
 void MoveCursor(std::optional<int> row, std::optional<int> col,
                 std::optional<int> visible = std::nullopt,
                 std::optional<int> start = std::nullopt,
@@ -61,6 +93,7 @@ int CursorColumn();
 int CursorRow();
 void PrintText(std::string_view text, bool lineEnd);
 void Beep();
+// Sounds hertz for ticks clock ticks (kClockTicksPerSecond a second).
 void PlayTone(double hertz, double ticks);
 void WaitSecondsOrKey(int seconds);
 uint8_t ReadBiosDataByte(int offset);

@@ -43,6 +43,21 @@ constexpr std::array<char32_t, 256> kTable = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// UTF-8: a lead byte (0xxxxxxx, 110xxxxx, 1110xxxx or 11110xxx) and up to
+// three continuation bytes (10xxxxxx) of six bits each.
+constexpr unsigned kContinuation = 0x80;      // 10xxxxxx, also the end of ASCII
+constexpr unsigned kContinuationMask = 0xC0;  // the two bits that mark a continuation byte
+constexpr unsigned kPayloadMask = 0x3F;       // the six bits a continuation byte carries
+constexpr int kPayloadBits = 6;
+constexpr unsigned kLead2 = 0xC0, kLead3 = 0xE0, kLead4 = 0xF0;  // lead bytes of 2, 3 and 4 bytes
+constexpr char32_t kFirst2 = 0x80, kFirst3 = 0x800, kFirst4 = 0x10000;  // the first code point of each length
+constexpr char32_t kReplacement = 0xFFFD;  // what a malformed sequence reads as
+
+// The continuation byte of the six bits of c above shift.
+char utf8_continuation(char32_t c, int shift) {
+  return static_cast<char>(kContinuation | ((c >> shift) & kPayloadMask));
+}
+
 // The reverse table; the blank of byte 0 is left to byte 32.
 const std::unordered_map<char32_t, uint8_t>& cp437_reverse() {
   static const auto map = [] {
@@ -56,20 +71,20 @@ const std::unordered_map<char32_t, uint8_t>& cp437_reverse() {
 }  // namespace
 
 void Utf8Append(std::string& out, char32_t c) {
-  if (c < 0x80) {
+  if (c < kFirst2) {
     out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < kFirst3) {
+    out += static_cast<char>(kLead2 | (c >> kPayloadBits));
+    out += utf8_continuation(c, 0);
+  } else if (c < kFirst4) {
+    out += static_cast<char>(kLead3 | (c >> 2 * kPayloadBits));
+    out += utf8_continuation(c, kPayloadBits);
+    out += utf8_continuation(c, 0);
   } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    out += static_cast<char>(kLead4 | (c >> 3 * kPayloadBits));
+    out += utf8_continuation(c, 2 * kPayloadBits);
+    out += utf8_continuation(c, kPayloadBits);
+    out += utf8_continuation(c, 0);
   }
 }
 
@@ -85,13 +100,13 @@ std::optional<uint8_t> UnicodeToCp437(char32_t c) {
 
 char32_t Utf8Next(std::string_view s, size_t& i) {
   auto b = static_cast<unsigned char>(s[i++]);
-  if (b < 0x80) return b;
-  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-  if (extra < 0) return 0xFFFD;
-  char32_t c = b & (0x3F >> extra);
+  if (b < kContinuation) return b;
+  int extra = b >= kLead4 ? 3 : b >= kLead3 ? 2 : b >= kLead2 ? 1 : -1;  // continuation bytes to come
+  if (extra < 0) return kReplacement;
+  char32_t c = b & (kPayloadMask >> extra);
   for (int k = 0; k < extra; ++k) {
-    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
-    c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & kContinuationMask) != kContinuation) return kReplacement;
+    c = (c << kPayloadBits) | (static_cast<unsigned char>(s[i++]) & kPayloadMask);
   }
   return c;
 }

@@ -11,7 +11,8 @@
 char32_t Cp437ToUnicode(uint8_t b);
 // The CP437 byte for a code point, or nothing when CP437 lacks it.
 std::optional<uint8_t> UnicodeToCp437(char32_t c);
-// Converts UTF-8 text to CP437 bytes; a character CP437 lacks raises error 5.
+// Converts UTF-8 text to CP437 bytes; a character CP437 lacks raises the
+// argument error (err::kArgument).
 std::string Cp437FromUtf8(std::string_view utf8);
 // Converts CP437 bytes to UTF-8.
 std::string Cp437ToUtf8(std::string_view cp437);

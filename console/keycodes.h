@@ -71,10 +71,12 @@ constexpr int16_t AltF(int n) { return static_cast<int16_t>(kAltF1 - (n - 1)); }
 
 // Alt+letter: the DOS code is minus the letter's scan code (Alt+Q -16 ... Alt+M -50).
 constexpr int16_t AltLetter(char c) {
-  constexpr char kRows[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
+  // The letter keys by scan code from Q on; a 0 stands for a key that is no letter.
+  constexpr char kLetterRows[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
+  constexpr int kScanCodeQ = 16;
   char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  for (int i = 0; i < static_cast<int>(sizeof kRows) - 1; ++i)
-    if (kRows[i] == lower && lower != 0) return static_cast<int16_t>(-(16 + i));
+  for (int i = 0; i < static_cast<int>(sizeof kLetterRows) - 1; ++i)
+    if (kLetterRows[i] == lower && lower != 0) return static_cast<int16_t>(-(kScanCodeQ + i));
   return kAltOther;
 }
 }  // namespace key

@@ -11,33 +11,36 @@
 #include "platform/toolkit.h"
 
 namespace {
-constexpr int16_t T = -1;  // true
-constexpr int16_t F = 0;   // false
+// The columns of the key binding table, by what their flags say.
+constexpr int16_t kFore = kFlagFalse;  // steps the foreground
+constexpr int16_t kBack = kFlagTrue;   // steps the background
+constexpr int16_t kYes = kFlagTrue;    // the screen accepts the key
+constexpr int16_t kNo = kFlagFalse;    // the screen refuses it
 }  // namespace
 
 // clang-format off
-constinit const std::array<KeyBindingRow, 20> KeyBindingTable{{
-    // scan  slot  back  screen 1..4
-    {  59,    1,   F,   {T, T, T, T}},  // F1
-    {  60,    2,   F,   {T, T, T, T}},  // F2
-    {  61,    3,   F,   {T, T, T, F}},  // F3
-    {  62,    4,   F,   {T, T, T, T}},  // F4
-    {  63,    5,   F,   {T, F, F, T}},  // F5
-    {  64,    6,   F,   {F, F, F, T}},  // F6
-    {  65,    7,   F,   {F, F, F, T}},  // F7
-    {  66,    8,   F,   {F, T, T, F}},  // F8
-    {  67,    9,   F,   {F, F, T, F}},  // F9
-    {  68,   10,   F,   {F, T, F, F}},  // F10
-    { 104,    1,   T,   {T, T, T, T}},  // Alt+F1
-    { 105,    2,   T,   {T, T, T, T}},  // Alt+F2
-    { 106,    3,   T,   {T, T, T, F}},  // Alt+F3
-    { 107,    4,   T,   {T, T, T, T}},  // Alt+F4
-    { 108,    5,   T,   {T, F, F, T}},  // Alt+F5
-    { 109,    6,   T,   {F, F, F, T}},  // Alt+F6
-    { 110,    7,   T,   {F, F, F, T}},  // Alt+F7
-    { 111,    8,   T,   {F, T, T, F}},  // Alt+F8
-    { 112,    9,   T,   {F, F, T, F}},  // Alt+F9
-    { 113,   10,   T,   {F, T, F, F}},  // Alt+F10
+constinit const std::array<KeyBindingRow, kKeyBindingRows> KeyBindingTable{{
+    // scan  slot  step     screen 1..4
+    {  59,    1,  kFore,  {kYes, kYes, kYes, kYes}},  // F1
+    {  60,    2,  kFore,  {kYes, kYes, kYes, kYes}},  // F2
+    {  61,    3,  kFore,  {kYes, kYes, kYes, kNo }},  // F3
+    {  62,    4,  kFore,  {kYes, kYes, kYes, kYes}},  // F4
+    {  63,    5,  kFore,  {kYes, kNo,  kNo,  kYes}},  // F5
+    {  64,    6,  kFore,  {kNo,  kNo,  kNo,  kYes}},  // F6
+    {  65,    7,  kFore,  {kNo,  kNo,  kNo,  kYes}},  // F7
+    {  66,    8,  kFore,  {kNo,  kYes, kYes, kNo }},  // F8
+    {  67,    9,  kFore,  {kNo,  kNo,  kYes, kNo }},  // F9
+    {  68,   10,  kFore,  {kNo,  kYes, kNo,  kNo }},  // F10
+    { 104,    1,  kBack,  {kYes, kYes, kYes, kYes}},  // Alt+F1
+    { 105,    2,  kBack,  {kYes, kYes, kYes, kYes}},  // Alt+F2
+    { 106,    3,  kBack,  {kYes, kYes, kYes, kNo }},  // Alt+F3
+    { 107,    4,  kBack,  {kYes, kYes, kYes, kYes}},  // Alt+F4
+    { 108,    5,  kBack,  {kYes, kNo,  kNo,  kYes}},  // Alt+F5
+    { 109,    6,  kBack,  {kNo,  kNo,  kNo,  kYes}},  // Alt+F6
+    { 110,    7,  kBack,  {kNo,  kNo,  kNo,  kYes}},  // Alt+F7
+    { 111,    8,  kBack,  {kNo,  kYes, kYes, kNo }},  // Alt+F8
+    { 112,    9,  kBack,  {kNo,  kNo,  kYes, kNo }},  // Alt+F9
+    { 113,   10,  kBack,  {kNo,  kYes, kNo,  kNo }},  // Alt+F10
 }};
 // clang-format on
 
@@ -68,7 +71,7 @@ bool editor_lookup(int k, int screen, KeyBindingRow& last) {
       break;
     }
   }
-  if (last.validOn[screen - 1] != -1) found = false;
+  if (last.validOn[screen - 1] != kFlagTrue) found = false;
   return found;
 }
 
@@ -82,22 +85,22 @@ int editor_page_delta(int k) {
 }  // namespace
 
 void StepColor(ColorSlotArray& slots, int slot, int background) {
-  int fg = slots[slot] % 16;  // truncating: the remainder takes the sign of the value
-  int bg = slots[slot] / 16;
-  if (background != 0) {
-    if (++bg > 15) bg = 0;
+  int fg = slots[slot] % kColorBase;  // truncating: the remainder takes the sign of the value
+  int bg = slots[slot] / kColorBase;
+  if (background != kFlagFalse) {
+    if (++bg > kColorMax) bg = 0;
   } else {
-    if (++fg > 15) fg = 0;
+    if (++fg > kColorMax) fg = 0;
   }
-  slots[slot] = static_cast<int16_t>(bg * 16 + fg);
+  slots[slot] = static_cast<int16_t>(bg * kColorBase + fg);
 }
 
-void ColorEditor(ColorSlotArray& slots) {
+void ColorEditor() {
   // The screens say which row a short terminal leaves out; after them, none.
   struct SpareRowReset {
     ~SpareRowReset() { SetSpareRow(kRows); }
   } spareRowReset;
-  MoveCursor(std::nullopt, std::nullopt, 0);
+  MoveCursor(std::nullopt, std::nullopt, kCursorHidden);
   int screen = 1;
   KeyBindingRow last{};  // the last table row read; its slot decides the repaint
   for (;;) {
@@ -113,10 +116,10 @@ void ColorEditor(ColorSlotArray& slots) {
         continue;
       }
       if (editor_lookup(k, screen, last))
-        StepColor(slots, last.slot, last.background);
+        StepColor(ColorSlots, last.slot, last.background);
       else
         PlayTone(kRefusedHertz, kRefusedTicks);
-      reprintText = last.slot == 1;
+      reprintText = last.slot == kTextSlot;
     }
   }
 }

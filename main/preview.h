@@ -3,7 +3,7 @@
 // screen), their region tables, the key-help box, and the painters that draw a
 // screen on display page 0 while page 1 is shown and then show it in one copy.
 // The painters take the video segment and the colours from the program's
-// ColorSlots (main/state.h).
+// ColorSlots (main/state.h), the one array that the editor steps.
 #pragma once
 
 #include <array>
@@ -11,10 +11,12 @@
 #include <span>
 #include <string>
 
+#include "console/device.h"
+
 constexpr int kPreviewScreenCount = 4;
 
 // One preview screen: 25 lines of exactly 80 CP437 characters, line 1 on row 1.
-using PreviewScreen = std::array<std::string, 25>;
+using PreviewScreen = std::array<std::string, kRows>;
 
 // The four screens in CP437 (index 0 is screen 1), converted from their UTF-8
 // art on first use.
@@ -49,18 +51,20 @@ constexpr AttributeRect KeyHelpBox{12, 51, 23, 78, 112};
 // that lies outside the key-help box and the bottom line.
 constexpr int kSpareRows[kPreviewScreenCount] = {11, 8, 9, 7};
 
-// The text video segment: 0xB000 when the BIOS data area names the monochrome
-// CRT controller (byte 0x63 is 0xB4), 0xB800 otherwise.
+// The text video segment: kMonochromeSegment when the BIOS data area names the
+// monochrome CRT controller (kBiosCrtPortByte reads kCrtPortMonochrome),
+// kColorSegment otherwise.
 uint16_t DetectVideoSegment();
 
 // Writes the low 8 bits of attribute into the attribute byte of every cell of
-// the rectangle, in text video memory at the segment in ColorSlots[0]. Only
-// attribute bytes change; an empty rectangle writes nothing.
+// the rectangle, in text video memory at the segment in
+// ColorSlots[kVideoSegmentIndex]. Only attribute bytes change; an empty
+// rectangle writes nothing.
 void FillAttributeRect(int top, int left, int bottom, int right, int attribute);
 
 // Draws on page 0 (page 1 shown): clears it in slot 1's colours and prints the
 // 25 lines of screen 1..4, and makes the screen's spare row the console's.
-// A slot 1 value outside 0..255 is error 5.
+// A slot 1 value outside 0..255 is the argument error (err::kArgument).
 void PaintScreenText(int screen);
 
 // Rewrites every attribute of page 0 from slot 1, the screen's region table

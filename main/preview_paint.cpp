@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr RegionRow kEnd{99, 99, 99, 99, 99};
+constexpr RegionRow kEnd{kRegionTableEnd, kRegionTableEnd, kRegionTableEnd, kRegionTableEnd, kRegionTableEnd};
 
 // Screen 1, the area list: headings and group titles in slot 2, the area
 // rows in slot 4, the selected area (row 7) in slot 5, the bottom line in
@@ -71,7 +71,7 @@ constexpr RegionRow regions_screen4[] = {
     kEnd,
 };
 
-constexpr int kRowBytes = 160;  // 80 cells of character and attribute byte
+constexpr int kAttributeMask = 0xFF;  // only the low 8 bits of an attribute reach the screen
 
 }  // namespace
 
@@ -79,24 +79,27 @@ constinit const std::array<RegionTable, kPreviewScreenCount> RegionTables{
     RegionTable(regions_screen1), RegionTable(regions_screen2), RegionTable(regions_screen3),
     RegionTable(regions_screen4)};
 
-uint16_t DetectVideoSegment() { return ReadBiosDataByte(0x63) == 0xB4 ? 0xB000 : 0xB800; }
+uint16_t DetectVideoSegment() {
+  return ReadBiosDataByte(kBiosCrtPortByte) == kCrtPortMonochrome ? kMonochromeSegment : kColorSegment;
+}
 
 void FillAttributeRect(int top, int left, int bottom, int right, int attribute) {
   // The slot holds the segment as a signed 16-bit value: 0xB800 reads as -18432.
-  const int segment = static_cast<uint16_t>(ColorSlots[0]);
+  const int segment = static_cast<uint16_t>(ColorSlots[kVideoSegmentIndex]);
+  // A cell is its character byte, then its attribute byte.
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c)
-      WriteVideoByte(segment, (r - 1) * kRowBytes + (c - 1) * 2 + 1, attribute & 0xFF);
+      WriteVideoByte(segment, (r - 1) * kVideoRowBytes + (c - 1) * 2 + 1, attribute & kAttributeMask);
 }
 
 void PaintScreenText(int screen) {
   CheckRange(screen, 1, kPreviewScreenCount);
   SelectPages(0, 1);
-  SetColor(ColorSlots[1] % 16, ColorSlots[1] / 16);
+  SetColor(ColorSlots[kTextSlot] % kColorBase, ColorSlots[kTextSlot] / kColorBase);
   ClearScreen();
   SetSpareRow(kSpareRows[screen - 1]);
   const PreviewScreen& lines = PreviewScreens()[screen - 1];
-  for (int i = 1; i <= 25; ++i) {
+  for (int i = 1; i <= kRows; ++i) {
     MoveCursor(i, 1);
     PrintText(lines[i - 1], false);
   }
@@ -105,7 +108,7 @@ void PaintScreenText(int screen) {
 void PaintRegions(int screen) {
   CheckRange(screen, 1, kPreviewScreenCount);
   SelectPages(0, 1);
-  FillAttributeRect(1, 1, 25, 80, ColorSlots[1]);
+  FillAttributeRect(1, 1, kRows, kCols, ColorSlots[kTextSlot]);
   for (const RegionRow& row : RegionTables[screen - 1]) {
     if (row.top == kRegionTableEnd) break;
     FillAttributeRect(row.top, row.left, row.bottom, row.right, ColorSlots[row.slot]);

@@ -1,7 +1,7 @@
 // The four preview screens as UTF-8 art, one raw string of 25 lines of 80
 // characters each, and their conversion to CP437 on first use. Every line is
 // exactly 80 characters wide, trailing blanks included: the region tables
-// (main/regions.cpp) depend on the columns.
+// (main/preview_paint.cpp) depend on the columns.
 #include <string_view>
 
 #include "console/cp437.h"

@@ -1,7 +1,10 @@
 // The program flow: read the colour-set block, then passes of list, open or
 // add, edit and confirm, until the list is cancelled or a set is saved. Every
-// failure of the reading phase goes to StartupErrorTrap, every later one to
-// MainErrorTrap; both show their screen and end the run. The run then says in
+// failure (a QvError, or any other std::exception) of the reading phase goes
+// to StartupErrorTrap, every later one to MainErrorTrap; both show their
+// screen and end the run. The ends that are no failure pass by the traps: the
+// missing colour block (ProgramEnd) ends the reading phase, a lost terminal or
+// a stop signal (TerminalLost, a RunEnd) the whole run. The run then says in
 // one line whether QV.CFG was saved, left alone, or why the run failed.
 #include "main/program.h"
 
@@ -26,31 +29,48 @@ constexpr const char* kFarewell = "Kind regards, Pellorin & Ruvaske";
 constexpr const char* kErrorMessage = "An unexpected error occurred. Error Nr: ";
 constexpr const char* kStartupMessage = "Sorry,  can't find QV.CFG";
 
+// The lines of the start-up trap's screen, each at kStartupColumn of its row
+// and ended with a line end; the cursor is left at the start of kStartupEndRow.
+struct TrapLine {
+  int row;
+  const char* text;
+};
+constexpr TrapLine kStartupLines[] = {
+    {3, kStartupMessage},
+    {5, "Place this QBasic program in"},
+    {6, "the same directory where you"},
+    {7, "put the file QV.CFG"},
+};
+constexpr int kStartupColumn = 20;
+constexpr int kStartupEndRow = 10;
+
+constexpr int kTrapWaitSeconds = 3;      // a trap's screen stays this long, or until a key
+constexpr int kFarewellWaitSeconds = 1;
+constexpr int kPromptRow = 20, kPromptColumn = 10;
+constexpr int kFarewellRow = 24, kFarewellColumn = 20;
+constexpr int kNewSetChoice = 0;  // the list's "Add New Color"
+
 // The screen of a failure while QV.CFG is read; it keeps "Reading QV.CFG..." on row 1.
 void StartupErrorTrap() {
-  MoveCursor(3, 20);
-  PrintText(kStartupMessage, true);
-  MoveCursor(5, 20);
-  PrintText("Place this QBasic program in", true);
-  MoveCursor(6, 20);
-  PrintText("the same directory where you", true);
-  MoveCursor(7, 20);
-  PrintText("put the file QV.CFG", true);
-  MoveCursor(10, 1);
+  for (const TrapLine& line : kStartupLines) {
+    MoveCursor(line.row, kStartupColumn);
+    PrintText(line.text, true);
+  }
+  MoveCursor(kStartupEndRow, 1);
   Beep();
-  WaitSecondsOrKey(3);
+  WaitSecondsOrKey(kTrapWaitSeconds);
 }
 
 // The screen of a failure after start-up: the error number at the top left.
 void MainErrorTrap(int number) {
-  SetTextMode(1);
+  SetTextMode(kColorSwitchOn);
   SelectPages(0, 0);
-  SetColor(7, 0);
+  SetColor(color::kLightGrey, color::kBlack);
   ClearScreen();
   PrintText(kErrorMessage, false);
   PrintText(NumberText(number) + " ", false);
   Beep();
-  WaitSecondsOrKey(3);
+  WaitSecondsOrKey(kTrapWaitSeconds);
 }
 
 // Start-up: reads the block and builds the list of choices once.
@@ -64,7 +84,7 @@ void program_start() {
 int program_pick() {
   isNewSet = 0;
   ClearScreen();
-  MoveCursor(std::nullopt, std::nullopt, 0);  // no cursor behind the dialog
+  MoveCursor(std::nullopt, std::nullopt, kCursorHidden);  // no cursor behind the dialog
   int mouse = MouseReset();
   std::string title = kTitle;
   int attr = 0;
@@ -77,27 +97,20 @@ int program_pick() {
 
 // Opens the chosen set or starts a new one, then runs the editor on it.
 void program_edit(int choice) {
-  if (choice == 0) {
+  if (choice == kNewSetChoice) {
     NewColorSet();
   } else {
     chosenIndex = choice;
     LoadColorSet(chosenIndex);
   }
-  ColorSlots[0] = static_cast<int16_t>(DetectVideoSegment());
-  HideKeyLegend();
-  SetScreenSize(80, 25);
-  ClearScreen();
-  ColorEditor(ColorSlots);
-  SetTextMode(0);
-  ClearScreen();
-  SetTextMode(1);
+  EditColorSlots();
 }
 
 // Asks whether to write the values; true for Y or y.
 bool program_confirm() {
-  SetColor(7, 0);
-  MoveCursor(20, 10);
-  SetColor(14, 0);
+  SetColor(color::kLightGrey, color::kBlack);
+  MoveCursor(kPromptRow, kPromptColumn);
+  SetColor(color::kYellow, color::kBlack);
   PrintText(kPrompt, false);
   int16_t k = WaitKey();
   return k == 'Y' || k == 'y';
@@ -116,13 +129,14 @@ void program_cycle(bool& saved) {
       break;
     }
   }
-  MoveCursor(24, 20);
+  MoveCursor(kFarewellRow, kFarewellColumn);
   PrintText(kFarewell, false);
-  WaitSecondsOrKey(1);
+  WaitSecondsOrKey(kFarewellWaitSeconds);
 }
 
-// The error number that a failure in flight stands for: its own number, 7 for
-// memory exhausted, 51 for an internal failure of any other kind.
+// The error number that a failure in flight stands for: a QvError's own
+// number, err::kOutOfMemory for memory exhausted, err::kInternal for a failure
+// of any other kind.
 int ErrorNumberOf(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
@@ -146,6 +160,18 @@ void program_show_trap(Trap trap) {
 }
 
 }  // namespace
+
+void EditColorSlots() {
+  ColorSlots[kVideoSegmentIndex] = static_cast<int16_t>(DetectVideoSegment());
+  HideKeyLegend();
+  SetScreenSize(kCols, kRows);
+  ClearScreen();
+  ColorEditor();
+  // Back to the plain screen: each switch of the colour switch shows page 0.
+  SetTextMode(kColorSwitchOff);
+  ClearScreen();
+  SetTextMode(kColorSwitchOn);
+}
 
 RunOutcome RunProgram() {
   bool saved = false;

@@ -1,6 +1,6 @@
-// The program's run: start-up, the pick-edit-confirm cycle, the farewell and
-// the two error traps with their screens, and the line that the run leaves in
-// the shell once the terminal is restored.
+// The program's run: start-up, the pick-edit-confirm cycle with its editor
+// step, the farewell and the two error traps with their screens, and the line
+// that the run leaves in the shell once the terminal is restored.
 #pragma once
 
 #include <string>
@@ -15,6 +15,13 @@ struct RunOutcome {
 // The shell's lines of the ordinary ends.
 inline constexpr const char* kSavedLine = "qv-color: QV.CFG saved; the previous file is QV-CFG.BAK.";
 inline constexpr const char* kUnchangedLine = "qv-color: QV.CFG not changed.";
+
+// The editor step of a pass, on the set in ColorSlots: the editor set-up (the
+// video segment into ColorSlots[kVideoSegmentIndex], the key legend off, 80 x
+// 25, a cleared screen), ColorEditor until Esc, then back to a plain screen
+// with page 0 drawn and shown. A failure of the editor leaves the display as
+// the editor had it.
+void EditColorSlots();
 
 // Runs the program on the console once, from reading QV.CFG to its end, and
 // says how it ended. Every end returns here; the screen as the run left it has

@@ -30,10 +30,18 @@ struct ColorSetTable {
 };
 
 // Index 0: the text video segment; 1..10: the attributes of the set.
-using ColorSlotArray = std::array<int16_t, 11>;
+constexpr int kSlotCount = 10;
+constexpr int kVideoSegmentIndex = 0;
+constexpr int kTextSlot = 1;  // the screen text's colours and every cell no region covers
+using ColorSlotArray = std::array<int16_t, kSlotCount + 1>;
+
+// An attribute value is background * kColorBase + foreground, each 0..15 as
+// the colour step keeps them; a value read from QV.CFG may hold any number.
+constexpr int kColorBase = 16;
+constexpr int kColorMax = 15;
 
 extern ColorSetTable colorSetTable;
-extern ColorSlotArray ColorSlots;
+extern ColorSlotArray ColorSlots;  // the set being edited: the editor steps it, the painters show it
 extern std::vector<std::string> pickEntries;  // 0 "Add New Color", then the display names
 extern int chosenIndex;  // any table size: not 16 bits
 extern int16_t isNewSet;

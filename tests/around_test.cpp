@@ -3,6 +3,7 @@
 // shown in yellow on the screen before the run returns.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "console/console.h"
@@ -10,6 +11,7 @@
 #include "main/colorset.h"
 #include "main/program.h"
 #include "tests/support/script_device.h"
+#include "tests/support/table_case.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -49,37 +51,48 @@ TEST_F(AroundTest, TheMissingBlockMessageIsShownInYellowBeforeTheRunEnds) {
   EXPECT_EQ(shown, message) << "the screen that was handed over last";
 }
 
-// Each end and the line it leaves for the shell.
-struct EndCase {
+// One run: the QV.CFG it starts with ("" for none) and the keys it is given.
+struct EndRun {
   const char* name;
-  std::string cfg;  // "" for no QV.CFG
+  std::string cfg;
   void (*script)(ScriptDevice&);
-  std::string line;
-  bool failure;
 };
 
+std::ostream& operator<<(std::ostream& out, const EndRun& r) { return out << r.name; }
+
+// What a run hands back for the shell.
+struct EndLine {
+  std::string line;
+  bool failure;
+  bool highlight;
+  bool operator==(const EndLine&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const EndLine& e) {
+  return out << "\"" << e.line << "\"" << (e.failure ? " on standard error" : " on standard output")
+             << (e.highlight ? " in yellow" : "");
+}
+
+// Each end and the line it leaves for the shell.
 TEST_F(AroundTest, EachEndHandsBackItsLine) {
-  const EndCase cases[] = {
-      {"cancel", kCfg, [](ScriptDevice& d) { d.Keys({key::kEsc, ' '}); }, kUnchangedLine, false},
-      {"save", kCfg, [](ScriptDevice& d) { d.Keys({key::kDown, key::kEnter, key::kEsc, 'y', ' '}); }, kSavedLine,
-       false},
-      {"declined, then cancel", kCfg,
-       [](ScriptDevice& d) { d.Keys({key::kDown, key::kEnter, key::kEsc, 'n', key::kEsc, ' '}); }, kUnchangedLine,
-       false},
-      {"no QV.CFG", "", [](ScriptDevice& d) { d.Keys({' '}); }, "Sorry,  can't find QV.CFG", true},
+  const TableCase<EndRun, EndLine> cases[] = {
+      {{"cancel", kCfg, [](ScriptDevice& d) { d.Keys({key::kEsc, ' '}); }}, {kUnchangedLine, false, false}},
+      {{"save", kCfg, [](ScriptDevice& d) { d.Keys({key::kDown, key::kEnter, key::kEsc, 'y', ' '}); }},
+       {kSavedLine, false, false}},
+      {{"declined, then cancel", kCfg,
+        [](ScriptDevice& d) { d.Keys({key::kDown, key::kEnter, key::kEsc, 'n', key::kEsc, ' '}); }},
+       {kUnchangedLine, false, false}},
+      {{"no QV.CFG", "", [](ScriptDevice& d) { d.Keys({' '}); }}, {"Sorry,  can't find QV.CFG", true, false}},
   };
-  for (const EndCase& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const auto& c : cases) {
     std::filesystem::remove("QV.CFG");
     std::filesystem::remove("QV-CFG.BAK");
-    if (!c.cfg.empty()) WriteFileBytes("QV.CFG", c.cfg);
+    if (!c.input.cfg.empty()) WriteFileBytes("QV.CFG", c.input.cfg);
     ConsoleReset();
     device.script.clear();
-    c.script(device);
-    RunOutcome end = RunProgram();
-    EXPECT_EQ(end.line, c.line);
-    EXPECT_EQ(end.failure, c.failure);
-    EXPECT_FALSE(end.highlight);
+    c.input.script(device);
+    const RunOutcome end = RunProgram();
+    ExpectCase(c, EndLine{end.line, end.failure, end.highlight});
   }
 }
 

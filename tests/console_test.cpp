@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "console/console.h"
 #include "console/error.h"
 #include "console/input.h"
+#include "tests/support/error_of.h"
 #include "tests/support/script_device.h"
+#include "tests/support/table_case.h"
 
 namespace {
 
@@ -65,13 +68,14 @@ TEST_F(ConsoleTest, LineEndOnRow24ScrollsTheTextWindowOnly) {
   EXPECT_EQ(CursorColumn(), 1);
 }
 
+// SetColor (foreground, background) and the attribute it makes.
 TEST_F(ConsoleTest, SetColorArithmetic) {
-  struct Case { int fg, bg, attr; } cases[] = {
-      {7, 0, 7}, {14, 9, 30}, {16, 0, 128}, {0, 7, 112}, {31, 15, 255}, {15, 1, 31},
+  const TableCase<std::pair<int, int>, int> cases[] = {
+      {{7, 0}, 7}, {{14, 9}, 30}, {{16, 0}, 128}, {{0, 7}, 112}, {{31, 15}, 255}, {{15, 1}, 31},
   };
-  for (auto c : cases) {
-    SetColor(c.fg, c.bg);
-    EXPECT_EQ(Console().color, c.attr) << "SetColor(" << c.fg << ", " << c.bg << ")";
+  for (const auto& c : cases) {
+    SetColor(c.input.first, c.input.second);
+    ExpectCase(c, int{Console().color});
   }
 }
 
@@ -100,14 +104,24 @@ TEST_F(ConsoleTest, TextModeRules) {
 }
 
 TEST_F(ConsoleTest, CopyPageAndVideoMemory) {
-  WriteVideoByte(0xB800, (3 - 1) * 160 + (5 - 1) * 2, 'Q');
-  WriteVideoByte(0xB800, (3 - 1) * 160 + (5 - 1) * 2 + 1, 300);
+  // Row 3, column 5: its character byte, then its attribute byte.
+  WriteVideoByte(kColorSegment, (3 - 1) * kVideoRowBytes + (5 - 1) * 2, 'Q');
+  WriteVideoByte(kColorSegment, (3 - 1) * kVideoRowBytes + (5 - 1) * 2 + 1, 300);
   EXPECT_EQ(ConsoleCell(0, 3, 5), (Cell{'Q', 44}));
   CopyPage(0, 1);
   EXPECT_EQ(ConsoleCell(1, 3, 5), (Cell{'Q', 44}));
-  EXPECT_EQ(ReadBiosDataByte(0x63), 0xD4);
+  EXPECT_EQ(ReadBiosDataByte(kBiosCrtPortByte), kCrtPortColor);
   ConsoleReset(false, true);
-  EXPECT_EQ(ReadBiosDataByte(0x63), 0xB4);
+  EXPECT_EQ(ReadBiosDataByte(kBiosCrtPortByte), kCrtPortMonochrome);
+}
+
+TEST_F(ConsoleTest, BiosCrtPortByteNamesTheControllerOfTheDisplay) {
+  // The low byte of the CRT controller's port: 0x3D4 on a colour, 0x3B4 on a monochrome display.
+  EXPECT_EQ(kBiosCrtPortByte, 0x63);
+  EXPECT_EQ(kCrtPortColor, 0xD4);
+  EXPECT_EQ(kCrtPortMonochrome, 0xB4);
+  EXPECT_EQ(kColorSegment, 0xB800);
+  EXPECT_EQ(kMonochromeSegment, 0xB000);
 }
 
 TEST_F(ConsoleTest, MoveCursorScanLines) {
@@ -119,7 +133,7 @@ TEST_F(ConsoleTest, MoveCursorScanLines) {
   EXPECT_FALSE(CursorIsBlock(CursorState{1, 1, true, 11, 12}));
 }
 
-// Every out-of-range argument raises error 5 and leaves the state as it was.
+// Every out-of-range argument raises the argument error and leaves the state as it was.
 TEST_F(ConsoleTest, ArgumentErrorsChangeNothing) {
   struct Case { const char* what; std::function<void()> call; } cases[] = {
       {"SelectPages(0, 2)", [] { SelectPages(0, 2); }},
@@ -138,24 +152,22 @@ TEST_F(ConsoleTest, ArgumentErrorsChangeNothing) {
       {"SetScreenSize(40, 25)", [] { SetScreenSize(40, 25); }},
       {"PlayTone(350, -1)", [] { PlayTone(350, -1); }},
       {"PlayTone(350, 65536)", [] { PlayTone(350, 65536); }},
-      {"WriteVideoByte offset 4000", [] { WriteVideoByte(0xB800, 4000, 1); }},
+      {"WriteVideoByte offset 4000", [] { WriteVideoByte(kColorSegment, 4000, 1); }},
+      {"WriteVideoByte segment 0xA000", [] { WriteVideoByte(0xA000, 0, 1); }},
+      {"ReadBiosDataByte(256)", [] { ReadBiosDataByte(256); }},
       {"WaitSecondsOrKey(-1)", [] { WaitSecondsOrKey(-1); }},
   };
   for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
     ConsoleReset();
     SetColor(3, 1);
     MoveCursor(4, 4);
     ConsoleState before = Console();
-    try {
-      c.call();
-      ADD_FAILURE() << c.what << " raised nothing";
-    } catch (const QvError& e) {
-      EXPECT_EQ(e.number, 5) << c.what;
-    }
-    EXPECT_EQ(Console().cursor, before.cursor) << c.what;
-    EXPECT_EQ(Console().color, before.color) << c.what;
-    EXPECT_EQ(Console().shownPage, before.shownPage) << c.what;
-    EXPECT_EQ(Console().pages, before.pages) << c.what;
+    EXPECT_EQ(ErrorOf(c.call), err::kArgument);
+    EXPECT_EQ(Console().cursor, before.cursor);
+    EXPECT_EQ(Console().color, before.color);
+    EXPECT_EQ(Console().shownPage, before.shownPage);
+    EXPECT_EQ(Console().pages, before.pages);
   }
 }
 
@@ -185,16 +197,17 @@ TEST_F(ConsoleTest, ToneIsPassedToTheDeviceInMilliseconds) {
   PlayTone(350, 0.5);
   ASSERT_EQ(device.tones.size(), 1u);
   EXPECT_EQ(device.tones[0].first, 350);
-  EXPECT_NEAR(device.tones[0].second, 27.5, 0.1);
+  EXPECT_NEAR(device.tones[0].second, 27.5, 0.1);  // half of 1/18.2 s
+  PlayTone(440, 18.2);
+  ASSERT_EQ(device.tones.size(), 2u);
+  EXPECT_NEAR(device.tones[1].second, 1000, 1e-9);  // 18.2 ticks are one second
   Beep();
   EXPECT_EQ(device.bells, 1);
 }
 
 TEST(NumberTextTest, LeadingBlankOrMinus) {
-  EXPECT_EQ(NumberText(7), " 7");
-  EXPECT_EQ(NumberText(0), " 0");
-  EXPECT_EQ(NumberText(-5), "-5");
-  EXPECT_EQ(NumberText(61), " 61");
+  const TableCase<long, std::string> cases[] = {{7, " 7"}, {0, " 0"}, {-5, "-5"}, {61, " 61"}};
+  for (const auto& c : cases) ExpectCase(c, NumberText(c.input));
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 // glyph: a blank's text colour cannot be seen, so no test reads it.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "console/error.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/table_case.h"
 
 namespace {
 
@@ -32,28 +35,32 @@ bool WaitAttr(Pty& pty, int row, int col, int attr) {
   return pty.Attr(row, col) == attr;
 }
 
-// A named cell of a screen and the attribute it shows.
+// A named cell of a screen.
 struct NamedCell {
   const char* name;
-  int row, col, attr;
+  int row, col;
 };
 
-void ExpectCells(Pty& pty, std::initializer_list<NamedCell> cells) {
-  for (const NamedCell& c : cells)
-    EXPECT_EQ(pty.Attr(c.row, c.col), c.attr) << c.name << " at row " << c.row << ", column " << c.col;
+std::ostream& operator<<(std::ostream& out, const NamedCell& c) {
+  return out << c.name << " at row " << c.row << ", column " << c.col;
+}
+
+// Each named cell shows its attribute.
+void ExpectCells(Pty& pty, std::initializer_list<TableCase<NamedCell, int>> cells) {
+  for (const auto& c : cells) ExpectCase(c, pty.Attr(c.input.row, c.input.col));
 }
 
 TEST(EditorE2E, TheFirstScreenShowsEachSlotInItsRegions) {
   Pty pty(DemoOptions(kSlots));
   ASSERT_TRUE(pty.WaitText("Area-Description"));
   ASSERT_TRUE(WaitAttr(pty, 12, 51, 112));
-  ExpectCells(pty, {{"border", 1, 1, 23},
-                    {"heading \"Area\"", 1, 3, 30},
-                    {"area description", 2, 3, 31},
-                    {"selected area", 7, 3, 47},
-                    {"bottom line", 25, 2, 48},
-                    {"key-help box", 23, 78, 112},
-                    {"separator beside the box", 13, 50, 23}});
+  ExpectCells(pty, {{{"border", 1, 1}, 23},
+                    {{"heading \"Area\"", 1, 3}, 30},
+                    {{"area description", 2, 3}, 31},
+                    {{"selected area", 7, 3}, 47},
+                    {{"bottom line", 25, 2}, 48},
+                    {{"key-help box", 23, 78}, 112},
+                    {{"separator beside the box", 13, 50}, 23}});
   EXPECT_FALSE(pty.CursorVisible());
   pty.Key("Esc");
   EXPECT_EQ(pty.WaitExit(), 0);
@@ -73,11 +80,11 @@ TEST(EditorE2E, KeysStepTheColoursOfTheCellsTheyName) {
   pty.Key("PgDn");
   ASSERT_TRUE(pty.WaitText("═ READ ═"));
   ASSERT_TRUE(WaitAttr(pty, 25, 45, 12));
-  ExpectCells(pty, {{"kludge line", 21, 1, 8},
-                    {"\" NO EXPORT \"", 25, 45, 12},
-                    {"date of the message", 3, 44, 24},
-                    {"quoted line", 9, 1, 47},
-                    {"header field", 3, 8, 31}});
+  ExpectCells(pty, {{{"kludge line", 21, 1}, 8},
+                    {{"\" NO EXPORT \"", 25, 45}, 12},
+                    {{"date of the message", 3, 44}, 24},
+                    {{"quoted line", 9, 1}, 47},
+                    {{"header field", 3, 8}, 31}});
   pty.Key("D");  // acts as F10: the kludge lines step from dark grey to light blue
   EXPECT_TRUE(WaitAttr(pty, 21, 1, 9));
 
@@ -96,23 +103,23 @@ TEST(EditorE2E, PagingReachesTheHelpScreenBackwards) {
   pty.Key("Left");
   ASSERT_TRUE(pty.WaitText("Message reader keys"));
   ASSERT_TRUE(WaitAttr(pty, 9, 2, 47));
-  ExpectCells(pty, {{"top frame", 1, 1, 78},
-                    {"key column", 5, 3, 31},
-                    {"description column", 5, 22, 23},
-                    {"command legend", 25, 5, 95},
-                    {"selection bar", 9, 40, 47}});
+  ExpectCells(pty, {{{"top frame", 1, 1}, 78},
+                    {{"key column", 5, 3}, 31},
+                    {{"description column", 5, 22}, 23},
+                    {{"command legend", 25, 5}, 95},
+                    {{"selection bar", 9, 40}, 47}});
   pty.Key("F7");  // slot 7 is accepted here: the foreground of the legend wraps from 15 to 0
   EXPECT_TRUE(WaitAttr(pty, 25, 5, 80));
   pty.Key("Esc");
   EXPECT_EQ(pty.WaitExit(), 0);
 }
 
-TEST(EditorE2E, ASlot1OutsideAByteEndsWithError5) {
+TEST(EditorE2E, ASlot1OutsideAByteEndsWithTheArgumentError) {
   std::vector<std::string> slots = kSlots;
   slots[0] = "256";
   Pty pty(DemoOptions(slots));
   EXPECT_EQ(pty.WaitExit(), 0);
-  EXPECT_EQ(pty.ReadFile("slots.txt"), "error 5\n");
+  EXPECT_EQ(pty.ReadFile("slots.txt"), "error " + std::to_string(err::kArgument) + "\n");
   EXPECT_FALSE(pty.AltScreen());
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "main/editor.h"
 #include "main/preview.h"
 #include "main/state.h"
+#include "tests/support/error_of.h"
 #include "tests/support/script_device.h"
+#include "tests/support/table_case.h"
 
 namespace {
 
@@ -59,7 +62,7 @@ struct RecordingDevice : ScriptDevice {
   }
 };
 
-constexpr ColorSlotArray kNewSet{static_cast<int16_t>(0xB800), 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+constexpr ColorSlotArray kNewSet{static_cast<int16_t>(kColorSegment), 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
 
 struct EditorTest : ::testing::Test {
   RecordingDevice device;
@@ -74,7 +77,7 @@ struct EditorTest : ::testing::Test {
     device.snapshots.clear();
     ConsoleCell(0, kPokeRow, kPokeCol).ch = kPoke;
     device.Keys(keys).Keys({key::kEsc});
-    ColorEditor(ColorSlots);
+    ColorEditor();
     EXPECT_TRUE(device.script.empty());
     return device.snapshots;
   }
@@ -85,89 +88,109 @@ struct EditorTest : ::testing::Test {
   }
 };
 
+// Each paging key, in turn, and the screen it leads to.
 TEST_F(EditorTest, PagingGoesRoundTheRingOfFourScreens) {
-  struct Step {
-    int code;
-    int screen;
-  };
-  const Step steps[] = {{key::kPgDn, 2}, {key::kRight, 3}, {key::kPgDn, 4}, {key::kRight, 1},
-                        {key::kPgUp, 4}, {key::kLeft, 3},  {key::kLeft, 2}, {key::kPgUp, 1},
-                        {key::kLeft, 4}, {key::kPgDn, 1}};
-  for (const Step& s : steps) device.Keys({s.code});
+  const TableCase<int, int> steps[] = {{key::kPgDn, 2}, {key::kRight, 3}, {key::kPgDn, 4}, {key::kRight, 1},
+                                       {key::kPgUp, 4}, {key::kLeft, 3},  {key::kLeft, 2}, {key::kPgUp, 1},
+                                       {key::kLeft, 4}, {key::kPgDn, 1}};
+  for (const auto& s : steps) device.Keys({s.input});
   const auto& shots = Run({});
   EXPECT_EQ(Console().spareRow, kRows) << "the editor leaves no spare row behind";
   ASSERT_EQ(shots.size(), std::size(steps) + 1);
   EXPECT_EQ(shots[0].screen, 1);
   for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i + 1));
     const Snapshot& after = shots[i + 1];
-    EXPECT_EQ(after.screen, steps[i].screen) << "step " << i + 1;
-    EXPECT_TRUE(after.textReprinted) << "step " << i + 1;
-    EXPECT_TRUE(after.shownIsDrawn) << "step " << i + 1;
-    EXPECT_EQ(after.slots, kNewSet) << "step " << i + 1;
+    ExpectCase(steps[i], after.screen);
+    EXPECT_TRUE(after.textReprinted);
+    EXPECT_TRUE(after.shownIsDrawn);
+    EXPECT_EQ(after.slots, kNewSet);
   }
   EXPECT_TRUE(device.tones.empty());
 }
 
 // One key on one screen, starting from a new set (all slots 7).
-struct KeyCase {
+struct KeyPress {
   const char* name;
   int screen;
   int code;
-  int slot;      // the slot that changes, 0 for none
-  int value;     // its new value
-  bool tone;
-  bool reprint;  // the screen text is printed again
 };
 
-const KeyCase kKeyCases[] = {
-    {"F1 on screen 1", 1, key::F(1), 1, 8, false, true},
-    {"F1 on screen 2", 2, key::F(1), 1, 8, false, true},
-    {"F1 on screen 3", 3, key::F(1), 1, 8, false, true},
-    {"F1 on screen 4", 4, key::F(1), 1, 8, false, true},
-    {"Alt+F1 on screen 1", 1, key::AltF(1), 1, 23, false, true},
-    {"Alt+F1 on screen 2", 2, key::AltF(1), 1, 23, false, true},
-    {"Alt+F1 on screen 3", 3, key::AltF(1), 1, 23, false, true},
-    {"Alt+F1 on screen 4", 4, key::AltF(1), 1, 23, false, true},
-    {"F2 on screen 1", 1, key::F(2), 2, 8, false, false},
-    {"Alt+F10 on screen 2", 2, key::AltF(10), 10, 23, false, false},
-    {"F9 on screen 3", 3, key::F(9), 9, 8, false, false},
-    {"Alt+F7 on screen 4", 4, key::AltF(7), 7, 23, false, false},
-    {"F6 refused on screen 1", 1, key::F(6), 0, 0, true, false},
-    {"F5 refused on screen 2", 2, key::F(5), 0, 0, true, false},
-    {"F5 refused on screen 3", 3, key::F(5), 0, 0, true, false},
-    {"F3 refused on screen 4", 4, key::F(3), 0, 0, true, false},
-    {"Alt+F8 refused on screen 1", 1, key::AltF(8), 0, 0, true, false},
-    {"\";\" as F1", 3, ';', 1, 8, false, true},
-    {"\"<\" as F2", 1, '<', 2, 8, false, false},
-    {"\"D\" as F10", 2, 'D', 10, 8, false, false},
-    {"\"h\" as Alt+F1", 4, 'h', 1, 23, false, true},
-    {"\"q\" as Alt+F10", 2, 'q', 10, 23, false, false},
-    {"\"A\" as F7 on screen 4", 4, 'A', 7, 8, false, false},
-    {"\"A\" refused on screen 1", 1, 'A', 0, 0, true, false},
-    {"\"A\" refused on screen 2", 2, 'A', 0, 0, true, false},
-    {"\"A\" refused on screen 3", 3, 'A', 0, 0, true, false},
-    {"Enter", 1, key::kEnter, 0, 0, true, false},
-    {"Tab", 2, key::kTab, 0, 0, true, false},
-    {"Shift+F1", 3, key::ShiftF(1), 0, 0, true, false},
-    {"Ctrl+F1", 4, key::CtrlF(1), 0, 0, true, false},
-    {"Home", 1, key::kHome, 0, 0, true, false},
+std::ostream& operator<<(std::ostream& out, const KeyPress& k) { return out << k.name; }
+
+// What one key did: the one slot that changed and its new value (slot 0 when
+// none did, -1 when more than one did), the tone and the text reprint.
+struct KeyEffect {
+  int slot;
+  int value;
+  bool tone;
+  bool reprint;
+  bool operator==(const KeyEffect&) const = default;
 };
+
+std::ostream& operator<<(std::ostream& out, const KeyEffect& e) {
+  return out << "{slot " << e.slot << " = " << e.value << (e.tone ? ", tone" : ", no tone")
+             << (e.reprint ? ", text printed again}" : ", attributes only}");
+}
+
+const TableCase<KeyPress, KeyEffect> kKeyCases[] = {
+    {{"F1 on screen 1", 1, key::F(1)}, {1, 8, false, true}},
+    {{"F1 on screen 2", 2, key::F(1)}, {1, 8, false, true}},
+    {{"F1 on screen 3", 3, key::F(1)}, {1, 8, false, true}},
+    {{"F1 on screen 4", 4, key::F(1)}, {1, 8, false, true}},
+    {{"Alt+F1 on screen 1", 1, key::AltF(1)}, {1, 23, false, true}},
+    {{"Alt+F1 on screen 2", 2, key::AltF(1)}, {1, 23, false, true}},
+    {{"Alt+F1 on screen 3", 3, key::AltF(1)}, {1, 23, false, true}},
+    {{"Alt+F1 on screen 4", 4, key::AltF(1)}, {1, 23, false, true}},
+    {{"F2 on screen 1", 1, key::F(2)}, {2, 8, false, false}},
+    {{"Alt+F10 on screen 2", 2, key::AltF(10)}, {10, 23, false, false}},
+    {{"F9 on screen 3", 3, key::F(9)}, {9, 8, false, false}},
+    {{"Alt+F7 on screen 4", 4, key::AltF(7)}, {7, 23, false, false}},
+    {{"F6 refused on screen 1", 1, key::F(6)}, {0, 0, true, false}},
+    {{"F5 refused on screen 2", 2, key::F(5)}, {0, 0, true, false}},
+    {{"F5 refused on screen 3", 3, key::F(5)}, {0, 0, true, false}},
+    {{"F3 refused on screen 4", 4, key::F(3)}, {0, 0, true, false}},
+    {{"Alt+F8 refused on screen 1", 1, key::AltF(8)}, {0, 0, true, false}},
+    {{"\";\" as F1", 3, ';'}, {1, 8, false, true}},
+    {{"\"<\" as F2", 1, '<'}, {2, 8, false, false}},
+    {{"\"D\" as F10", 2, 'D'}, {10, 8, false, false}},
+    {{"\"h\" as Alt+F1", 4, 'h'}, {1, 23, false, true}},
+    {{"\"q\" as Alt+F10", 2, 'q'}, {10, 23, false, false}},
+    {{"\"A\" as F7 on screen 4", 4, 'A'}, {7, 8, false, false}},
+    {{"\"A\" refused on screen 1", 1, 'A'}, {0, 0, true, false}},
+    {{"\"A\" refused on screen 2", 2, 'A'}, {0, 0, true, false}},
+    {{"\"A\" refused on screen 3", 3, 'A'}, {0, 0, true, false}},
+    {{"Enter", 1, key::kEnter}, {0, 0, true, false}},
+    {{"Tab", 2, key::kTab}, {0, 0, true, false}},
+    {{"Shift+F1", 3, key::ShiftF(1)}, {0, 0, true, false}},
+    {{"Ctrl+F1", 4, key::CtrlF(1)}, {0, 0, true, false}},
+    {{"Home", 1, key::kHome}, {0, 0, true, false}},
+};
+
+// The effect of the last key of a run that started from a new set.
+KeyEffect EffectOf(const Snapshot& before, const Snapshot& after) {
+  KeyEffect effect{0, 0, after.tones != before.tones, after.textReprinted};
+  for (int s = 0; s <= kSlotCount; ++s) {
+    if (after.slots[s] == kNewSet[s]) continue;
+    effect.slot = effect.slot == 0 ? s : -1;
+    effect.value = after.slots[s];
+  }
+  return effect;
+}
 
 TEST_F(EditorTest, EachKeyStepsItsSlotOrSoundsTheTone) {
-  for (const KeyCase& c : kKeyCases) {
+  for (const auto& c : kKeyCases) {
+    SCOPED_TRACE(c.input.name);
     SetUp();
     device.tones.clear();
-    const auto& shots = RunOn(c.screen, {c.code});
-    ASSERT_GE(shots.size(), 2u) << c.name;
+    const auto& shots = RunOn(c.input.screen, {c.input.code});
+    ASSERT_GE(shots.size(), 2u);
     const Snapshot& before = shots[shots.size() - 2];
     const Snapshot& after = shots.back();
-    ColorSlotArray want = kNewSet;
-    if (c.slot) want[c.slot] = static_cast<int16_t>(c.value);
-    EXPECT_EQ(after.slots, want) << c.name;
-    EXPECT_EQ(after.tones - before.tones, c.tone ? 1u : 0u) << c.name;
-    EXPECT_EQ(after.textReprinted, c.reprint) << c.name;
-    EXPECT_EQ(after.screen, c.screen) << c.name;
-    EXPECT_TRUE(after.shownIsDrawn) << c.name;
+    ExpectCase(c, EffectOf(before, after));
+    EXPECT_LE(after.tones - before.tones, 1u) << "one tone at most";
+    EXPECT_EQ(after.screen, c.input.screen);
+    EXPECT_TRUE(after.shownIsDrawn);
   }
 }
 
@@ -175,7 +198,7 @@ TEST_F(EditorTest, RefusedKeySoundsThreeHundredFiftyHertzForHalfATick) {
   Run({key::F(6)});
   ASSERT_EQ(device.tones.size(), 1u);
   EXPECT_EQ(device.tones[0].first, 350);
-  EXPECT_NEAR(device.tones[0].second, 0.5 * 1000 / 18.2, 1e-9);
+  EXPECT_NEAR(device.tones[0].second, 0.5 * 1000 / kClockTicksPerSecond, 1e-9);
 }
 
 // The keys a screen's key-help box names, as "F1".."F10".
@@ -230,20 +253,28 @@ TEST_F(EditorTest, AValueOf300StepsTo301To303Then288AndItsBackgroundTo12) {
   EXPECT_EQ(Run({key::AltF(4)}).back().slots[4], 12);
 }
 
+// A slot value and the background flag it is stepped with.
+struct StepInput {
+  int value;
+  int background;
+};
+
+std::ostream& operator<<(std::ostream& out, const StepInput& s) {
+  return out << "value " << s.value << (s.background ? ", background" : ", foreground");
+}
+
 TEST(StepColor, StepsOneHalfAndKeepsTheOther) {
-  struct Case {
-    int value, background, want;
+  const TableCase<StepInput, int> cases[] = {
+      {{7, kFlagFalse}, 8},       {{7, kFlagTrue}, 23},       {{0x0F, kFlagFalse}, 0x00},
+      {{0x3F, kFlagFalse}, 0x30}, {{0xF3, kFlagTrue}, 0x03},  {{0xFF, kFlagFalse}, 0xF0},
+      {{0xFF, kFlagTrue}, 0x0F},  {{300, kFlagFalse}, 301},   {{303, kFlagFalse}, 288},
+      {{300, kFlagTrue}, 12},     {{-1, kFlagFalse}, 0},      {{-17, kFlagTrue}, -1},
   };
-  const Case cases[] = {
-      {7, 0, 8},     {7, -1, 23},   {0x0F, 0, 0x00}, {0x3F, 0, 0x30}, {0xF3, -1, 0x03},
-      {0xFF, 0, 0xF0}, {0xFF, -1, 0x0F}, {300, 0, 301}, {303, 0, 288},  {300, -1, 12},
-      {-1, 0, 0},    {-17, -1, -1},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     ColorSlotArray slots{};
-    slots[5] = static_cast<int16_t>(c.value);
-    StepColor(slots, 5, c.background);
-    EXPECT_EQ(slots[5], c.want) << "value " << c.value << " background " << c.background;
+    slots[5] = static_cast<int16_t>(c.input.value);
+    StepColor(slots, 5, c.input.background);
+    ExpectCase(c, slots[5]);
   }
 }
 
@@ -265,19 +296,15 @@ TEST_F(EditorTest, EveryRunStartsOnScreen1WithTheCursorHidden) {
   EXPECT_EQ(Console().shownPage, 1);
 }
 
-TEST_F(EditorTest, Slot1OutsideAByteEndsTheEditorWithError5) {
+TEST_F(EditorTest, Slot1OutsideAByteEndsTheEditorWithTheArgumentError) {
   for (int16_t bad : {int16_t{256}, int16_t{-1}}) {
+    SCOPED_TRACE("slot 1 = " + std::to_string(bad));
     SetUp();
     ColorSlots[1] = bad;
     const int waitsBefore = device.blockingWaits;
     device.Keys({key::kEsc});
-    try {
-      ColorEditor(ColorSlots);
-      ADD_FAILURE() << "slot 1 = " << bad << " was painted";
-    } catch (const QvError& e) {
-      EXPECT_EQ(e.number, 5);
-    }
-    EXPECT_EQ(device.blockingWaits, waitsBefore) << "slot 1 = " << bad;
+    EXPECT_EQ(ErrorOf([] { ColorEditor(); }), err::kArgument);
+    EXPECT_EQ(device.blockingWaits, waitsBefore) << "no key was waited for";
     device.script.clear();
   }
 }
