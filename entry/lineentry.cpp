@@ -45,8 +45,6 @@ constexpr int kPlainForeground = 7, kPlainBackground = 0;
 // The KeyCodes of the characters that can be typed.
 constexpr int kFirstCharacter = 32, kLastCharacter = 255;
 
-constexpr int kCursorHidden = 0, kCursorShown = 1;  // MoveCursor's visibility
-
 // F1 opens the help viewer in its own colours and with its own title.
 constexpr int kHelpOwnColors = 0;
 constexpr const char* kHelpOwnTitle = "";
