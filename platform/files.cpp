@@ -447,6 +447,23 @@ void SeekFile(InputFile& file, long long offset) {
   file.cleanKnown = false;
 }
 
+// Reads the chunk of text at offset into chunk and returns how many of its
+// bytes are text: a Ctrl-Z ends the text there. stop is set at the end of the text.
+size_t files_text_chunk(InputFile& file, long long offset, std::string& chunk, bool& stop) {
+  ssize_t n;
+  do {
+    n = files_fault(FileStep::Read) ? -1 : ::pread(file.fd, chunk.data(), chunk.size(), offset);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) files_raise(errno, file.path);
+  size_t size = static_cast<size_t>(n);
+  stop = size == 0;
+  if (const void* z = std::memchr(chunk.data(), kEndOfTextByte, size)) {
+    size = static_cast<size_t>(static_cast<const char*>(z) - chunk.data());
+    stop = true;
+  }
+  return size;
+}
+
 // The quick form of RangeIsVerbatim: true when the text from offset from on
 // holds plain CR LF line ends only and ends with one (or is empty); end is
 // its end. False says nothing: the exact test decides.
@@ -455,18 +472,9 @@ bool files_plain_range(InputFile& file, long long from, long long& end, std::str
   char lastByte = 0;  // of the text so far
   bool pendingCr = false;
   while (true) {
-    ssize_t n;
-    do {
-      n = files_fault(FileStep::Read) ? -1 : ::pread(file.fd, chunk.data(), chunk.size(), offset);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) files_raise(errno, file.path);
-    size_t size = static_cast<size_t>(n);
+    bool stop = false;
+    size_t size = files_text_chunk(file, offset, chunk, stop);
     const char* data = chunk.data();
-    bool stop = size == 0;
-    if (const void* z = std::memchr(data, kEndOfTextByte, size)) {
-      size = static_cast<size_t>(static_cast<const char*>(z) - data);
-      stop = true;
-    }
     if (size > 0) {
       // A CR LF pair split by the chunk's edge is taken apart here.
       size_t skip = 0;
@@ -499,18 +507,9 @@ bool RangeIsVerbatim(InputFile& file, long long from, long long& end) {
   bool pendingCr = false;                // a line-end CR was the chunk's last byte
   bool verbatim = true;
   while (true) {
-    ssize_t n;
-    do {
-      n = files_fault(FileStep::Read) ? -1 : ::pread(file.fd, chunk.data(), chunk.size(), offset);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) files_raise(errno, file.path);
-    size_t size = static_cast<size_t>(n);
+    bool stop = false;
+    size_t size = files_text_chunk(file, offset, chunk, stop);
     const char* data = chunk.data();
-    bool stop = size == 0;
-    if (const void* z = std::memchr(data, kEndOfTextByte, size)) {
-      size = static_cast<size_t>(static_cast<const char*>(z) - data);
-      stop = true;
-    }
     if (std::memchr(data, 0, size) != nullptr) verbatim = false;
     if (pendingCr && (size == 0 || data[0] != '\n')) verbatim = false;
     pendingCr = false;
