@@ -56,9 +56,21 @@ struct EndCase {
   std::string line;
 };
 
+// Waits for the pick list, then types the keys.
 void ListThen(Pty& pty, std::initializer_list<std::string_view> keys) {
   ASSERT_TRUE(pty.WaitText("Current Colors Defined"));
   pty.Keys(keys);
+}
+
+// Opens the first set, answers Y, and at the error screen of the failed save types key.
+void FailedSaveThen(Pty& pty, std::string_view key) {
+  ListThen(pty, {"Down", "Enter"});
+  ASSERT_TRUE(pty.WaitText("Area-Description"));
+  pty.Key("Esc");
+  ASSERT_TRUE(pty.WaitText(kPrompt));
+  pty.Key("Y");
+  ASSERT_TRUE(pty.WaitText("An unexpected error occurred."));
+  pty.Key(key);
 }
 
 TEST(AroundE2E, EveryEndLeavesOneLineInTheShell) {
@@ -90,27 +102,11 @@ TEST(AroundE2E, EveryEndLeavesOneLineInTheShell) {
        "Sorry,  can't find QV.CFG"},
       {"a value that cannot be written",
        "  Colors     7  15 112  11  48   7 112  15 112 1000  Too Wide\r\n",
-       [](Pty& pty) {
-         ListThen(pty, {"Down", "Enter"});
-         ASSERT_TRUE(pty.WaitText("Area-Description"));
-         pty.Key("Esc");
-         ASSERT_TRUE(pty.WaitText(kPrompt));
-         pty.Key("Y");
-         ASSERT_TRUE(pty.WaitText("An unexpected error occurred."));
-         pty.Key("x");
-       },
+       [](Pty& pty) { FailedSaveThen(pty, "x"); },
        "An unexpected error occurred. Error Nr:  5"},
       {"Ctrl-C on the error screen",
        "  Colors     7  15 112  11  48   7 112  15 112 1000  Too Wide\r\n",
-       [](Pty& pty) {
-         ListThen(pty, {"Down", "Enter"});
-         ASSERT_TRUE(pty.WaitText("Area-Description"));
-         pty.Key("Esc");
-         ASSERT_TRUE(pty.WaitText(kPrompt));
-         pty.Key("Y");
-         ASSERT_TRUE(pty.WaitText("An unexpected error occurred."));
-         pty.Key("Ctrl+c");
-       },
+       [](Pty& pty) { FailedSaveThen(pty, "Ctrl+c"); },
        "An unexpected error occurred. Error Nr:  5"},
   };
   for (const EndCase& c : cases) {

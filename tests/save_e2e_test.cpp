@@ -91,6 +91,15 @@ void OpenEditAndConfirm(Pty& pty, int entry, const std::vector<std::string>& key
   ASSERT_TRUE(pty.WaitText(kPrompt)) << pty.ScreenText();
 }
 
+// Opens the first set, steps slot 1 once, saves and ends the run after the completion line.
+void SaveStepAndEnd(Pty& pty) {
+  OpenEditAndConfirm(pty, 1, {"F1"});
+  pty.Key("Y");
+  ASSERT_TRUE(pty.WaitText(kDone)) << pty.ScreenText();
+  pty.Key("x");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
 // Waits for the completion line or the error screen; true for completion.
 bool WaitSaveResult(Pty& pty, std::string& screen) {
   for (int waited = 0; waited < 20000; waited += 50) {
@@ -145,11 +154,7 @@ TEST(SaveE2E, ALeftoverOfAKilledSaveIsRemovedByTheNextSave) {
   folder.Write("QV-CFG.BAK.k1LLed", "half a backup");
   folder.Write("QV.CFG.new.keep-me", "not ours");
   Pty pty({.folder = folder.path});
-  OpenEditAndConfirm(pty, 1, {"F1"});
-  pty.Key("Y");
-  ASSERT_TRUE(pty.WaitText(kDone)) << pty.ScreenText();
-  pty.Key("x");
-  EXPECT_EQ(pty.WaitExit(), 0);
+  SaveStepAndEnd(pty);
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QV-CFG.BAK", "QV.CFG", "QV.CFG.new.keep-me"}));
   EXPECT_EQ(folder.Read("QV-CFG.BAK"), kCfg);
 }
@@ -203,11 +208,7 @@ TEST(SaveE2E, ASaveByRootKeepsTheUsersOwnerAndMode) {
   ASSERT_EQ(::chown(folder.At("QV.CFG").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
   ASSERT_EQ(::chmod(folder.At("QV.CFG").c_str(), 0600), 0);
   Pty pty({.folder = folder.path});
-  OpenEditAndConfirm(pty, 1, {"F1"});
-  pty.Key("Y");
-  ASSERT_TRUE(pty.WaitText(kDone)) << pty.ScreenText();
-  pty.Key("x");
-  EXPECT_EQ(pty.WaitExit(), 0);
+  SaveStepAndEnd(pty);
   struct stat st {};
   ASSERT_EQ(::stat(folder.At("QV.CFG").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, nobody->pw_uid);

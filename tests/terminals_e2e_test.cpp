@@ -44,6 +44,14 @@ void DeclineAndQuit(Pty& pty) {
   EXPECT_EQ(pty.WaitExit(), 0);
 }
 
+// Leaves the editor, saves and waits for the end of the run.
+void SaveAndQuit(Pty& pty) {
+  pty.Key("Esc");
+  ASSERT_TRUE(pty.WaitText(kPrompt));
+  pty.Key("y");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
 TEST(TerminalsE2E, AltLettersInTheEditorGiveTheToneAndChangeNothing) {
   Pty pty(Options());
   OpenPlainGrey(pty);
@@ -97,10 +105,7 @@ TEST(TerminalsE2E, HomeAndEndOfOtherTerminalsMoveInTheNameField) {
   pty.Type("Y");
   pty.Key("Enter");
   ASSERT_TRUE(pty.WaitText("Area-Description"));
-  pty.Key("Esc");
-  ASSERT_TRUE(pty.WaitText(kPrompt));
-  pty.Key("y");
-  EXPECT_EQ(pty.WaitExit(), 0);
+  SaveAndQuit(pty);
   std::string saved = pty.ReadFile("QV.CFG");
   // The field overwrites: X replaces the a at the start, Y comes after the end.
   EXPECT_NE(saved.find("XbcY"), std::string::npos) << saved;
@@ -262,10 +267,7 @@ TEST(TerminalsE2E, BytesTheCharsetLacksAreRefusedAndTheRestOfAPasteArrives) {
   EXPECT_EQ(pty.Bells(), bells + 2);
   pty.Key("Enter");
   ASSERT_TRUE(pty.WaitText("Area-Description"));
-  pty.Key("Esc");
-  ASSERT_TRUE(pty.WaitText(kPrompt));
-  pty.Key("y");
-  EXPECT_EQ(pty.WaitExit(), 0);
+  SaveAndQuit(pty);
   EXPECT_NE(pty.ReadFile("QV.CFG").find("Grne Welle"), std::string::npos);
 }
 
