@@ -67,6 +67,7 @@ struct TerminalState {
   Picture picture;
   ScreenLayout layout{};
   bool small = false;            // the notice about the size is on view
+  int rows = kRows, cols = kCols;  // the terminal's size, asked at the start and after a resize
   Clock::time_point toneEnd{};
 };
 
@@ -126,9 +127,7 @@ constexpr uint32_t kAllRows = (1u << kRows) - 1;
 
 // Brings the terminal up to date with the last presented page (or the notice).
 void terminal_draw(uint32_t changedRows) {
-  int rows = 0, cols = 0;
-  TtySize(rows, cols);
-  if (rows == 0) rows = kRows, cols = kCols;
+  const int rows = tstate.rows, cols = tstate.cols;
   bool small = rows < kMinRows || cols < kCols;
   TermCursor cursor{};
   if (small) {
@@ -154,6 +153,12 @@ void terminal_draw(uint32_t changedRows) {
   TtyWrite(tstate.writer.Update(tstate.picture, cursor));
 }
 
+// Asks the terminal its size (at the start and after a resize or a resume).
+void terminal_measure() {
+  TtySize(tstate.rows, tstate.cols);
+  if (tstate.rows == 0) tstate.rows = kRows, tstate.cols = kCols;  // no answer: the classic size
+}
+
 // A resize, a resume from Ctrl-Z: the terminal's picture is unknown, so all of it is drawn again.
 void terminal_redraw() {
   tstate.writer.Invalidate();
@@ -164,6 +169,7 @@ void terminal_redraw() {
 void terminal_take_signals() {
   bool resumed = TtyTakeResume();
   bool resized = TtyTakeResize();
+  if (resumed || resized) terminal_measure();
   if (resumed && tstate.mouseOn) TtyWrite(kMouseOn);
   if (resumed || resized) terminal_redraw();
 }
@@ -273,20 +279,18 @@ struct TerminalDevice : ConsoleDevice {
     if (!tstate.open) throw TerminalLost();
     size_t before = out.size();
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    // The stop and resize signals are let through only inside the wait, so
-    // none can slip in between the checks and the wait.
-    sigset_t held, old;
-    sigemptyset(&held);
-    StopAddSignals(held);
-    sigaddset(&held, SIGWINCH);
-    sigprocmask(SIG_BLOCK, &held, &old);
-    sigset_t waitMask = old;
-    for (int sig = 1; sig < NSIG; ++sig)
-      if (sigismember(&held, sig) == 1) sigdelset(&waitMask, sig);
+    // Before a wait that may block, the stop and resize signals are held back
+    // and let through only inside it, so none can slip in between the checks
+    // and the wait. A look without waiting needs no such care.
+    sigset_t held, old, waitMask;
+    bool masked = false;
     struct Unblock {
+      const bool& masked;
       sigset_t* mask;
-      ~Unblock() { sigprocmask(SIG_SETMASK, mask, nullptr); }
-    } unblock{&old};
+      ~Unblock() {
+        if (masked) sigprocmask(SIG_SETMASK, mask, nullptr);
+      }
+    } unblock{masked, &old};
     for (;;) {
       StopCheck();
       terminal_take_signals();
@@ -307,9 +311,20 @@ struct TerminalDevice : ConsoleDevice {
       }
       if (timeoutMs == 0 && tstate.pending.empty()) waitNs = 0;
       if (timeoutMs > 0 && waitNs <= 0 && tstate.pending.empty()) return false;
+      if (waitNs != 0 && !masked) {
+        sigemptyset(&held);
+        StopAddSignals(held);
+        sigaddset(&held, SIGWINCH);
+        sigprocmask(SIG_BLOCK, &held, &old);
+        waitMask = old;
+        for (int sig = 1; sig < NSIG; ++sig)
+          if (sigismember(&held, sig) == 1) sigdelset(&waitMask, sig);
+        masked = true;
+        continue;  // the checks again, now that nothing can come between them and the wait
+      }
       timespec ts = terminal_timespec(waitNs);
       pollfd p{STDIN_FILENO, POLLIN, 0};
-      int r = ppoll(&p, 1, waitNs < 0 ? nullptr : &ts, &waitMask);
+      int r = ppoll(&p, 1, waitNs < 0 ? nullptr : &ts, masked ? &waitMask : nullptr);
       if (r < 0) {
         if (errno == EINTR) continue;  // a stop signal or a resize: looked at above
         throw TerminalLost();
@@ -385,6 +400,7 @@ bool TerminalOpen() {
     return false;
   }
   t.open = true;
+  terminal_measure();
   ConsoleSetDevice(&device);
   terminal_redraw();
   return true;

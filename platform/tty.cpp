@@ -29,6 +29,8 @@ termios rawModes{};
 volatile sig_atomic_t entered = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
+volatile sig_atomic_t writing = 0;         // an update is being written
+volatile sig_atomic_t suspendPending = 0;  // Ctrl-Z came during it
 
 // write(2) of a whole buffer, safe in a signal handler.
 void tty_write_all(const char* bytes, size_t length) {
@@ -67,6 +69,10 @@ void tty_on_fatal(int sig) {
 
 // Ctrl-Z: the user's screen back, stop; on the resume the program's screen again.
 void tty_on_suspend(int) {
+  if (writing) {  // the update goes out whole first
+    suspendPending = 1;
+    return;
+  }
   int saved = errno;
   bool wasEntered = entered;
   tty_restore();
@@ -150,12 +156,13 @@ void TtyLeave() {
 
 void TtyWrite(std::string_view bytes) {
   // Ctrl-Z waits until the update is out, so its restore never lands inside a sequence.
-  sigset_t set, old;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_BLOCK, &set, &old);
+  writing = 1;
   tty_write_all(bytes.data(), bytes.size());
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  writing = 0;
+  if (suspendPending) {
+    suspendPending = 0;
+    raise(SIGTSTP);
+  }
 }
 
 bool TtyTakeResize() {

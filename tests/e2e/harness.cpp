@@ -554,12 +554,15 @@ std::string Pty::Snapshot() {
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       vterm_screen_get_cell(impl->screen, VTermPos{r, c}, &cell);
-      if (cell.chars[0] == 0) {
+      bool blank = cell.chars[0] == 0 || cell.chars[0] == ' ';
+      if (blank) {
         s += ' ';
       } else {
         Utf8Append(s, cell.chars[0]);
       }
-      s += static_cast<char>(harness_dos_color(cell.fg, 7) + 'A');
+      // A blank's text colour cannot be seen (unless it is reversed into the background).
+      bool fgSeen = !blank || cell.attrs.reverse || cell.attrs.underline;
+      s += fgSeen ? static_cast<char>(harness_dos_color(cell.fg, 7) + 'A') : '-';
       s += static_cast<char>(harness_dos_color(cell.bg, 0) + 'A');
     }
     s += '\n';

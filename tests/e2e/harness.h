@@ -107,7 +107,8 @@ class Pty {
   int MouseMode();     // VTERM_PROP_MOUSE_*: 0 off
   bool PenReset();     // the current pen has no attributes and default colours
   int Bells();         // bells rung so far
-  // Every row's glyphs and colours as one string, read from the terminal as it
+  // Every row's glyphs and visible colours as one string (a blank's text colour is not
+  // seen, so it is left out), read from the terminal as it
   // stands without taking in more output (cheap enough to compare after each read).
   std::string Snapshot();
   // Every cell as the terminal shows it, row by row, read like Snapshot.
