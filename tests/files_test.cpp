@@ -16,6 +16,7 @@
 #include "tests/support/error_of.h"
 #include "console/error.h"
 #include "platform/files.h"
+#include "tests/support/table_case.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -54,11 +55,8 @@ struct FilesTest : ::testing::Test {
 };
 
 TEST_F(FilesTest, LinesFollowTheReadingRules) {
-  struct Case {
-    std::string bytes;
-    std::vector<std::string> lines;
-  };
-  const Case cases[] = {
+  // The bytes of a file and the lines read from it.
+  const TableCase<std::string, std::vector<std::string>> cases[] = {
       {"", {}},
       {"abc", {"abc"}},
       {"a\rb\r", {"a", "b"}},
@@ -79,9 +77,9 @@ TEST_F(FilesTest, LinesFollowTheReadingRules) {
       {"abc\r\n\x1a", {"abc"}},
       {"a\tb \r\n", {"a\tb "}},
   };
-  for (const Case& c : cases) {
-    WriteFileBytes("in.txt", c.bytes);
-    EXPECT_EQ(Show(ReadAllLines("in.txt")), Show(c.lines)) << "bytes: " << Show({c.bytes});
+  for (const auto& c : cases) {
+    WriteFileBytes("in.txt", c.input);
+    ExpectCase(c, ReadAllLines("in.txt"));
   }
 }
 
@@ -147,18 +145,14 @@ TEST_F(FilesTest, WrittenLinesEndWithCrLf) {
 }
 
 TEST_F(FilesTest, HostErrorTable) {
-  struct Case {
-    int hostErrno;
-    int number;
-  };
-  const Case cases[] = {
+  // A host errno and the error number it becomes.
+  const TableCase<int, int> cases[] = {
       {ENOENT, 53}, {EACCES, 70},      {EPERM, 70},  {ENOSPC, 61},  {EFBIG, 61},
       {EDQUOT, 61}, {EMFILE, 67},      {ENFILE, 67}, {ENAMETOOLONG, 64}, {EINVAL, 64},
       {EIO, 57},    {EXDEV, 74},       {EEXIST, 58}, {ENOMEM, 7},   {EISDIR, 75},
       {ENOTDIR, 75}, {EROFS, 75},      {ELOOP, 75},  {ECHILD, kOtherFileError},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(HostErrorNumber(c.hostErrno, "QV.CFG"), c.number) << "errno " << c.hostErrno;
+  for (const auto& c : cases) ExpectCase(c, HostErrorNumber(c.input, "QV.CFG"));
   EXPECT_EQ(HostErrorNumber(ENOENT, "no-such-folder/QV.CFG"), 76);
 }
 
