@@ -247,8 +247,12 @@ TEST(KeyDecode, TheVt220LayoutReadsF11AsShiftF1) {
       {"linux", {key::ShiftF(1)}},
   };
   for (const auto& c : cases) {
-    KeyDecoderSetup setup = Utf8Setup(LoadEntry(c.input.c_str(), names).keys);
-    ExpectCase(c, Keys(setup, E + "[23~"));
+    std::vector<int16_t> keys;
+    {
+      SCOPED_TRACE(CaseName(c));  // the bytes alone do not tell the terminal
+      keys = Keys(Utf8Setup(LoadEntry(c.input.c_str(), names).keys), E + "[23~");
+    }
+    ExpectCase(c, keys);
   }
 }
 
@@ -429,13 +433,19 @@ TEST(KeyDecode, ALocaleWithoutUtf8ReadsItsBytesAndRefusesTheOthers) {
   EXPECT_EQ(Keys(utf8, "Gr\xc3\xbcne"), (std::vector<int16_t>{'G', 'r', 0x81, 'n', 'e'}));
 }
 
-// Mouse report, and the event it gives (none: kind Key).
-struct MouseCase {
-  std::string bytes;
+// The event a mouse report gives (none: kind Key and zeros).
+struct MouseSeen {
   bool event;
   InputEvent::Kind kind;
   int button, row, col;
+  bool operator==(const MouseSeen&) const = default;
 };
+
+// Prints the event in a failure message.
+std::ostream& operator<<(std::ostream& os, const MouseSeen& m) {
+  if (!m.event) return os << "{no event}";
+  return os << "{kind " << m.kind << ", button " << m.button << ", row " << m.row << ", col " << m.col << "}";
+}
 
 // The X10 report of button code cb at (row, col).
 std::string X10(int cb, int row, int col) {
@@ -443,39 +453,40 @@ std::string X10(int cb, int row, int col) {
 }
 
 TEST(KeyDecode, MouseReportsGivePressReleaseAndMotion) {
-  const MouseCase cases[] = {
-      {E + "[<0;10;5M", true, InputEvent::MouseDown, 0, 5, 10},
-      {E + "[<0;10;5m", true, InputEvent::MouseUp, 0, 5, 10},
-      {E + "[<2;3;4M", true, InputEvent::MouseDown, 1, 4, 3},
-      {E + "[<2;3;4m", true, InputEvent::MouseUp, 1, 4, 3},
-      {E + "[<32;11;25M", true, InputEvent::MouseMove, 0, 25, 11},
-      {E + "[<34;80;1M", true, InputEvent::MouseMove, 1, 1, 80},
-      {E + "[<4;2;2M", true, InputEvent::MouseDown, 0, 2, 2},  // with Shift
-      {E + "[<0;300;90M", true, InputEvent::MouseDown, 0, 90, 300},
-      {E + "[<35;1;1M", false, InputEvent::Key, 0, 0, 0},  // motion, no button
-      {E + "[<1;1;1M", false, InputEvent::Key, 0, 0, 0},   // middle
-      {E + "[<64;1;1M", false, InputEvent::Key, 0, 0, 0},  // wheel
-      {E + "[<65;1;1M", false, InputEvent::Key, 0, 0, 0},
-      {X10(0, 5, 10), true, InputEvent::MouseDown, 0, 5, 10},
-      {X10(2, 25, 80), true, InputEvent::MouseDown, 1, 25, 80},
-      {X10(3, 5, 10), true, InputEvent::MouseUp, 0, 5, 10},
-      {X10(32, 6, 7), true, InputEvent::MouseMove, 0, 6, 7},
-      {X10(34, 6, 7), true, InputEvent::MouseMove, 1, 6, 7},
-      {X10(1, 1, 1), false, InputEvent::Key, 0, 0, 0},
-      {X10(64, 1, 1), false, InputEvent::Key, 0, 0, 0},
-      {X10(0, 1, 200), true, InputEvent::MouseDown, 0, 1, 200},
+  const TableCase<std::string, MouseSeen> cases[] = {
+      {E + "[<0;10;5M", {true, InputEvent::MouseDown, 0, 5, 10}},
+      {E + "[<0;10;5m", {true, InputEvent::MouseUp, 0, 5, 10}},
+      {E + "[<2;3;4M", {true, InputEvent::MouseDown, 1, 4, 3}},
+      {E + "[<2;3;4m", {true, InputEvent::MouseUp, 1, 4, 3}},
+      {E + "[<32;11;25M", {true, InputEvent::MouseMove, 0, 25, 11}},
+      {E + "[<34;80;1M", {true, InputEvent::MouseMove, 1, 1, 80}},
+      {E + "[<4;2;2M", {true, InputEvent::MouseDown, 0, 2, 2}},  // with Shift
+      {E + "[<0;300;90M", {true, InputEvent::MouseDown, 0, 90, 300}},
+      {E + "[<35;1;1M", {false, InputEvent::Key, 0, 0, 0}},  // motion, no button
+      {E + "[<1;1;1M", {false, InputEvent::Key, 0, 0, 0}},   // middle
+      {E + "[<64;1;1M", {false, InputEvent::Key, 0, 0, 0}},  // wheel
+      {E + "[<65;1;1M", {false, InputEvent::Key, 0, 0, 0}},
+      {X10(0, 5, 10), {true, InputEvent::MouseDown, 0, 5, 10}},
+      {X10(2, 25, 80), {true, InputEvent::MouseDown, 1, 25, 80}},
+      {X10(3, 5, 10), {true, InputEvent::MouseUp, 0, 5, 10}},
+      {X10(32, 6, 7), {true, InputEvent::MouseMove, 0, 6, 7}},
+      {X10(34, 6, 7), {true, InputEvent::MouseMove, 1, 6, 7}},
+      {X10(1, 1, 1), {false, InputEvent::Key, 0, 0, 0}},
+      {X10(64, 1, 1), {false, InputEvent::Key, 0, 0, 0}},
+      {X10(0, 1, 200), {true, InputEvent::MouseDown, 0, 1, 200}},
   };
   KeyDecoderSetup setup = Utf8Setup(LoadEntry("screen", CapNames()).keys);  // kmous is ESC [ M there
-  for (const MouseCase& c : cases) {
-    SCOPED_TRACE(Show(c.bytes));
-    std::vector<InputEvent> events = Decode(setup, c.bytes + "z");
-    ASSERT_EQ(events.size(), c.event ? 2u : 1u);
-    EXPECT_EQ(events.back().key, 'z');
-    if (!c.event) continue;
-    EXPECT_EQ(events[0].kind, c.kind);
-    EXPECT_EQ(events[0].button, c.button);
-    EXPECT_EQ(events[0].row, c.row);
-    EXPECT_EQ(events[0].col, c.col);
+  for (const auto& c : cases) {
+    std::vector<InputEvent> events = Decode(setup, c.input + "z");
+    {
+      // The report is one event or none, and the key after it is read.
+      SCOPED_TRACE(CaseName(c));
+      ASSERT_EQ(events.size(), c.expected.event ? 2u : 1u);
+      EXPECT_EQ(events.back().key, 'z');
+    }
+    const InputEvent& e = events[0];
+    bool event = events.size() == 2;
+    ExpectCase(c, event ? MouseSeen{true, e.kind, e.button, e.row, e.col} : MouseSeen{false, InputEvent::Key, 0, 0, 0});
   }
 }
 
