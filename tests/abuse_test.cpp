@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -12,6 +13,7 @@
 #include "main/colorset.h"
 #include "main/state.h"
 #include "platform/files.h"
+#include "tests/support/table_case.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -26,11 +28,8 @@ ColorSlotArray SlotsWith(int slot, int value) {
 
 
 TEST(AbuseTest, AWrittenLineReadsBackAsOneLineWithEveryByte) {
-  struct Case {
-    std::string text;
-    std::string readBack;  // the text as the reader gives it
-  };
-  const Case cases[] = {
+  // A text written as a line, and the line the reader gives back for it.
+  const TableCase<std::string, std::string> cases[] = {
       {"plain text", "plain text"},
       {"inner lone\nLF", "inner lone\nLF"},
       {"LF and CR\n\rkept", "LF and CR\n\rkept"},
@@ -42,33 +41,31 @@ TEST(AbuseTest, AWrittenLineReadsBackAsOneLineWithEveryByte) {
       {"\r", "\n\r"},
       {"", ""},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     TempFolder folder;
     {
       OutputFile out;
       CreateForWriting(out, "lines.txt");
       WriteLine(out, "before");
-      WriteLine(out, c.text);
+      WriteLine(out, c.input);
       WriteLine(out, "after");
       CloseFile(out);
     }
-    EXPECT_EQ(ReadFileLines("lines.txt"), (std::vector<std::string>{"before", c.readBack, "after"}))
-        << "text [" << c.text << "]";
+    // Its neighbours come back whole too.
+    SCOPED_TRACE(CaseName(c));
+    EXPECT_EQ(ReadFileLines("lines.txt"), (std::vector<std::string>{"before", c.expected, "after"}));
   }
 }
 
 TEST(AbuseTest, AValueThatWouldRunIntoItsNeighbourIsError5) {
-  struct Case {
-    int slot, value;
-    bool composes;
+  // {slot, value} and the error number composing the line gives (0: none).
+  const TableCase<std::pair<int, int>, int> cases[] = {
+      {{1, -999}, 0},   {{10, -999}, 0}, {{2, -99}, 0},  {{9, 999}, 0},
+      {{2, -100}, 5},   {{5, -999}, 5},  {{9, -100}, 5}, {{1, -1000}, 5},
+      {{10, 1000}, 5},  {{5, 32767}, 5},
   };
-  const Case cases[] = {
-      {1, -999, true},   {10, -999, true}, {2, -99, true},  {9, 999, true},
-      {2, -100, false},  {5, -999, false}, {9, -100, false}, {1, -1000, false},
-      {10, 1000, false}, {5, 32767, false},
-  };
-  for (const Case& c : cases) {
-    ColorSlotArray slots = SlotsWith(c.slot, c.value);
+  for (const auto& c : cases) {
+    ColorSlotArray slots = SlotsWith(c.input.first, c.input.second);
     int number = 0;
     std::string line;
     try {
@@ -76,8 +73,8 @@ TEST(AbuseTest, AValueThatWouldRunIntoItsNeighbourIsError5) {
     } catch (const QvError& e) {
       number = e.number;
     }
-    EXPECT_EQ(number, c.composes ? 0 : 5) << "slot " << c.slot << " value " << c.value;
-    if (!c.composes) continue;
+    ExpectCase(c, number);
+    if (c.expected != 0) continue;
     // What composes reads back to the same values.
     ResetProgramState();
     colorSetTable.lineText.push_back(line);

@@ -10,6 +10,7 @@
 #include "main/colorset.h"
 #include "main/state.h"
 #include "tests/support/script_device.h"
+#include "tests/support/table_case.h"
 
 namespace {
 
@@ -23,29 +24,35 @@ struct ColorSetNewTest : ::testing::Test {
   }
 };
 
+// Keys typed into the name field.
+struct NameKeys {
+  const char* what;
+  std::function<void(ScriptDevice&)> keys;
+};
+
+// Names the keys in a failure message.
+std::ostream& operator<<(std::ostream& os, const NameKeys& k) { return os << '"' << k.what << '"'; }
+
 TEST_F(ColorSetNewTest, NameTableAfterTheFieldEnds) {
-  struct Case {
-    const char* what;
-    std::function<void(ScriptDevice&)> keys;
-    std::string name;
-  };
-  const Case cases[] = {
-      {"Enter keeps the default", [](ScriptDevice& d) { d.Keys({key::kEnter}); }, "My New Entry"},
-      {"Esc gives the default", [](ScriptDevice& d) { d.Type("xyz").Keys({key::kEsc}); }, "My New Entry"},
-      {"a typed name loses its trailing blanks only",
-       [](ScriptDevice& d) { d.Keys({key::kCtrlEnd}).Type("  Deep Sea  ").Keys({key::kEnter}); },
+  const TableCase<NameKeys, std::string> cases[] = {
+      {{"Enter keeps the default", [](ScriptDevice& d) { d.Keys({key::kEnter}); }}, "My New Entry"},
+      {{"Esc gives the default", [](ScriptDevice& d) { d.Type("xyz").Keys({key::kEsc}); }}, "My New Entry"},
+      {{"a typed name loses its trailing blanks only",
+        [](ScriptDevice& d) { d.Keys({key::kCtrlEnd}).Type("  Deep Sea  ").Keys({key::kEnter}); }},
        "  Deep Sea"},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SetUp();
-    c.keys(device);
+    c.input.keys(device);
     NewColorSet();
-    EXPECT_EQ(setName, c.name) << c.what;
-    EXPECT_EQ(isNewSet, 1) << c.what;
-    EXPECT_EQ(chosenIndex, 5) << c.what;
-    EXPECT_EQ(ColorSlots[0], static_cast<int16_t>(0xB000)) << c.what;
-    for (int i = 1; i <= 10; ++i) EXPECT_EQ(ColorSlots[i], 7) << c.what << " slot " << i;
-    EXPECT_EQ(RowText(0, 10, 5, 27), "Enter Name for Colors: ") << c.what;
+    ExpectCase(c, setName);
+    // Whatever the name, the rest of a new set is the same.
+    SCOPED_TRACE(CaseName(c));
+    EXPECT_EQ(isNewSet, 1);
+    EXPECT_EQ(chosenIndex, 5);
+    EXPECT_EQ(ColorSlots[0], static_cast<int16_t>(0xB000));
+    for (int i = 1; i <= 10; ++i) EXPECT_EQ(ColorSlots[i], 7) << "slot " << i;
+    EXPECT_EQ(RowText(0, 10, 5, 27), "Enter Name for Colors: ");
   }
 }
 

@@ -10,6 +10,7 @@
 #include "main/colorset.h"
 #include "main/state.h"
 #include "tests/support/script_device.h"
+#include "tests/support/table_case.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -54,41 +55,55 @@ TEST_F(ColorSetReadTest, TypicalFileFillsTheTable) {
   EXPECT_EQ(RowText(0, 1, 20, 36), "Reading QV.CFG...");
 }
 
+// A file's lines, read as the block finder reads them.
+struct BlockFile {
+  const char* what;
+  std::vector<std::string> lines;
+  bool openEnd;
+};
+
+// Names the file in a failure message.
+std::ostream& operator<<(std::ostream& os, const BlockFile& f) { return os << '"' << f.what << '"'; }
+
+// What the table holds after the read.
+struct BlockFound {
+  long linesBefore;
+  std::vector<std::string> names;  // displayName 1..setCount
+  int activeIndex;
+  bool operator==(const BlockFound&) const = default;
+};
+
+// Prints the table's part in a failure message.
+std::ostream& operator<<(std::ostream& os, const BlockFound& f) {
+  return os << "{lines before " << f.linesBefore << ", names " << ::testing::PrintToString(f.names)
+            << ", active " << f.activeIndex << "}";
+}
+
 TEST_F(ColorSetReadTest, BlockFindingCases) {
   std::string a = SetLine(true, "A"), b = SetLine(false, "B"), c = SetLine(true, "C");
-  struct Case {
-    const char* what;
-    std::vector<std::string> lines;
-    bool openEnd;
-    long linesBefore;
-    std::vector<std::string> names;  // displayName 1..setCount
-    int activeIndex;
+  const TableCase<BlockFile, BlockFound> cases[] = {
+      {{"capital COLORS starts an empty block", {"x", "COLORS 7 7 7", a}, false}, {1, {}, 0}},
+      {{"a comment that starts the block", {"; colour sets:", "; color sets:", a, b}, false}, {1, {}, 0}},
+      {{"a comment with Colors is a block line", {"; Colors:", a, b}, false}, {0, {"", "** A **", "B"}, 2}},
+      {{"a line after the block that mentions Colors", {a, b, "; more Colors later", "Editor"}, false},
+       {0, {"** A **", "B", ""}, 1}},
+      {{"two active lines are both framed", {a, b, c}, false}, {0, {"** A **", "B", "** C **"}, 3}},
+      {{"no active line", {b, b}, false}, {0, {"B", "B"}, 0}},
+      {{"short lines have empty names", {"  Colors  7", "% Colors"}, false}, {0, {"**  **", ""}, 1}},
+      {{"a block at the end without a line end", {"x", "y", a, b}, true}, {2, {"** A **", "B"}, 1}},
+      {{"Colors late in a line does not start the block", {"Name: Colors", a}, false}, {1, {"** A **"}, 1}},
+      {{"leading blanks and any case are recognised", {"  cOLORS 1 Colors", "      % cOLORS Colors"}, false},
+       {0, {"**  **", ""}, 1}},
+      {{"the block line must hold COLOR in its first eight characters", {"    cOLORS Colors", a}, false},
+       {1, {"** A **"}, 1}},
   };
-  const Case cases[] = {
-      {"capital COLORS starts an empty block", {"x", "COLORS 7 7 7", a}, false, 1, {}, 0},
-      {"a comment that starts the block", {"; colour sets:", "; color sets:", a, b}, false, 1, {}, 0},
-      {"a comment with Colors is a block line", {"; Colors:", a, b}, false, 0, {"", "** A **", "B"}, 2},
-      {"a line after the block that mentions Colors", {a, b, "; more Colors later", "Editor"}, false, 0,
-       {"** A **", "B", ""}, 1},
-      {"two active lines are both framed", {a, b, c}, false, 0, {"** A **", "B", "** C **"}, 3},
-      {"no active line", {b, b}, false, 0, {"B", "B"}, 0},
-      {"short lines have empty names", {"  Colors  7", "% Colors"}, false, 0, {"**  **", ""}, 1},
-      {"a block at the end without a line end", {"x", "y", a, b}, true, 2, {"** A **", "B"}, 1},
-      {"Colors late in a line does not start the block", {"Name: Colors", a}, false, 1,
-       {"** A **"}, 1},
-      {"leading blanks and any case are recognised", {"  cOLORS 1 Colors", "      % cOLORS Colors"}, false,
-       0, {"**  **", ""}, 1},
-      {"the block line must hold COLOR in its first eight characters", {"    cOLORS Colors", a}, false, 1,
-       {"** A **"}, 1},
-  };
-  for (const Case& k : cases) {
+  for (const auto& k : cases) {
     ResetProgramState();
-    Read(k.lines, k.openEnd);
+    Read(k.input.lines, k.input.openEnd);
     const ColorSetTable& t = colorSetTable;
-    EXPECT_EQ(t.linesBeforeBlock, k.linesBefore) << k.what;
-    EXPECT_EQ(t.activeIndex, k.activeIndex) << k.what;
-    ASSERT_EQ(t.setCount, static_cast<int>(k.names.size())) << k.what;
-    for (int i = 1; i <= t.setCount; ++i) EXPECT_EQ(t.displayName[i], k.names[i - 1]) << k.what;
+    std::vector<std::string> names;
+    for (int i = 1; i <= t.setCount; ++i) names.push_back(t.displayName[i]);
+    ExpectCase(k, BlockFound{t.linesBeforeBlock, names, t.activeIndex});
   }
 }
 
@@ -139,42 +154,48 @@ TEST_F(ColorSetReadTest, MissingFileIsError53AfterTheReadingMessage) {
   EXPECT_EQ(CursorRow(), 2);
 }
 
+// The ten slots and the name a stored line gives.
+struct SlotsAndName {
+  std::vector<int> slots;  // slots 1..10
+  std::string name;
+  bool operator==(const SlotsAndName&) const = default;
+};
+
+// Prints the values in a failure message.
+std::ostream& operator<<(std::ostream& os, const SlotsAndName& v) {
+  return os << "{slots " << ::testing::PrintToString(v.slots) << ", name \"" << v.name << "\"}";
+}
+
 TEST_F(ColorSetReadTest, LoadColorSetValueTexts) {
-  struct Case {
-    std::string line;
-    std::vector<int> slots;
-    std::string name;
-  };
   const std::string tail40(40, '-');
-  const Case cases[] = {
+  const TableCase<std::string, SlotsAndName> cases[] = {
       // The window: columns 9 to 54 without outer blanks, a blank appended,
       // then 41 characters. Here it is columns 12 to 52: the 5 in column 53
       // is outside, so slot 10 is missing.
-      {"  Colors   7.5 6.5  -3 Blue &H1F   1   2   3   4   5", {8, 6, -3, 0, 31, 1, 2, 3, 4, 7}, ""},
-      {"  Colors   7.5 6.5  -3 Blue &H1F   1   2   3   4  5", {8, 6, -3, 0, 31, 1, 2, 3, 4, 5}, ""},
+      {"  Colors   7.5 6.5  -3 Blue &H1F   1   2   3   4   5", {{8, 6, -3, 0, 31, 1, 2, 3, 4, 7}, ""}},
+      {"  Colors   7.5 6.5  -3 Blue &H1F   1   2   3   4  5", {{8, 6, -3, 0, 31, 1, 2, 3, 4, 5}, ""}},
       // The window cuts through a number: columns 11 to 51 end in "-123" of
       // "-1234" and the appended blank is cut off with the 4, so the cut
       // number has no blank after it and slot 10 is missing.
-      {"  Colors  -100 999  -5   0 255 128  -1  10 100 -1234", {-100, 999, -5, 0, 255, 128, -1, 10, 100, 7}, ""},
+      {"  Colors  -100 999  -5   0 255 128  -1  10 100 -1234", {{-100, 999, -5, 0, 255, 128, -1, 10, 100, 7}, ""}},
       // Cut through slot 9 (columns 11 to 51 end in "123" of "12345"): both
       // slot 9 and slot 10 are missing.
-      {"  Colors  -100 999  -5   0 255 128  -1  10      12345", {-100, 999, -5, 0, 255, 128, -1, 10, 7, 7}, ""},
-      {"  Colors", {7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, ""},
-      {"  Colors  1 2 3", {1, 2, 3, 7, 7, 7, 7, 7, 7, 7}, ""},
-      {"  Colors  40000 -40000 1e9 &O777777", {32767, -32768, 32767, 32767, 7, 7, 7, 7, 7, 7}, ""},
-      {"  Colors  \t5  6", {5, 6, 7, 7, 7, 7, 7, 7, 7, 7}, ""},
-      {"Colors 1 2 3 4 5 6 7 8 9 10 11", {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, ""},  // from column 9
+      {"  Colors  -100 999  -5   0 255 128  -1  10      12345", {{-100, 999, -5, 0, 255, 128, -1, 10, 7, 7}, ""}},
+      {"  Colors", {{7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, ""}},
+      {"  Colors  1 2 3", {{1, 2, 3, 7, 7, 7, 7, 7, 7, 7}, ""}},
+      {"  Colors  40000 -40000 1e9 &O777777", {{32767, -32768, 32767, 32767, 7, 7, 7, 7, 7, 7}, ""}},
+      {"  Colors  \t5  6", {{5, 6, 7, 7, 7, 7, 7, 7, 7, 7}, ""}},
+      {"Colors 1 2 3 4 5 6 7 8 9 10 11", {{2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, ""}},  // from column 9
       // Values past column 54 are out of the window; the name starts at column 54.
-      {"  Colors  " + tail40 + "   xyzName", {0, 7, 7, 7, 7, 7, 7, 7, 7, 7}, "xyzName"},
+      {"  Colors  " + tail40 + "   xyzName", {{0, 7, 7, 7, 7, 7, 7, 7, 7, 7}, "xyzName"}},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     colorSetTable = ColorSetTable{};
-    colorSetTable.lineText.push_back(c.line);
+    colorSetTable.lineText.push_back(c.input);
     colorSetTable.setCount = 1;
     LoadColorSet(1);
-    for (int i = 1; i <= 10; ++i) EXPECT_EQ(ColorSlots[i], c.slots[i - 1]) << c.line << " slot " << i;
-    EXPECT_EQ(setName, c.name) << c.line;
-    EXPECT_EQ(colorSetTable.lineText[1], c.line) << "the stored line is unchanged";
+    ExpectCase(c, SlotsAndName{std::vector<int>(ColorSlots.begin() + 1, ColorSlots.end()), setName});
+    EXPECT_EQ(colorSetTable.lineText[1], c.input) << "the stored line is unchanged";
   }
 }
 

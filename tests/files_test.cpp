@@ -16,6 +16,7 @@
 #include "tests/support/error_of.h"
 #include "console/error.h"
 #include "platform/files.h"
+#include "tests/support/table_case.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -54,11 +55,8 @@ struct FilesTest : ::testing::Test {
 };
 
 TEST_F(FilesTest, LinesFollowTheReadingRules) {
-  struct Case {
-    std::string bytes;
-    std::vector<std::string> lines;
-  };
-  const Case cases[] = {
+  // The bytes of a file and the lines read from it.
+  const TableCase<std::string, std::vector<std::string>> cases[] = {
       {"", {}},
       {"abc", {"abc"}},
       {"a\rb\r", {"a", "b"}},
@@ -79,9 +77,9 @@ TEST_F(FilesTest, LinesFollowTheReadingRules) {
       {"abc\r\n\x1a", {"abc"}},
       {"a\tb \r\n", {"a\tb "}},
   };
-  for (const Case& c : cases) {
-    WriteFileBytes("in.txt", c.bytes);
-    EXPECT_EQ(Show(ReadAllLines("in.txt")), Show(c.lines)) << "bytes: " << Show({c.bytes});
+  for (const auto& c : cases) {
+    WriteFileBytes("in.txt", c.input);
+    ExpectCase(c, ReadAllLines("in.txt"));
   }
 }
 
@@ -147,18 +145,14 @@ TEST_F(FilesTest, WrittenLinesEndWithCrLf) {
 }
 
 TEST_F(FilesTest, HostErrorTable) {
-  struct Case {
-    int hostErrno;
-    int number;
-  };
-  const Case cases[] = {
+  // A host errno and the error number it becomes.
+  const TableCase<int, int> cases[] = {
       {ENOENT, 53}, {EACCES, 70},      {EPERM, 70},  {ENOSPC, 61},  {EFBIG, 61},
       {EDQUOT, 61}, {EMFILE, 67},      {ENFILE, 67}, {ENAMETOOLONG, 64}, {EINVAL, 64},
       {EIO, 57},    {EXDEV, 74},       {EEXIST, 58}, {ENOMEM, 7},   {EISDIR, 75},
       {ENOTDIR, 75}, {EROFS, 75},      {ELOOP, 75},  {ECHILD, kOtherFileError},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(HostErrorNumber(c.hostErrno, "QV.CFG"), c.number) << "errno " << c.hostErrno;
+  for (const auto& c : cases) ExpectCase(c, HostErrorNumber(c.input, "QV.CFG"));
   EXPECT_EQ(HostErrorNumber(ENOENT, "no-such-folder/QV.CFG"), 76);
 }
 
@@ -270,74 +264,102 @@ ThreeCopies CopyThreeWays(const std::string& bytes) {
   return result;
 }
 
+// The bytes of a file, printed by their end when long.
+struct FileBytes {
+  std::string bytes;
+};
+
+// Shows the bytes (the last 20 of a long file) in a failure message.
+std::ostream& operator<<(std::ostream& os, const FileBytes& f) {
+  const size_t kShownWhole = 40, kShownTail = 20;
+  const std::string& b = f.bytes;
+  return os << Show({b.size() > kShownWhole ? "..." + b.substr(b.size() - kShownTail) : b});
+}
+
 TEST_F(FilesTest, CopiesLineByLineAndAsBytesGiveWhatWritingTheLinesGives) {
-  struct Case {
-    std::string bytes;
-    bool verbatim;  // the bytes are exactly the lines written back
-  };
   const std::string mb(1024 * 1024 - 1, 'm');  // puts the next byte at the verbatim test's chunk edge
-  const Case cases[] = {
-      {"", true},
-      {"a\r\nb\r\n", true},
-      {"\r\n\r\n", true},
-      {"a\r\n\r\n", true},
-      {"a\nb\r\n", true},            // a lone LF is text
-      {"x\n\rb\r\n", true},          // a CR after a lone LF is text
-      {"a\n\r\nb\r\n", true},
-      {"a\r\nb\r\n\x1a" "after", true},  // Ctrl-Z ends the text
-      {"a\rb\r\n", false},           // a CR line end without LF
-      {"a\r\nb", false},              // a last line without line end
-      {"a\r\nb\n", false},
-      {"a\n\r\n", false},            // the last line is "a LF CR LF": it has no line end
-      {"a\0b\r\n"s, false},           // a NUL is dropped
-      {"a\r\nb\x1a", false},
-      {"a\r", false},
-      {mb + "\r\nz\r\n", true},     // CR LF across the chunk edge
-      {mb + "\rz\r\n", false},
-      {mb + "\r", false},
-      {mb.substr(1) + "\n\r\nz\r\n", true},
+  // The bytes, and whether they are exactly the lines written back.
+  const TableCase<FileBytes, bool> cases[] = {
+      {{""}, true},
+      {{"a\r\nb\r\n"}, true},
+      {{"\r\n\r\n"}, true},
+      {{"a\r\n\r\n"}, true},
+      {{"a\nb\r\n"}, true},            // a lone LF is text
+      {{"x\n\rb\r\n"}, true},          // a CR after a lone LF is text
+      {{"a\n\r\nb\r\n"}, true},
+      {{"a\r\nb\r\n\x1a" "after"}, true},  // Ctrl-Z ends the text
+      {{"a\rb\r\n"}, false},           // a CR line end without LF
+      {{"a\r\nb"}, false},              // a last line without line end
+      {{"a\r\nb\n"}, false},
+      {{"a\n\r\n"}, false},            // the last line is "a LF CR LF": it has no line end
+      {{"a\0b\r\n"s}, false},           // a NUL is dropped
+      {{"a\r\nb\x1a"}, false},
+      {{"a\r"}, false},
+      {{mb + "\r\nz\r\n"}, true},     // CR LF across the chunk edge
+      {{mb + "\rz\r\n"}, false},
+      {{mb + "\r"}, false},
+      {{mb.substr(1) + "\n\r\nz\r\n"}, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Show({c.bytes.size() > 40 ? "..." + c.bytes.substr(c.bytes.size() - 20) : c.bytes}));
-    ThreeCopies copies = CopyThreeWays(c.bytes);
+  for (const auto& c : cases) {
+    ThreeCopies copies = CopyThreeWays(c.input.bytes);
+    ExpectCase(c, copies.verbatim);
+    // Every way of copying gives what writing the lines gives.
+    SCOPED_TRACE(CaseName(c));
     EXPECT_EQ(copies.copied, copies.written) << "CopyLine";
-    EXPECT_EQ(copies.verbatim, c.verbatim);
     if (copies.verbatim) {
       EXPECT_EQ(copies.ranged, copies.written) << "CopyRange";
     }
   }
 }
 
+// A line scanned, and how much of its start is kept.
+struct ScanInput {
+  std::string line;
+  size_t keep;
+};
+
+// Names the line by its length in a failure message.
+std::ostream& operator<<(std::ostream& os, const ScanInput& s) {
+  return os << "{a line of " << s.line.size() << " bytes, keep " << s.keep << "}";
+}
+
+// What the scan tells of the line.
+struct ScanFound {
+  bool found, whole;
+  bool operator==(const ScanFound&) const = default;
+};
+
+// Prints the scan's answer in a failure message.
+std::ostream& operator<<(std::ostream& os, const ScanFound& f) {
+  return os << "{found " << f.found << ", whole " << f.whole << "}";
+}
+
 TEST_F(FilesTest, ScanLineKeepsTheStartAndFindsThePatternAnywhere) {
-  struct Case {
-    std::string line;
-    size_t keep;
-    bool found, whole;
-  };
   const std::string far(200'000, 'x');
-  const Case cases[] = {
-      {"  Colors   1 2 3", 8, true, false},
-      {"  Colors", 8, true, true},
-      {"color", 8, false, true},
-      {far + "Colors", 8, true, false},
-      {std::string(65536 - 3, 'y') + "Colors" + far, 64, true, false},  // across a read chunk
-      {far + "Color\0s"s, 8, true, false},  // a NUL is dropped before the test
-      {far + "Colo", 8, false, false},
-      {far, 300'000, false, true},
+  const TableCase<ScanInput, ScanFound> cases[] = {
+      {{"  Colors   1 2 3", 8}, {true, false}},
+      {{"  Colors", 8}, {true, true}},
+      {{"color", 8}, {false, true}},
+      {{far + "Colors", 8}, {true, false}},
+      {{std::string(65536 - 3, 'y') + "Colors" + far, 64}, {true, false}},  // across a read chunk
+      {{far + "Color\0s"s, 8}, {true, false}},  // a NUL is dropped before the test
+      {{far + "Colo", 8}, {false, false}},
+      {{far, 300'000}, {false, true}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.line.size()) + " bytes");
-    WriteFileBytes("in.txt", c.line + "\r\nnext\r\n");
-    InputFile in;
-    OpenForReading(in, "in.txt");
+  for (const auto& c : cases) {
+    const ScanInput& in = c.input;
+    WriteFileBytes("in.txt", in.line + "\r\nnext\r\n");
+    InputFile file;
+    OpenForReading(file, "in.txt");
     std::string head;
-    LineScan scan = ScanLine(in, c.keep, head, "Colors");
-    EXPECT_EQ(scan.found, c.found);
-    EXPECT_EQ(scan.whole, c.whole);
-    std::string clean = c.line;
+    LineScan scan = ScanLine(file, in.keep, head, "Colors");
+    ExpectCase(c, ScanFound{scan.found, scan.whole});
+    // The kept start is the line's, without its NULs.
+    SCOPED_TRACE(CaseName(c));
+    std::string clean = in.line;
     clean.erase(std::remove(clean.begin(), clean.end(), '\0'), clean.end());
-    EXPECT_EQ(head, clean.substr(0, c.keep));
-    EXPECT_EQ(ReadLine(in), "next") << "the scan takes the line end too";
+    EXPECT_EQ(head, clean.substr(0, in.keep));
+    EXPECT_EQ(ReadLine(file), "next") << "the scan takes the line end too";
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "console/keycodes.h"
 #include "platform/keydecode.h"
+#include "tests/support/table_case.h"
 
 // Last: terminfo defines many short macros.
 #include <curses.h>
@@ -238,72 +239,89 @@ TEST(KeyDecode, ModifierFormsGiveTheirKeysUnderEveryTerminal) {
 
 TEST(KeyDecode, TheVt220LayoutReadsF11AsShiftF1) {
   std::vector<std::string> names = CapNames();
-  struct Case {
-    const char* term;
-    int16_t code;
+  // A terminal and the keys its F11 sequence gives.
+  const TableCase<std::string, std::vector<int16_t>> cases[] = {
+      {"xterm", {key::kF11}},
+      {"screen", {key::kF11}},
+      {"rxvt-unicode", {key::ShiftF(1)}},
+      {"linux", {key::ShiftF(1)}},
   };
-  const Case cases[] = {{"xterm", key::kF11}, {"screen", key::kF11}, {"rxvt-unicode", key::ShiftF(1)},
-                        {"linux", key::ShiftF(1)}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.term);
-    EXPECT_EQ(Keys(Utf8Setup(LoadEntry(c.term, names).keys), E + "[23~"), std::vector<int16_t>{c.code});
+  for (const auto& c : cases) {
+    std::vector<int16_t> keys;
+    {
+      SCOPED_TRACE(CaseName(c));  // the bytes alone do not tell the terminal
+      keys = Keys(Utf8Setup(LoadEntry(c.input.c_str(), names).keys), E + "[23~");
+    }
+    ExpectCase(c, keys);
   }
 }
 
 TEST(KeyDecode, EscBeforeAKeyOrCharacterIsAlt) {
-  const SeqCase cases[] = {
-      {E + "y", key::AltLetter('y')},    {E + "Y", key::AltLetter('y')},  {E + "e", key::AltLetter('e')},
-      {E + "q", -16},                    {E + "m", -50},                  {E + "1", key::kAlt1},
-      {E + "9", -128},                   {E + "0", -129},                 {E + ";", key::kAltOther},
-      {E + "\xc3\xa9", key::kAltOther},  {E + "\x01", key::kAltOther},    {E + "\x7f", key::kAltOther},
-      {E + "\r", key::kAltOther},        {E + "\xe2\x82\xac", key::kUnknown},
-      {E + E + "[A", key::kAltUp},       {E + E + "OP", key::AltF(1)},    {E + E + "[11~", key::AltF(1)},
-      {E + E + "[21~", key::AltF(10)},   {E + E + "[24~", key::kAltF12},  {E + E + "[8~", key::kAltEnd},
-      {E + E + "[6~", key::kAltPgDn},    {E + E + "[1;5A", key::kUnknown}, {E + E + "[1;2P", key::kUnknown},
-      {E + E + "[Z", key::kUnknown},     {E + E + "[99~", key::kUnknown},
+  // Bytes and the keys they give.
+  const TableCase<std::string, std::vector<int16_t>> cases[] = {
+      {E + "y", {key::AltLetter('y')}},    {E + "Y", {key::AltLetter('y')}},  {E + "e", {key::AltLetter('e')}},
+      {E + "q", {-16}},                    {E + "m", {-50}},                  {E + "1", {key::kAlt1}},
+      {E + "9", {-128}},                   {E + "0", {-129}},                 {E + ";", {key::kAltOther}},
+      {E + "\xc3\xa9", {key::kAltOther}},  {E + "\x01", {key::kAltOther}},    {E + "\x7f", {key::kAltOther}},
+      {E + "\r", {key::kAltOther}},        {E + "\xe2\x82\xac", {key::kUnknown}},
+      {E + E + "[A", {key::kAltUp}},       {E + E + "OP", {key::AltF(1)}},    {E + E + "[11~", {key::AltF(1)}},
+      {E + E + "[21~", {key::AltF(10)}},   {E + E + "[24~", {key::kAltF12}},  {E + E + "[8~", {key::kAltEnd}},
+      {E + E + "[6~", {key::kAltPgDn}},    {E + E + "[1;5A", {key::kUnknown}}, {E + E + "[1;2P", {key::kUnknown}},
+      {E + E + "[Z", {key::kUnknown}},     {E + E + "[99~", {key::kUnknown}},
   };
   KeyDecoderSetup setup = Utf8Setup();
-  for (const SeqCase& c : cases) {
-    SCOPED_TRACE(Show(c.bytes));
-    EXPECT_EQ(Keys(setup, c.bytes), std::vector<int16_t>{c.code});
-  }
+  for (const auto& c : cases) ExpectCase(c, Keys(setup, c.input));
 }
 
-// Input, whether the delay has passed, and the keys and bytes used.
-struct TailCase {
+// Input, and whether the delay has passed after it.
+struct Tail {
   std::string bytes;
   bool delayPassed;
-  std::vector<int16_t> keys;
-  size_t used;
 };
 
+// Shows the input in a failure message.
+std::ostream& operator<<(std::ostream& os, const Tail& t) {
+  return os << Show(t.bytes) << (t.delayPassed ? " after the delay" : "");
+}
+
+// The keys decoded and the bytes used.
+struct TailDecoded {
+  std::vector<int16_t> keys;
+  size_t used;
+  bool operator==(const TailDecoded&) const = default;
+};
+
+// Prints the keys and the count in a failure message.
+std::ostream& operator<<(std::ostream& os, const TailDecoded& d) {
+  return os << "{keys " << ::testing::PrintToString(d.keys) << ", used " << d.used << "}";
+}
+
 TEST(KeyDecode, EscAloneWaitsForTheDelay) {
-  const TailCase cases[] = {
-      {E, false, {}, 0},
-      {E, true, {key::kEsc}, 1},
-      {E + E, false, {}, 0},
-      {E + E, true, {key::kEsc, key::kEsc}, 2},
-      {E + E + "y", false, {key::kEsc, key::AltLetter('y')}, 3},
-      {E + E + E + "[A", false, {key::kEsc, key::kAltUp}, 5},
-      {"a" + E, false, {'a'}, 1},
-      {E + "[", false, {}, 0},
-      {E + "[", true, {key::kUnknown}, 2},
-      {E + "[1;", true, {key::kUnknown}, 4},
-      {E + "O", true, {key::kUnknown}, 2},
-      {E + E + "[1", false, {}, 0},
-      {E + E + "[1", true, {key::kUnknown}, 4},
-      {E + "[A" + E + "[1;5", false, {key::kUp}, 3},
-      {E + "\xc3", false, {}, 0},
-      {E + "\xc3", true, {key::kUnknown}, 2},
+  const TableCase<Tail, TailDecoded> cases[] = {
+      {{E, false}, {{}, 0}},
+      {{E, true}, {{key::kEsc}, 1}},
+      {{E + E, false}, {{}, 0}},
+      {{E + E, true}, {{key::kEsc, key::kEsc}, 2}},
+      {{E + E + "y", false}, {{key::kEsc, key::AltLetter('y')}, 3}},
+      {{E + E + E + "[A", false}, {{key::kEsc, key::kAltUp}, 5}},
+      {{"a" + E, false}, {{'a'}, 1}},
+      {{E + "[", false}, {{}, 0}},
+      {{E + "[", true}, {{key::kUnknown}, 2}},
+      {{E + "[1;", true}, {{key::kUnknown}, 4}},
+      {{E + "O", true}, {{key::kUnknown}, 2}},
+      {{E + E + "[1", false}, {{}, 0}},
+      {{E + E + "[1", true}, {{key::kUnknown}, 4}},
+      {{E + "[A" + E + "[1;5", false}, {{key::kUp}, 3}},
+      {{E + "\xc3", false}, {{}, 0}},
+      {{E + "\xc3", true}, {{key::kUnknown}, 2}},
   };
   KeyDecoderSetup setup = Utf8Setup();
-  for (const TailCase& c : cases) {
-    SCOPED_TRACE(Show(c.bytes) + (c.delayPassed ? " after the delay" : ""));
+  for (const auto& c : cases) {
     std::vector<InputEvent> out;
-    EXPECT_EQ(DecodeInput(setup, c.bytes, c.delayPassed, out), c.used);
+    size_t used = DecodeInput(setup, c.input.bytes, c.input.delayPassed, out);
     std::vector<int16_t> keys;
     for (const InputEvent& e : out) keys.push_back(e.key);
-    EXPECT_EQ(keys, c.keys);
+    ExpectCase(c, TailDecoded{keys, used});
   }
 }
 
@@ -368,34 +386,37 @@ TEST(KeyDecode, BytesSplitOverReadsJoinUp) {
   }
 }
 
+// Typed text, in UTF-8 or Latin-1.
+struct Text {
+  bool utf8;
+  std::string bytes;
+};
+
+// Shows the text in a failure message.
+std::ostream& operator<<(std::ostream& os, const Text& t) {
+  return os << Show(t.bytes) << (t.utf8 ? " in UTF-8" : " in Latin-1");
+}
+
 TEST(KeyDecode, TextGivesCp437CodesAndAnInvalidByteOneUnknownKey) {
-  struct Case {
-    bool utf8;
-    std::string bytes;
-    std::vector<int16_t> keys;
-  };
   constexpr int16_t U = key::kUnknown;
-  const Case cases[] = {
-      {true, "a\xc3\xa9\xe2\x96\x91\xc3\x9f", {'a', 0x82, 0xB0, 0xE1}},
-      {true, "\xe2\x82\xac\xe2\x98\xba\xe2\x8c\x82", {U, U, U}},  // €, ☺ and ⌂ are no keys
-      {true, "Gr\xc3\xbcne Welle", {'G', 'r', 0x81, 'n', 'e', ' ', 'W', 'e', 'l', 'l', 'e'}},
-      {true, "a\x80" "b", {'a', U, 'b'}},
-      {true, "\xc3(", {U, '('}},
-      {true, "\xe2\x82(", {U, '('}},
-      {true, "\xc0\xaf", {U, U}},          // overlong
-      {true, "\xed\xa0\x80", {U, U, U}},   // a surrogate
-      {true, "\xf4\x90\x80\x80", {U, U, U, U}},  // past U+10FFFF
-      {true, "\xff" "a", {U, 'a'}},
-      {true, "\r\n\b\x7f\t\x01\x1a", {key::kEnter, key::kEnter, key::kBackspace, key::kBackspace, key::kTab, 1, 26}},
-      {true, std::string(1, '\0'), {U}},
-      {false, "Gr\xfcne \xe9\xdf", {'G', 'r', 0x81, 'n', 'e', ' ', 0x82, 0xE1}},
-      {false, "\x80\xa4" "a", {U, U, 'a'}},  // a C1 control and ¤ are no keys
-      {false, "\x1b\xe9", {key::kAltOther}},
+  const TableCase<Text, std::vector<int16_t>> cases[] = {
+      {{true, "a\xc3\xa9\xe2\x96\x91\xc3\x9f"}, {'a', 0x82, 0xB0, 0xE1}},
+      {{true, "\xe2\x82\xac\xe2\x98\xba\xe2\x8c\x82"}, {U, U, U}},  // €, ☺ and ⌂ are no keys
+      {{true, "Gr\xc3\xbcne Welle"}, {'G', 'r', 0x81, 'n', 'e', ' ', 'W', 'e', 'l', 'l', 'e'}},
+      {{true, "a\x80" "b"}, {'a', U, 'b'}},
+      {{true, "\xc3("}, {U, '('}},
+      {{true, "\xe2\x82("}, {U, '('}},
+      {{true, "\xc0\xaf"}, {U, U}},          // overlong
+      {{true, "\xed\xa0\x80"}, {U, U, U}},   // a surrogate
+      {{true, "\xf4\x90\x80\x80"}, {U, U, U, U}},  // past U+10FFFF
+      {{true, "\xff" "a"}, {U, 'a'}},
+      {{true, "\r\n\b\x7f\t\x01\x1a"}, {key::kEnter, key::kEnter, key::kBackspace, key::kBackspace, key::kTab, 1, 26}},
+      {{true, std::string(1, '\0')}, {U}},
+      {{false, "Gr\xfcne \xe9\xdf"}, {'G', 'r', 0x81, 'n', 'e', ' ', 0x82, 0xE1}},
+      {{false, "\x80\xa4" "a"}, {U, U, 'a'}},  // a C1 control and ¤ are no keys
+      {{false, "\x1b\xe9"}, {key::kAltOther}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Show(c.bytes) + (c.utf8 ? " in UTF-8" : " in Latin-1"));
-    EXPECT_EQ(Keys(c.utf8 ? Utf8Setup() : Latin1Setup(), c.bytes), c.keys);
-  }
+  for (const auto& c : cases) ExpectCase(c, Keys(c.input.utf8 ? Utf8Setup() : Latin1Setup(), c.input.bytes));
 }
 
 TEST(KeyDecode, ALocaleWithoutUtf8ReadsItsBytesAndRefusesTheOthers) {
@@ -412,13 +433,19 @@ TEST(KeyDecode, ALocaleWithoutUtf8ReadsItsBytesAndRefusesTheOthers) {
   EXPECT_EQ(Keys(utf8, "Gr\xc3\xbcne"), (std::vector<int16_t>{'G', 'r', 0x81, 'n', 'e'}));
 }
 
-// Mouse report, and the event it gives (none: kind Key).
-struct MouseCase {
-  std::string bytes;
+// The event a mouse report gives (none: kind Key and zeros).
+struct MouseSeen {
   bool event;
   InputEvent::Kind kind;
   int button, row, col;
+  bool operator==(const MouseSeen&) const = default;
 };
+
+// Prints the event in a failure message.
+std::ostream& operator<<(std::ostream& os, const MouseSeen& m) {
+  if (!m.event) return os << "{no event}";
+  return os << "{kind " << m.kind << ", button " << m.button << ", row " << m.row << ", col " << m.col << "}";
+}
 
 // The X10 report of button code cb at (row, col).
 std::string X10(int cb, int row, int col) {
@@ -426,39 +453,40 @@ std::string X10(int cb, int row, int col) {
 }
 
 TEST(KeyDecode, MouseReportsGivePressReleaseAndMotion) {
-  const MouseCase cases[] = {
-      {E + "[<0;10;5M", true, InputEvent::MouseDown, 0, 5, 10},
-      {E + "[<0;10;5m", true, InputEvent::MouseUp, 0, 5, 10},
-      {E + "[<2;3;4M", true, InputEvent::MouseDown, 1, 4, 3},
-      {E + "[<2;3;4m", true, InputEvent::MouseUp, 1, 4, 3},
-      {E + "[<32;11;25M", true, InputEvent::MouseMove, 0, 25, 11},
-      {E + "[<34;80;1M", true, InputEvent::MouseMove, 1, 1, 80},
-      {E + "[<4;2;2M", true, InputEvent::MouseDown, 0, 2, 2},  // with Shift
-      {E + "[<0;300;90M", true, InputEvent::MouseDown, 0, 90, 300},
-      {E + "[<35;1;1M", false, InputEvent::Key, 0, 0, 0},  // motion, no button
-      {E + "[<1;1;1M", false, InputEvent::Key, 0, 0, 0},   // middle
-      {E + "[<64;1;1M", false, InputEvent::Key, 0, 0, 0},  // wheel
-      {E + "[<65;1;1M", false, InputEvent::Key, 0, 0, 0},
-      {X10(0, 5, 10), true, InputEvent::MouseDown, 0, 5, 10},
-      {X10(2, 25, 80), true, InputEvent::MouseDown, 1, 25, 80},
-      {X10(3, 5, 10), true, InputEvent::MouseUp, 0, 5, 10},
-      {X10(32, 6, 7), true, InputEvent::MouseMove, 0, 6, 7},
-      {X10(34, 6, 7), true, InputEvent::MouseMove, 1, 6, 7},
-      {X10(1, 1, 1), false, InputEvent::Key, 0, 0, 0},
-      {X10(64, 1, 1), false, InputEvent::Key, 0, 0, 0},
-      {X10(0, 1, 200), true, InputEvent::MouseDown, 0, 1, 200},
+  const TableCase<std::string, MouseSeen> cases[] = {
+      {E + "[<0;10;5M", {true, InputEvent::MouseDown, 0, 5, 10}},
+      {E + "[<0;10;5m", {true, InputEvent::MouseUp, 0, 5, 10}},
+      {E + "[<2;3;4M", {true, InputEvent::MouseDown, 1, 4, 3}},
+      {E + "[<2;3;4m", {true, InputEvent::MouseUp, 1, 4, 3}},
+      {E + "[<32;11;25M", {true, InputEvent::MouseMove, 0, 25, 11}},
+      {E + "[<34;80;1M", {true, InputEvent::MouseMove, 1, 1, 80}},
+      {E + "[<4;2;2M", {true, InputEvent::MouseDown, 0, 2, 2}},  // with Shift
+      {E + "[<0;300;90M", {true, InputEvent::MouseDown, 0, 90, 300}},
+      {E + "[<35;1;1M", {false, InputEvent::Key, 0, 0, 0}},  // motion, no button
+      {E + "[<1;1;1M", {false, InputEvent::Key, 0, 0, 0}},   // middle
+      {E + "[<64;1;1M", {false, InputEvent::Key, 0, 0, 0}},  // wheel
+      {E + "[<65;1;1M", {false, InputEvent::Key, 0, 0, 0}},
+      {X10(0, 5, 10), {true, InputEvent::MouseDown, 0, 5, 10}},
+      {X10(2, 25, 80), {true, InputEvent::MouseDown, 1, 25, 80}},
+      {X10(3, 5, 10), {true, InputEvent::MouseUp, 0, 5, 10}},
+      {X10(32, 6, 7), {true, InputEvent::MouseMove, 0, 6, 7}},
+      {X10(34, 6, 7), {true, InputEvent::MouseMove, 1, 6, 7}},
+      {X10(1, 1, 1), {false, InputEvent::Key, 0, 0, 0}},
+      {X10(64, 1, 1), {false, InputEvent::Key, 0, 0, 0}},
+      {X10(0, 1, 200), {true, InputEvent::MouseDown, 0, 1, 200}},
   };
   KeyDecoderSetup setup = Utf8Setup(LoadEntry("screen", CapNames()).keys);  // kmous is ESC [ M there
-  for (const MouseCase& c : cases) {
-    SCOPED_TRACE(Show(c.bytes));
-    std::vector<InputEvent> events = Decode(setup, c.bytes + "z");
-    ASSERT_EQ(events.size(), c.event ? 2u : 1u);
-    EXPECT_EQ(events.back().key, 'z');
-    if (!c.event) continue;
-    EXPECT_EQ(events[0].kind, c.kind);
-    EXPECT_EQ(events[0].button, c.button);
-    EXPECT_EQ(events[0].row, c.row);
-    EXPECT_EQ(events[0].col, c.col);
+  for (const auto& c : cases) {
+    std::vector<InputEvent> events = Decode(setup, c.input + "z");
+    {
+      // The report is one event or none, and the key after it is read.
+      SCOPED_TRACE(CaseName(c));
+      ASSERT_EQ(events.size(), c.expected.event ? 2u : 1u);
+      EXPECT_EQ(events.back().key, 'z');
+    }
+    const InputEvent& e = events[0];
+    bool event = events.size() == 2;
+    ExpectCase(c, event ? MouseSeen{true, e.kind, e.button, e.row, e.col} : MouseSeen{false, InputEvent::Key, 0, 0, 0});
   }
 }
 

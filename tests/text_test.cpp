@@ -4,27 +4,36 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "tests/support/error_of.h"
+#include "tests/support/table_case.h"
 #include "console/error.h"
 #include "main/text.h"
 
 namespace {
 
+// A part of a text asked for.
+struct Part {
+  const char* text;
+  long start;  // 0: LeftText, -1: RightText, otherwise MiddleText's start
+  std::optional<long> length;
+};
+
+// Names the part in a failure message.
+std::ostream& operator<<(std::ostream& os, const Part& p) {
+  os << '"' << p.text << "\" from " << p.start << " length ";
+  return p.length ? os << *p.length : os << "(none)";
+}
 
 TEST(TextTest, FindIsByteExact) {
-  struct Case {
-    const char* text;
-    const char* pattern;
-    long position;
+  // {text, pattern} and the position of the pattern in the text.
+  const TableCase<std::pair<std::string, std::string>, long> cases[] = {
+      {{"  Colors  7", "Colors"}, 3}, {{"  COLORS", "Colors"}, 0}, {{"colors", "Colors"}, 0},
+      {{"a b", " "}, 2},              {{"abc", ""}, 1},            {{"", "x"}, 0},
+      {{"xColorsColors", "Colors"}, 2},
   };
-  const Case cases[] = {
-      {"  Colors  7", "Colors", 3}, {"  COLORS", "Colors", 0}, {"colors", "Colors", 0},
-      {"a b", " ", 2},              {"abc", "", 1},            {"", "x", 0},
-      {"xColorsColors", "Colors", 2},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(TextFind(c.text, c.pattern), c.position) << c.text << " / " << c.pattern;
+  for (const auto& c : cases) ExpectCase(c, TextFind(c.input.first, c.input.second));
 }
 
 TEST(TextTest, UpperCaseChangesOnlyAToZ) {
@@ -33,19 +42,12 @@ TEST(TextTest, UpperCaseChangesOnlyAToZ) {
 }
 
 TEST(TextTest, TrimmingRemovesBlanksOnly) {
-  struct Case {
-    const char* text;
-    const char* left;
-    const char* right;
+  // A text and {TrimLeft, TrimRight} of it.
+  const TableCase<std::string, std::pair<std::string, std::string>> cases[] = {
+      {"  a b  ", {"a b  ", "  a b"}}, {"\t a \t", {"\t a \t", "\t a \t"}},
+      {"    ", {"", ""}},              {"", {"", ""}},
   };
-  const Case cases[] = {
-      {"  a b  ", "a b  ", "  a b"}, {"\t a \t", "\t a \t", "\t a \t"},
-      {"    ", "", ""},              {"", "", ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(TrimLeft(c.text), c.left) << "[" << c.text << "]";
-    EXPECT_EQ(TrimRight(c.text), c.right) << "[" << c.text << "]";
-  }
+  for (const auto& c : cases) ExpectCase(c, std::pair{TrimLeft(c.input), TrimRight(c.input)});
 }
 
 TEST(TextTest, NumberToTextHasASignPlace) {
@@ -56,11 +58,7 @@ TEST(TextTest, NumberToTextHasASignPlace) {
 }
 
 TEST(TextTest, TextToIntegerTable) {
-  struct Case {
-    const char* text;
-    int value;
-  };
-  const Case cases[] = {
+  const TableCase<std::string, int16_t> cases[] = {
       {"7", 7},          {"  112", 112},     {"\t\n 14", 14},   {"-3", -3},
       {"+9", 9},         {"7.5", 8},         {"6.5", 6},        {"-6.5", -6},
       {"-7.5", -8},      {"0.5", 0},         {"1.5", 2},        {"2.4999", 2},
@@ -73,7 +71,7 @@ TEST(TextTest, TextToIntegerTable) {
       {"-32768", -32768}, {"-99999", -32768}, {"1e400", 32767},  {"-1e400", -32768},
       {"1e-400", 0},     {"&HFFFF", 32767},  {"\v5", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(TextToInteger(c.text), c.value) << "[" << c.text << "]";
+  for (const auto& c : cases) ExpectCase(c, TextToInteger(c.input));
 }
 
 TEST(TextTest, TextToNumberKeepsTheFraction) {
@@ -82,23 +80,17 @@ TEST(TextTest, TextToNumberKeepsTheFraction) {
 }
 
 TEST(TextTest, PartsOfATextTable) {
-  struct Case {
-    const char* text;
-    long start;  // 0: LeftText, -1: RightText, otherwise MiddleText's start
-    std::optional<long> length;
-    const char* result;
+  const TableCase<Part, std::string> cases[] = {
+      {{"Colors", 0, 3}, "Col"},   {{"Colors", 0, 9}, "Colors"}, {{"Colors", 0, 0}, ""},
+      {{"Colors", -1, 2}, "rs"},   {{"Colors", -1, 9}, "Colors"}, {{"Colors", 3, 2}, "lo"},
+      {{"Colors", 3, {}}, "lors"}, {{"Colors", 6, 5}, "s"},      {{"Colors", 7, 1}, ""},
+      {{"Colors", 99, {}}, ""},    {{"", 1, {}}, ""},
   };
-  const Case cases[] = {
-      {"Colors", 0, 3, "Col"},   {"Colors", 0, 9, "Colors"}, {"Colors", 0, 0, ""},
-      {"Colors", -1, 2, "rs"},   {"Colors", -1, 9, "Colors"}, {"Colors", 3, 2, "lo"},
-      {"Colors", 3, {}, "lors"}, {"Colors", 6, 5, "s"},      {"Colors", 7, 1, ""},
-      {"Colors", 99, {}, ""},    {"", 1, {}, ""},
-  };
-  for (const Case& c : cases) {
-    std::string result = c.start == 0    ? LeftText(c.text, *c.length)
-                         : c.start == -1 ? RightText(c.text, *c.length)
-                                         : MiddleText(c.text, c.start, c.length);
-    EXPECT_EQ(result, c.result) << c.text << " " << c.start;
+  for (const auto& c : cases) {
+    const Part& p = c.input;
+    ExpectCase(c, p.start == 0    ? LeftText(p.text, *p.length)
+                  : p.start == -1 ? RightText(p.text, *p.length)
+                                  : MiddleText(p.text, p.start, p.length));
   }
 }
 

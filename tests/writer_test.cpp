@@ -8,12 +8,14 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
 #include "platform/render.h"
 #include "platform/terminfo.h"
 #include "platform/writer.h"
+#include "tests/support/table_case.h"
 
 namespace {
 
@@ -461,15 +463,10 @@ TEST(ScreenWriter, LineDrawingWithoutUtf8GoesThroughTheEntrysSet) {
   std::string bytes = writer.Update(picture, hidden);
   emu.Feed(bytes);
   ExpectShows(emu, picture, hidden, cs, strings);
-  struct Case {
-    int col;
-    char32_t seen;
-  };
-  const Case cases[] = {{1, U'┌'}, {2, U'─'}, {4, U'┐'}, {5, U'ü'}, {7, U'é'}, {9, U'ß'}, {11, U'½'}, {13, U'│'}, {14, U'▒'}, {15, U'#'}, {16, U'^'}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.col);
-    EXPECT_EQ(emu.Cell(1, c.col).chars[0], static_cast<uint32_t>(c.seen));
-  }
+  // A column of row 1 and the character the terminal shows there.
+  const TableCase<int, uint32_t> cases[] = {{1, U'┌'},  {2, U'─'},  {4, U'┐'},  {5, U'ü'},  {7, U'é'}, {9, U'ß'},
+                                            {11, U'½'}, {13, U'│'}, {14, U'▒'}, {15, U'#'}, {16, U'^'}};
+  for (const auto& c : cases) ExpectCase(c, emu.Cell(1, c.input).chars[0]);
   EXPECT_NE(bytes.find(strings.smacs), std::string::npos);
   EXPECT_NE(bytes.find('\xFC'), std::string::npos) << "ü as the Latin-1 byte";
 }
@@ -560,17 +557,13 @@ TEST(PictureText, AsciiInTheLookOfAttribute7CutAtTheRightEdge) {
 }
 
 TEST(TermCellOf, ABlanksTextColourIsAny) {
-  struct Case {
-    uint8_t attr;
-    int colors;
-    int16_t fg, bg;
-  };
-  const Case cases[] = {{0x1E, 256, kColorAny, 4}, {0x70, 0, kColorDefault, kColorAny}, {0x07, 0, kColorAny, kColorDefault}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.attr) + " with " + std::to_string(c.colors));
-    TermCell cell = TermCellOf(Glyph{Glyph::Ascii, U' '}, RenderAttribute(c.attr, c.colors), c.colors);
-    EXPECT_EQ(cell.fg, c.fg);
-    EXPECT_EQ(cell.bg, c.bg);
+  // {attribute, colours of the terminal} and the blank's {fg, bg}.
+  const TableCase<std::pair<int, int>, std::pair<int16_t, int16_t>> cases[] = {
+      {{0x1E, 256}, {kColorAny, 4}}, {{0x70, 0}, {kColorDefault, kColorAny}}, {{0x07, 0}, {kColorAny, kColorDefault}}};
+  for (const auto& c : cases) {
+    const auto [attr, colors] = c.input;
+    TermCell cell = TermCellOf(Glyph{Glyph::Ascii, U' '}, RenderAttribute(static_cast<uint8_t>(attr), colors), colors);
+    ExpectCase(c, std::pair{cell.fg, cell.bg});
   }
   // An underlined blank shows its colour.
   TermCell underlined = TermCellOf(Glyph{Glyph::Ascii, U' '}, RenderAttribute(0x01, 0), 0);
@@ -601,15 +594,10 @@ TEST(TermStrings, EntriesAndParameters) {
   EXPECT_EQ(keys.count("kf99"), 0u);
   ASSERT_TRUE(TermStringsLoad("vt100", s));
   EXPECT_EQ(s.cup.find("$<"), std::string::npos) << "padding taken out";
-  struct Case {
-    const char* in;
-    const char* out;
-  };
-  const Case cases[] = {{"\033[H\033[J$<50>", "\033[H\033[J"}, {"a$<2*/>b", "ab"}, {"$<x>", "$<x>"}, {"$", "$"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(TermStripPadding(c.in), c.out);
-  }
+  // A capability's string and the string without its padding.
+  const TableCase<std::string, std::string> cases[] = {
+      {"\033[H\033[J$<50>", "\033[H\033[J"}, {"a$<2*/>b", "ab"}, {"$<x>", "$<x>"}, {"$", "$"}};
+  for (const auto& c : cases) ExpectCase(c, TermStripPadding(c.input));
 }
 
 }  // namespace
