@@ -7,9 +7,12 @@
 //   report.Finish(outDir);   // prints the table, writes outDir/startup_bench.json
 //
 // Also here: what several programs need of the program under the pty, read
-// from /proc (its write calls, whether it waits for input) and a wait for the
-// screen to have settled after a key.
+// from /proc (its write calls, whether it waits for input), a wait for the
+// screen to have settled after a key, and the run of the Google Benchmark
+// functions of a program (BenchRunGoogle).
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -157,6 +160,24 @@ inline const std::vector<std::string> kEntries = {"Add New Color", "Blue Monday"
                                                   "** Harbour Lights **", "Green Screen", "Midnight Point"};
 
 inline std::string BenchOutDir(int argc, char** argv) { return argc > 1 ? argv[1] : "."; }
+
+// Runs the program's Google Benchmark functions, with their JSON results in
+// <results folder>/<name>.json and the flags after the results folder passed
+// on. Returns the exit status: 1 for a flag Google Benchmark does not know.
+inline int BenchRunGoogle(int argc, char** argv, const std::string& name) {
+  constexpr int kFirstFlag = 2;  // after the program and the results folder
+  std::vector<std::string> args = {argv[0], "--benchmark_out=" + BenchOutDir(argc, argv) + "/" + name + ".json",
+                                   "--benchmark_out_format=json"};
+  for (int i = kFirstFlag; i < argc; ++i) args.push_back(argv[i]);
+  std::vector<char*> cargs;
+  for (std::string& a : args) cargs.push_back(a.data());
+  int n = static_cast<int>(cargs.size());
+  benchmark::Initialize(&n, cargs.data());
+  if (benchmark::ReportUnrecognizedArguments(n, cargs.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
 
 // The text of a Pty::Snapshot (each cell is its UTF-8 glyph followed by two
 // colour bytes), rows ending in '\n', to search for texts.

@@ -8,31 +8,16 @@
 // once the screen has settled).
 //
 // The least is counted from the two screens, before and after the key, by
-// this model of an ideal writer for the terminal's colour forms:
-//  - A cell must be sent when its look changed: its glyph, its background, its
-//    reverse, and where the glyph is no blank its foreground and bold; blink
-//    only where it is the bright background (8 colours: bright foreground is
-//    bold, bright background is blink). A blank's foreground cannot be seen.
-//  - Cells are sent row by row, left to right. Reaching the first cell of a
-//    run of changed cells costs the cheapest cursor move from where the cursor
-//    stands: a cursor position (CSI r;c H, with the short forms), or relative
-//    moves (LF, CSI n A/B, CR, BS, CSI n C/D, CSI n G). Between two runs on one
-//    row the writer may instead write the unchanged cells between them again,
-//    whichever is cheaper.
-//  - Before a cell, one SGR (CSI ... m) with only the parts that differ from
-//    the pen and matter for the cell: 3x/9x for the foreground, 4x/10x for the
-//    background (3x and 4x alone with 8 colours), 1/22, 5/25, 7/27. The pen is
-//    unknown at the start.
-//  - Each glyph costs its UTF-8 bytes.
-// The full redraw is the same model with every cell changed, from an unknown
-// cursor and pen. The model writes every changed cell: a writer that erases
-// runs of blanks (ECH, EL, where the entry has bce) can go below it.
+// the model of an ideal writer in least_model.h (the colour forms of the
+// terminal: 16 colours, or 8 with bright foreground as bold and bright
+// background as blink).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/least_model.h"
 #include "main/editor.h"
 #include "tests/e2e/harness.h"
 
@@ -59,109 +44,25 @@ using LookScreen = std::vector<LookCell>;  // row-major, 25 x 80
 // A terminal the program is measured in and how it shows colours.
 struct OutputTerminal {
   const char* term;
-  bool brightAsAttributes;  // 8 colours: bright foreground is bold, bright background is blink
+  ModelTerminal model;
 };
 constexpr OutputTerminal kTerminals[] = {
-    {"xterm-256color", false},
-    {"screen-256color", false},
-    {"linux", true},
+    {"xterm-256color", {.brightAsAttributes = false}},
+    {"screen-256color", {.brightAsAttributes = false}},
+    {"linux", {.brightAsAttributes = true}},  // 8 colours: bright foreground is bold, bright background is blink
 };
 
-// The pen of the writer; -1 for a part not known.
-struct Pen {
-  int fg = -1, bg = -1, bold = -1, blink = -1, reverse = -1;
-};
-
-bool output_blank(const LookCell& c) { return c.glyph == " " && !c.reverse; }
-
-// Whether the cell looks different after than before.
-bool output_changed(const OutputTerminal& t, const LookCell& before, const LookCell& after) {
-  if (before.glyph != after.glyph || before.bg != after.bg || before.reverse != after.reverse) return true;
-  if (output_blank(after)) return t.brightAsAttributes && before.blink != after.blink;
-  return before.fg != after.fg || before.bold != after.bold || before.blink != after.blink;
-}
-
-int output_digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
-
-// Bytes of a CSI sequence with one optional count parameter (omitted when 1).
-int output_csi_count(int n) { return 3 + (n > 1 ? output_digits(n) : 0); }
-
-// Bytes of the cheapest move within a row from column x to column c.
-int output_move_in_row(int x, int c) {
-  if (x > kScreenCols) x = kScreenCols;  // a pending wrap stays on the last column
-  if (c == x) return 0;
-  int best = 3 + output_digits(c);        // CSI c G
-  best = std::min(best, c == 1 ? 1 : 1 + output_csi_count(c - 1));  // CR, then right
-  if (c > x) best = std::min(best, output_csi_count(c - x));
-  if (c < x) best = std::min({best, x - c, output_csi_count(x - c)});  // BS or CSI n D
-  return best;
-}
-
-// Bytes of the cheapest cursor move; fromRow 0 when the cursor is not known.
-int output_move(int fromRow, int fromCol, int row, int col) {
-  int cup = 3 + (row > 1 || col > 1 ? output_digits(row) : 0) + (col > 1 ? 1 + output_digits(col) : 0);
-  if (fromRow == 0) return cup;
-  int dr = row - fromRow;
-  int vertical = dr == 0 ? 0 : dr > 0 ? std::min(dr, output_csi_count(dr)) : output_csi_count(-dr);
-  return std::min(cup, vertical + output_move_in_row(fromCol, col));
-}
-
-// Bytes of the SGR that makes the pen right for the cell, and the pen after it.
-int output_sgr(const OutputTerminal& t, Pen& pen, const LookCell& cell) {
-  int parts = 0, chars = 0;
-  auto part = [&](int& have, int want, int len) {
-    if (have == want) return;
-    have = want;
-    ++parts;
-    chars += len;
-  };
-  bool blank = output_blank(cell);
-  if (!blank) part(pen.fg, cell.fg, 2);
-  part(pen.bg, cell.bg, cell.bg >= 8 ? 3 : 2);
-  if (!blank) part(pen.bold, cell.bold, cell.bold ? 1 : 2);
-  if (!blank || t.brightAsAttributes) part(pen.blink, cell.blink, cell.blink ? 1 : 2);
-  part(pen.reverse, cell.reverse, cell.reverse ? 1 : 2);
-  return parts == 0 ? 0 : 3 + chars + (parts - 1);
-}
-
-// Bytes of writing one cell at the cursor with the pen.
-int output_write(const OutputTerminal& t, Pen& pen, const LookCell& cell) {
-  return output_sgr(t, pen, cell) + static_cast<int>(cell.glyph.size());
+// The screen as the model of the least output sees it.
+ModelScreen output_model_screen(const LookScreen& cells) {
+  ModelScreen screen{kScreenRows, kScreenCols, {}};
+  screen.cells.reserve(cells.size());
+  for (const LookCell& c : cells) screen.cells.push_back({c.glyph, c.fg, c.bg, c.bold, c.blink, c.reverse});
+  return screen;
 }
 
 // The least bytes that turn before into after (every cell when all is set).
 long OutputLeastBytes(const OutputTerminal& t, const LookScreen& before, const LookScreen& after, bool all) {
-  auto at = [&](int r, int c) -> const LookCell& { return after[static_cast<size_t>((r - 1) * kScreenCols + (c - 1))]; };
-  long total = 0;
-  Pen pen;
-  int curRow = 0, curCol = 0;  // unknown
-  for (int r = 1; r <= kScreenRows; ++r) {
-    std::vector<int> changed;
-    for (int c = 1; c <= kScreenCols; ++c) {
-      size_t i = static_cast<size_t>((r - 1) * kScreenCols + (c - 1));
-      if (all || output_changed(t, before[i], after[i])) changed.push_back(c);
-    }
-    for (int c : changed) {
-      const LookCell& cell = at(r, c);
-      if (curRow == r && curCol < c) {
-        // Skip the unchanged cells with a move, or write them again: the cheaper.
-        Pen skipPen = pen;
-        int skip = output_move_in_row(curCol, c) + output_write(t, skipPen, cell);
-        Pen bridgePen = pen;
-        int bridge = 0;
-        for (int g = curCol; g <= c; ++g) bridge += output_write(t, bridgePen, at(r, g));
-        total += std::min(skip, bridge);
-        pen = skip <= bridge ? skipPen : bridgePen;
-      } else if (curRow == r && curCol == c) {
-        total += output_write(t, pen, cell);
-      } else {
-        total += output_move(curRow, curCol, r, c) + output_write(t, pen, cell);
-      }
-      curRow = r;
-      curCol = c + 1;
-    }
-  }
-  return total;
+  return ModelLeastBytes(t.model, output_model_screen(before), output_model_screen(after), all);
 }
 
 // ---- keys ----

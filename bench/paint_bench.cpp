@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "console/console.h"
 #include "main/colorset.h"
 #include "main/editor.h"
@@ -197,18 +198,9 @@ BENCHMARK(BM_ReadColorSetBlock1000);
 
 }  // namespace
 
+// Runs the timings, then closes the terminal back end the pty benchmark opened.
 int main(int argc, char** argv) {
-  std::string out = argc > 1 ? argv[1] : ".";
-  std::vector<std::string> args = {argv[0], "--benchmark_out=" + out + "/paint_bench.json",
-                                   "--benchmark_out_format=json"};
-  for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
-  std::vector<char*> cargs;
-  for (std::string& a : args) cargs.push_back(a.data());
-  int n = static_cast<int>(cargs.size());
-  benchmark::Initialize(&n, cargs.data());
-  if (benchmark::ReportUnrecognizedArguments(n, cargs.data())) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  int status = BenchRunGoogle(argc, argv, "paint_bench");
   if (paintPty) {
     paintPty->Enter();
     if (paintTerminalOpen) TerminalClose();
@@ -216,5 +208,5 @@ int main(int argc, char** argv) {
     paintPty->Leave();
     delete paintPty;
   }
-  return 0;
+  return status;
 }

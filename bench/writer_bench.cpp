@@ -1,7 +1,8 @@
 // The screen writer in process: bytes per editor key against the least any
-// program must send for the same change (the model of output_bench, counted
-// on the writer's own pictures), under xterm-256color, screen-256color and
-// linux; and the time of composing the picture and working out one update.
+// program must send for the same change (the model of least_model.h, shared
+// with output_bench, counted on the writer's own pictures), under
+// xterm-256color, screen-256color and linux; and the time of composing the
+// picture and working out one update.
 //
 // For every key of the editor's table on each of the four screens (16 steps,
 // through all colours and back), and for PgDn and PgUp, the writer first
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/least_model.h"
 #include "console/console.h"
 #include "main/editor.h"
 #include "main/preview.h"
@@ -27,6 +29,8 @@ namespace {
 
 // The presses of one key in a series: every colour once and back to the first.
 constexpr int kStepsPerKey = 16;
+// The colours of xterm-256color, for the full redraw and the timed update.
+constexpr int kXtermColors = 256;
 // The entries the writer is measured under, with the output raw (a line feed
 // keeps the column) or cooked (it may return the carriage too).
 struct EntryRun {
@@ -48,84 +52,35 @@ void writer_load_slots() {
   ColorSlots = {static_cast<int16_t>(DetectVideoSegment()), 23, 31, 48, 27, 113, 27, 48, 30, 113, 19};
 }
 
-// ---- The least output (the model of output_bench) ---------------------------
+// ---- The least output (the model of least_model.h) ------------------------
 
-struct ModelPen {
-  int fg = -9, bg = -9, bold = -1, blink = -1, reverse = -1;
-};
-
-int model_digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
-int model_csi_count(int n) { return 3 + (n > 1 ? model_digits(n) : 0); }
-
-int model_move_in_row(int x, int c, int cols) {
-  if (x > cols) x = cols;
-  if (c == x) return 0;
-  int best = 3 + model_digits(c);
-  best = std::min(best, c == 1 ? 1 : 1 + model_csi_count(c - 1));
-  if (c > x) best = std::min(best, model_csi_count(c - x));
-  if (c < x) best = std::min({best, x - c, model_csi_count(x - c)});
-  return best;
+// The UTF-8 bytes of a code point of the picture (none above U+FFFF).
+std::string writer_utf8(uint32_t ch) {
+  constexpr uint32_t kTwoBytesFrom = 0x80, kThreeBytesFrom = 0x800;
+  constexpr unsigned kLead2 = 0xC0, kLead3 = 0xE0, kTrail = 0x80, kTrailBits = 0x3F, kTrailShift = 6;
+  auto byte = [](unsigned b) { return static_cast<char>(b); };
+  auto trail = [&](int nth) { return byte(kTrail | ((ch >> (kTrailShift * nth)) & kTrailBits)); };
+  if (ch < kTwoBytesFrom) return std::string(1, byte(ch));
+  if (ch < kThreeBytesFrom) return {byte(kLead2 | (ch >> kTrailShift)), trail(0)};
+  return {byte(kLead3 | (ch >> (2 * kTrailShift))), trail(1), trail(0)};
 }
 
-int model_move(int fromRow, int fromCol, int row, int col, int cols) {
-  int cup = 3 + (row > 1 || col > 1 ? model_digits(row) : 0) + (col > 1 ? 1 + model_digits(col) : 0);
-  if (fromRow == 0) return cup;
-  int dr = row - fromRow;
-  int vertical = dr == 0 ? 0 : dr > 0 ? std::min(dr, model_csi_count(dr)) : model_csi_count(-dr);
-  return std::min(cup, vertical + model_move_in_row(fromCol, col, cols));
+// The picture as the model of the least output sees it.
+ModelScreen writer_model_screen(const Picture& p) {
+  ModelScreen screen{p.rows, p.cols, {}};
+  screen.cells.reserve(p.cells.size());
+  for (const TermCell& c : p.cells)
+    screen.cells.push_back({writer_utf8(c.glyph), c.fg, c.bg, (c.flags & TermCell::kBold) != 0,
+                            (c.flags & TermCell::kBlink) != 0, (c.flags & TermCell::kReverse) != 0});
+  return screen;
 }
 
-bool model_blank(const TermCell& c) { return c.glyph == ' ' && !(c.flags & TermCell::kReverse); }
-
-int model_sgr(ModelPen& pen, const TermCell& cell) {
-  int parts = 0, chars = 0;
-  auto part = [&](int& have, int want, int len) {
-    if (have == want) return;
-    have = want;
-    ++parts;
-    chars += len;
-  };
-  if (!model_blank(cell)) part(pen.fg, cell.fg, 2);
-  part(pen.bg, cell.bg, cell.bg >= 8 ? 3 : 2);
-  bool bold = cell.flags & TermCell::kBold, blink = cell.flags & TermCell::kBlink, rev = cell.flags & TermCell::kReverse;
-  part(pen.bold, bold, bold ? 1 : 2);
-  part(pen.blink, blink, blink ? 1 : 2);
-  part(pen.reverse, rev, rev ? 1 : 2);
-  return parts == 0 ? 0 : 3 + chars + (parts - 1);
-}
-
-int model_glyph(const TermCell& c) { return c.glyph < 0x80 ? 1 : c.glyph < 0x800 ? 2 : 3; }
-
-// The least bytes that turn `before` into `after`, from an unknown pen and cursor.
-long ModelLeastBytes(const Picture& before, const Picture& after) {
-  long total = 0;
-  ModelPen pen;
-  int curRow = 0, curCol = 0;
-  for (int r = 1; r <= after.rows; ++r) {
-    std::vector<int> changed;
-    for (int c = 1; c <= after.cols; ++c)
-      if (!(before.At(r, c) == after.At(r, c))) changed.push_back(c);
-    for (int c : changed) {
-      const TermCell& cell = after.At(r, c);
-      auto write = [&](ModelPen& p, const TermCell& x) { return model_sgr(p, x) + model_glyph(x); };
-      if (curRow == r && curCol < c) {
-        ModelPen skipPen = pen;
-        int skip = model_move_in_row(curCol, c, after.cols) + write(skipPen, cell);
-        ModelPen bridgePen = pen;
-        int bridge = 0;
-        for (int g = curCol; g <= c; ++g) bridge += write(bridgePen, after.At(r, g));
-        total += std::min(skip, bridge);
-        pen = skip <= bridge ? skipPen : bridgePen;
-      } else if (curRow == r && curCol == c) {
-        total += write(pen, cell);
-      } else {
-        total += model_move(curRow, curCol, r, c, after.cols) + write(pen, cell);
-      }
-      curRow = r;
-      curCol = c + 1;
-    }
-  }
-  return total;
+// The least bytes that turn `before` into `after` for a terminal of `colors`
+// colours, from an unknown pen and cursor (every cell when all is set).
+long writer_least_bytes(const Picture& before, const Picture& after, int colors, bool all = false) {
+  constexpr int kSixteenColors = 16;
+  ModelTerminal t{.brightAsAttributes = colors < kSixteenColors, .blankSetsBoldBlink = true};
+  return ModelLeastBytes(t, writer_model_screen(before), writer_model_screen(after), all);
 }
 
 // ---- The keys ---------------------------------------------------------------
@@ -212,7 +167,7 @@ void writer_dump(const TermStrings& strings, int colors, bool rawOutput, const C
   std::string shown;
   for (unsigned char ch : writer.Update(writer_picture(c.after, colors), hidden))
     shown += ch == 0x1b ? std::string("\\e") : ch == '\r' ? std::string("\\r") : ch == '\n' ? std::string("\\n") : std::string(1, static_cast<char>(ch));
-  long least = ModelLeastBytes(writer_picture(c.before, colors), writer_picture(c.after, colors));
+  long least = writer_least_bytes(writer_picture(c.before, colors), writer_picture(c.after, colors), colors);
   std::fprintf(stderr, "--- %s (least %ld)\n%s\n", c.key.c_str(), least, shown.c_str());
 }
 
@@ -234,7 +189,7 @@ void writer_report_entry(BenchReport& report, const EntryRun& run, const std::ve
     long bytes = 0, least = 0;
     for (const Change& c : steps) {
       bytes += writer_bytes(strings, colors, run.rawOutput, c);
-      least += ModelLeastBytes(writer_picture(c.before, colors), writer_picture(c.after, colors));
+      least += writer_least_bytes(writer_picture(c.before, colors), writer_picture(c.after, colors), colors);
     }
     allBytes += bytes;
     allLeast += least;
@@ -265,13 +220,11 @@ void writer_report_full(BenchReport& report, const std::vector<std::vector<Chang
   for (const std::vector<Change>& steps : series) {
     if (steps.front().key.rfind("PgDn", 0) != 0) continue;
     for (const Change& c : steps) {
-      Picture after = writer_picture(c.after, 256);
-      Picture unknown = after;
-      for (TermCell& cell : unknown.cells) cell.glyph = 0xFFFFFFFF;
+      Picture after = writer_picture(c.after, kXtermColors);
       ScreenWriter writer;
       writer.Setup(strings, OutputCharset{});
       bytes += static_cast<long>(writer.Update(after, TermCursor{1, 1, false, false}).size());
-      least += ModelLeastBytes(unknown, after);
+      least += writer_least_bytes(after, after, kXtermColors, true);
     }
   }
   report.Add({"xterm-256color: full redraw, 4 screens", static_cast<double>(bytes), "B", "least, every cell",
@@ -294,14 +247,14 @@ void BM_WriterUpdateF1(benchmark::State& state) {
   Picture picture;
   ScreenLayout layout{kRows, kCols, 0, 0, 0};
   TermCursor hidden{1, 1, false, false};
-  ComposePicture(device.page, layout, OutputCharset{}, 256, ~0u, picture);
+  ComposePicture(device.page, layout, OutputCharset{}, kXtermColors, ~0u, picture);
   writer.Update(picture, hidden);
   long bytes = 0;
   for (auto _ : state) {
     StepColor(ColorSlots, 1, 0);
     PaintRegions(1);
     ConsolePresent();
-    ComposePicture(device.page, layout, OutputCharset{}, 256, ~0u, picture);
+    ComposePicture(device.page, layout, OutputCharset{}, kXtermColors, ~0u, picture);
     bytes += static_cast<long>(writer.Update(picture, hidden).size());
   }
   state.counters["bytes/update"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
@@ -311,22 +264,12 @@ BENCHMARK(BM_WriterUpdateF1);
 
 }  // namespace
 
+// Prints the bytes-per-key tables, then runs the timing.
 int main(int argc, char** argv) {
-  std::string out = argc > 1 ? argv[1] : ".";
   std::vector<std::vector<Change>> series = writer_changes();
   BenchReport report("writer_bench");
   for (const EntryRun& run : kEntryRuns) writer_report_entry(report, run, series);
   writer_report_full(report, series);
-  report.Finish(out);
-  std::vector<std::string> args = {argv[0], "--benchmark_out=" + out + "/writer_bench_timing.json",
-                                   "--benchmark_out_format=json"};
-  for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
-  std::vector<char*> cargs;
-  for (std::string& a : args) cargs.push_back(a.data());
-  int n = static_cast<int>(cargs.size());
-  benchmark::Initialize(&n, cargs.data());
-  if (benchmark::ReportUnrecognizedArguments(n, cargs.data())) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  report.Finish(BenchOutDir(argc, argv));
+  return BenchRunGoogle(argc, argv, "writer_bench_timing");
 }
