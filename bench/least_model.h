@@ -49,10 +49,6 @@ struct ModelScreen {
 // The terminal's colour forms, and what the SGR before a blank holds.
 struct ModelTerminal {
   bool brightAsAttributes = false;  // 8 colours: bright foreground is bold, bright background is blink
-  // The SGR before a blank also makes bold and blink what the cell holds, as
-  // writer_bench has always counted its pictures (whose blanks carry bold off);
-  // otherwise a blank's bold does not matter, nor its blink with 16 colours.
-  bool blankSetsBoldBlink = false;
 };
 
 // A part of the pen not known yet (no colour or flag has this value).
@@ -125,8 +121,8 @@ inline int ModelSgr(const ModelTerminal& t, ModelPen& pen, const ModelCell& cell
   bool blank = ModelBlank(cell);
   if (!blank) part(pen.fg, cell.fg, kModelColorChars);
   part(pen.bg, cell.bg, cell.bg >= kModelFirstBright ? kModelBrightBgChars : kModelColorChars);
-  if (!blank || t.blankSetsBoldBlink) part(pen.bold, cell.bold, flag(cell.bold));
-  if (!blank || t.blankSetsBoldBlink || t.brightAsAttributes) part(pen.blink, cell.blink, flag(cell.blink));
+  if (!blank) part(pen.bold, cell.bold, flag(cell.bold));
+  if (!blank || t.brightAsAttributes) part(pen.blink, cell.blink, flag(cell.blink));
   part(pen.reverse, cell.reverse, flag(cell.reverse));
   return parts == 0 ? 0 : kModelCsiChars + chars + (parts - 1);  // the parts apart by ';'
 }

@@ -79,7 +79,7 @@ ModelScreen writer_model_screen(const Picture& p) {
 // colours, from an unknown pen and cursor (every cell when all is set).
 long writer_least_bytes(const Picture& before, const Picture& after, int colors, bool all = false) {
   constexpr int kSixteenColors = 16;
-  ModelTerminal t{.brightAsAttributes = colors < kSixteenColors, .blankSetsBoldBlink = true};
+  ModelTerminal t{.brightAsAttributes = colors < kSixteenColors};
   return ModelLeastBytes(t, writer_model_screen(before), writer_model_screen(after), all);
 }
 
