@@ -288,6 +288,9 @@ TEST(SaveE2E, AStopSignalEndsAVeryLongReadAtOnce) {
 }
 
 TEST(SaveE2E, OutOfMemoryWhileReadingIsError7) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer cannot start under a limit of the address space";
+#endif
   // A block line of 512 MB under a limit of 256 MB of address space.
   SharedFolder folder;
   {
