@@ -20,15 +20,9 @@
 #include "console/cp437.h"
 #include "console/keycodes.h"
 #include "platform/keydecode.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
-
-// Stops the run with a message when a property does not hold.
-void key_decoder_check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "key_decoder: %s\n", what);
-  std::abort();
-}
 
 const char* const kKeyDecoderTerminals[] = {"xterm", "xterm-256color", "screen", "screen-256color", "tmux-256color",
                                             "rxvt-unicode", "rxvt-unicode-256color", "linux", "vt220"};
@@ -286,11 +280,11 @@ std::vector<InputEvent> key_decoder_in_pieces(const KeyDecoderSetup& setup, cons
     pending += bytes.substr(at, piece);
     at += piece;
     size_t used = DecodeInput(setup, pending, false, out);
-    key_decoder_check(used <= pending.size(), "more bytes used than given");
+    FuzzCheck("key_decoder", used <= pending.size(), "more bytes used than given");
     pending.erase(0, used);
   }
   size_t used = DecodeInput(setup, pending, true, out);
-  key_decoder_check(used == pending.size(), "bytes left over once the delay has passed");
+  FuzzCheck("key_decoder", used == pending.size(), "bytes left over once the delay has passed");
   return out;
 }
 
@@ -331,27 +325,27 @@ int FuzzKeyDecoder(const uint8_t* data, size_t size) {
   for (const std::string& u : units) input += u;
 
   std::vector<InputEvent> out;
-  key_decoder_check(DecodeInput(setup, input, true, out) == input.size(), "bytes left over once the delay has passed");
+  FuzzCheck("key_decoder", DecodeInput(setup, input, true, out) == input.size(), "bytes left over once the delay has passed");
   size_t at = 0;
   for (const Expect& e : expects) {
     if (e.what == Expect::Nothing) continue;
-    key_decoder_check(at < out.size(), "fewer events than sequences");
+    FuzzCheck("key_decoder", at < out.size(), "fewer events than sequences");
     const InputEvent& ev = out[at++];
     if (e.what == Expect::Mouse) {
-      key_decoder_check(key_decoder_same(ev, e.mouse), "a mouse report gives another event");
+      FuzzCheck("key_decoder", key_decoder_same(ev, e.mouse), "a mouse report gives another event");
       continue;
     }
-    key_decoder_check(ev.kind == InputEvent::Key, "a key sequence gives a mouse event");
-    key_decoder_check((ev.key == key::kEsc) == (e.what == Expect::Esc),
+    FuzzCheck("key_decoder", ev.kind == InputEvent::Key, "a key sequence gives a mouse event");
+    FuzzCheck("key_decoder", (ev.key == key::kEsc) == (e.what == Expect::Esc),
                       "Esc where no lone Esc was, or none where one was");
-    if (e.what == Expect::ExactKey) key_decoder_check(ev.key == e.code, "a sequence gives another key than its own");
+    if (e.what == Expect::ExactKey) FuzzCheck("key_decoder", ev.key == e.code, "a sequence gives another key than its own");
   }
-  key_decoder_check(at == out.size(), "more events than sequences");
+  FuzzCheck("key_decoder", at == out.size(), "more events than sequences");
 
   std::vector<InputEvent> pieces = key_decoder_in_pieces(setup, input, data[1]);
-  key_decoder_check(pieces.size() == out.size(), "input in pieces gives another number of events");
+  FuzzCheck("key_decoder", pieces.size() == out.size(), "input in pieces gives another number of events");
   for (size_t i = 0; i < out.size(); ++i)
-    key_decoder_check(key_decoder_same(pieces[i], out[i]), "input in pieces gives other events");
+    FuzzCheck("key_decoder", key_decoder_same(pieces[i], out[i]), "input in pieces gives other events");
   return 0;
 }
 

@@ -10,18 +10,9 @@
 #include "console/error.h"
 #include "main/colorset.h"
 #include "main/state.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
-
-// Slot 1 at or below this value makes the reading window lose the tenth value.
-constexpr int kSlotOneJoinsWindow = -100;
-
-// Stops the run with a message when a property does not hold.
-void load_colorset_check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "load_colorset: %s\n", what);
-  std::abort();
-}
 
 // Puts line into the table as its only set and opens it.
 void load_colorset_open(const std::string& line) {
@@ -32,7 +23,7 @@ void load_colorset_open(const std::string& line) {
   colorSetTable.displayName.push_back("");
   colorSetTable.setCount = 1;
   LoadColorSet(1);
-  load_colorset_check(colorSetTable.lineText[1] == line, "the stored line changed");
+  FuzzCheck("load_colorset", colorSetTable.lineText[1] == line, "the stored line changed");
 }
 
 }  // namespace
@@ -40,7 +31,7 @@ void load_colorset_open(const std::string& line) {
 int FuzzLoadColorSet(const uint8_t* data, size_t size) {
   std::string line(reinterpret_cast<const char*>(data), size);
   load_colorset_open(line);
-  load_colorset_check(setName == (line.size() > 53 ? line.substr(53) : std::string()), "setName");
+  FuzzCheck("load_colorset", setName == (line.size() > 53 ? line.substr(53) : std::string()), "setName");
 
   ColorSlotArray slots = ColorSlots;
   std::string name = setName;
@@ -51,19 +42,19 @@ int FuzzLoadColorSet(const uint8_t* data, size_t size) {
   std::string composed;
   try {
     composed = ComposeColorSetLine(slots, name);
-    load_colorset_check(fits, "a value of five characters was composed");
+    FuzzCheck("load_colorset", fits, "a value of five characters was composed");
   } catch (const QvError& e) {
-    load_colorset_check(!fits && e.number == 5, "a value that fits was refused");
+    FuzzCheck("load_colorset", !fits && e.number == 5, "a value that fits was refused");
     return 0;
   }
-  load_colorset_check(composed.size() == 53 + name.size(), "the composed line's length");
+  FuzzCheck("load_colorset", composed.size() == 53 + name.size(), "the composed line's length");
   load_colorset_open(composed);
   // A slot 1 of four characters (-100 and less; an opened set's slot 1 is
   // 0..255) moves the 41-character window past the tenth value's blank.
   if (slots[1] <= kSlotOneJoinsWindow) return 0;
   for (int slot = 1; slot <= 10; ++slot)
-    load_colorset_check(ColorSlots[slot] == slots[slot], "a composed value reads back differently");
-  load_colorset_check(setName == name, "a composed name reads back differently");
+    FuzzCheck("load_colorset", ColorSlots[slot] == slots[slot], "a composed value reads back differently");
+  FuzzCheck("load_colorset", setName == name, "a composed name reads back differently");
   return 0;
 }
 

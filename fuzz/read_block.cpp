@@ -17,15 +17,9 @@
 #include "main/state.h"
 #include "main/text.h"
 #include "platform/files.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
-
-// Stops the run with a message when a property does not hold.
-void read_block_check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "read_block: %s\n", what);
-  std::abort();
-}
 
 // The lines of bytes by the reading rules, written out the plain way: NUL
 // dropped, Ctrl-Z ends the file, CR (with an LF right after it) ends a line,
@@ -80,7 +74,7 @@ int FuzzReadBlock(const uint8_t* data, size_t size) {
   {
     std::ofstream out(kConfigFile, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    read_block_check(out.good(), "cannot write QV.CFG");
+    FuzzCheck("read_block", out.good(), "cannot write QV.CFG");
   }
   std::vector<std::string> model = read_block_model_lines(bytes);
 
@@ -104,10 +98,10 @@ int FuzzReadBlock(const uint8_t* data, size_t size) {
     } catch (const QvError& e) {
       pastEnd = e.number == 62;
     }
-    read_block_check(pastEnd, "reading past the end is not error 62");
+    FuzzCheck("read_block", pastEnd, "reading past the end is not error 62");
     CloseFile(in);
   }
-  read_block_check(read == model, "the lines read differ from the reading rules");
+  FuzzCheck("read_block", read == model, "the lines read differ from the reading rules");
 
   // The block finder and the table.
   ConsoleReset();
@@ -120,28 +114,28 @@ int FuzzReadBlock(const uint8_t* data, size_t size) {
   } catch (const ProgramEnd&) {
     ended = true;
   }
-  read_block_check(ended == (first == model.size()), "missing block not told apart");
+  FuzzCheck("read_block", ended == (first == model.size()), "missing block not told apart");
   if (ended) return 0;
 
   const ColorSetTable& t = colorSetTable;
-  read_block_check(t.linesBeforeBlock == static_cast<long>(first), "linesBeforeBlock");
+  FuzzCheck("read_block", t.linesBeforeBlock == static_cast<long>(first), "linesBeforeBlock");
   size_t count = 0;
   while (first + count < model.size() && model[first + count].find("Colors") != std::string::npos) ++count;
   // Where the block stands: the bytes before it hold exactly the lines before
   // it, the bytes to its end the lines to its end; the head is verbatim when
   // writing its lines back gives its bytes.
-  read_block_check(t.blockStart >= 0 && t.blockStart <= t.blockEnd && t.blockEnd <= static_cast<long long>(bytes.size()),
+  FuzzCheck("read_block", t.blockStart >= 0 && t.blockStart <= t.blockEnd && t.blockEnd <= static_cast<long long>(bytes.size()),
                    "block offsets");
   std::vector<std::string> head(model.begin(), model.begin() + static_cast<long>(first));
   std::vector<std::string> toEnd(model.begin(), model.begin() + static_cast<long>(first + count));
-  read_block_check(read_block_model_lines(bytes.substr(0, static_cast<size_t>(t.blockStart))) == head, "blockStart");
-  read_block_check(read_block_model_lines(bytes.substr(0, static_cast<size_t>(t.blockEnd))) == toEnd, "blockEnd");
+  FuzzCheck("read_block", read_block_model_lines(bytes.substr(0, static_cast<size_t>(t.blockStart))) == head, "blockStart");
+  FuzzCheck("read_block", read_block_model_lines(bytes.substr(0, static_cast<size_t>(t.blockEnd))) == toEnd, "blockEnd");
   std::string written;
   for (const std::string& line : head) written += line + "\r\n";
-  read_block_check(t.headVerbatim == (written == bytes.substr(0, static_cast<size_t>(t.blockStart))), "headVerbatim");
-  read_block_check(t.setCount == static_cast<int>(count), "setCount");
+  FuzzCheck("read_block", t.headVerbatim == (written == bytes.substr(0, static_cast<size_t>(t.blockStart))), "headVerbatim");
+  FuzzCheck("read_block", t.setCount == static_cast<int>(count), "setCount");
   size_t rows = count + 1;
-  read_block_check(t.lineText.size() == rows && t.readText.size() == rows && t.displayName.size() == rows &&
+  FuzzCheck("read_block", t.lineText.size() == rows && t.readText.size() == rows && t.displayName.size() == rows &&
                        t.recognized.size() == rows,
                    "table sizes");
   int active = 0;
@@ -150,13 +144,13 @@ int FuzzReadBlock(const uint8_t* data, size_t size) {
     bool isActive = read_block_model_keyword(line, "COLORS");
     bool known = isActive || read_block_model_keyword(line, "% COLORS");
     if (isActive) active = static_cast<int>(i);
-    read_block_check(t.readText[i] == line, "readText");
-    read_block_check(t.recognized[i] == known, "recognized");
-    read_block_check(t.lineText[i] == (known ? line : std::string()), "lineText");
+    FuzzCheck("read_block", t.readText[i] == line, "readText");
+    FuzzCheck("read_block", t.recognized[i] == known, "recognized");
+    FuzzCheck("read_block", t.lineText[i] == (known ? line : std::string()), "lineText");
     std::string name = known && line.size() > 53 ? line.substr(53) : std::string();
-    read_block_check(t.displayName[i] == (isActive ? "** " + name + " **" : name), "displayName");
+    FuzzCheck("read_block", t.displayName[i] == (isActive ? "** " + name + " **" : name), "displayName");
   }
-  read_block_check(t.activeIndex == active, "activeIndex");
+  FuzzCheck("read_block", t.activeIndex == active, "activeIndex");
   // Every set opens.
   for (int i = 1; i <= t.setCount; ++i) LoadColorSet(i);
   return 0;

@@ -20,18 +20,9 @@
 #include "main/text.h"
 #include "platform/files.h"
 #include "tests/support/temp_folder.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
-
-// Slot 1 at or below this value makes the reading window lose the tenth value.
-constexpr int kSlotOneJoinsWindow = -100;
-
-// Stops the run with a message when a property does not hold.
-void save_roundtrip_check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "save_roundtrip: %s\n", what);
-  std::abort();
-}
 
 // The whole content of a file.
 std::string save_roundtrip_bytes(const char* path) {
@@ -112,16 +103,16 @@ int FuzzSaveRoundTrip(const uint8_t* data, size_t size) {
     composed = ComposeColorSetLine(c.slots, name);
   } catch (const QvError& e) {
     // A value that cannot be written fails the save before any file is touched.
-    save_roundtrip_check(e.number == 5, "composing failed with another error than 5");
+    FuzzCheck("save_roundtrip", e.number == 5, "composing failed with another error than 5");
     bool refused = false;
     try {
       SaveColorSet();
     } catch (const QvError& again) {
       refused = again.number == 5;
     }
-    save_roundtrip_check(refused, "the save of a value that cannot be written did not fail with error 5");
-    save_roundtrip_check(save_roundtrip_bytes(kConfigFile) == c.file, "QV.CFG changed by a refused save");
-    save_roundtrip_check(::access(kBackupFile, F_OK) != 0, "QV-CFG.BAK made by a refused save");
+    FuzzCheck("save_roundtrip", refused, "the save of a value that cannot be written did not fail with error 5");
+    FuzzCheck("save_roundtrip", save_roundtrip_bytes(kConfigFile) == c.file, "QV.CFG changed by a refused save");
+    FuzzCheck("save_roundtrip", ::access(kBackupFile, F_OK) != 0, "QV-CFG.BAK made by a refused save");
     return 0;
   }
   try {
@@ -130,7 +121,7 @@ int FuzzSaveRoundTrip(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "save_roundtrip: the save failed with error %d\n", e.number);
     std::abort();
   }
-  save_roundtrip_check(save_roundtrip_bytes(kBackupFile) == c.file, "QV-CFG.BAK is not the old file");
+  FuzzCheck("save_roundtrip", save_roundtrip_bytes(kBackupFile) == c.file, "QV-CFG.BAK is not the old file");
 
   // The new file: the old lines with the block replaced.
   std::vector<std::string> expected(oldLines.begin(), oldLines.begin() + old.linesBeforeBlock);
@@ -145,7 +136,7 @@ int FuzzSaveRoundTrip(const uint8_t* data, size_t size) {
   }
   expected.insert(expected.end(), oldLines.begin() + old.linesBeforeBlock + old.setCount, oldLines.end());
   for (std::string& line : expected) line = save_roundtrip_written(line);
-  save_roundtrip_check(ReadFileLines(kConfigFile) == expected, "QV.CFG has other lines than expected");
+  FuzzCheck("save_roundtrip", ReadFileLines(kConfigFile) == expected, "QV.CFG has other lines than expected");
 
   // Read again: the saved set is there as it was composed.
   int saved = chosenIndex;
@@ -154,22 +145,22 @@ int FuzzSaveRoundTrip(const uint8_t* data, size_t size) {
   try {
     ReadColorSetBlock();
   } catch (const ProgramEnd&) {
-    save_roundtrip_check(false, "the saved file has no block");
+    FuzzCheck("save_roundtrip", false, "the saved file has no block");
   }
-  save_roundtrip_check(colorSetTable.linesBeforeBlock == old.linesBeforeBlock, "linesBeforeBlock changed");
-  save_roundtrip_check(colorSetTable.setCount == old.setCount + (pick == 0 ? 1 : 0), "setCount");
+  FuzzCheck("save_roundtrip", colorSetTable.linesBeforeBlock == old.linesBeforeBlock, "linesBeforeBlock changed");
+  FuzzCheck("save_roundtrip", colorSetTable.setCount == old.setCount + (pick == 0 ? 1 : 0), "setCount");
   for (int i = 1; i <= old.setCount; ++i)
     if (i != saved && i != old.activeIndex)
-      save_roundtrip_check(colorSetTable.readText[i] == save_roundtrip_written(old.readText[i]), "another set changed");
-  save_roundtrip_check(colorSetTable.lineText[saved] == save_roundtrip_written(composed),
+      FuzzCheck("save_roundtrip", colorSetTable.readText[i] == save_roundtrip_written(old.readText[i]), "another set changed");
+  FuzzCheck("save_roundtrip", colorSetTable.lineText[saved] == save_roundtrip_written(composed),
                        "the saved line reads back differently");
   LoadColorSet(saved);
-  save_roundtrip_check(setName == save_roundtrip_written(composed).substr(53), "the saved name reads back differently");
+  FuzzCheck("save_roundtrip", setName == save_roundtrip_written(composed).substr(53), "the saved name reads back differently");
   // A slot 1 of four characters (-100 and less; an opened set's slot 1 is
   // 0..255) moves the 41-character window past the tenth value's blank.
   if (c.slots[1] <= kSlotOneJoinsWindow) return 0;
   for (int slot = 1; slot <= 10; ++slot)
-    save_roundtrip_check(ColorSlots[slot] == c.slots[slot], "a saved value reads back differently");
+    FuzzCheck("save_roundtrip", ColorSlots[slot] == c.slots[slot], "a saved value reads back differently");
   return 0;
 }
 
