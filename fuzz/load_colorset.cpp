@@ -44,7 +44,7 @@ int FuzzLoadColorSet(const uint8_t* data, size_t size) {
     composed = ComposeColorSetLine(slots, name);
     FuzzCheck("load_colorset", fits, "a value of five characters was composed");
   } catch (const QvError& e) {
-    FuzzCheck("load_colorset", !fits && e.number == 5, "a value that fits was refused");
+    FuzzCheck("load_colorset", !fits && e.number == err::kArgument, "a value that fits was refused");
     return 0;
   }
   FuzzCheck("load_colorset", composed.size() == 53 + name.size(), "the composed line's length");

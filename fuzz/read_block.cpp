@@ -96,7 +96,7 @@ int FuzzReadBlock(const uint8_t* data, size_t size) {
     try {
       ReadLine(in);
     } catch (const QvError& e) {
-      pastEnd = e.number == 62;
+      pastEnd = e.number == err::kPastEnd;
     }
     FuzzCheck("read_block", pastEnd, "reading past the end is not error 62");
     CloseFile(in);

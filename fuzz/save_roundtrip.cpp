@@ -103,12 +103,12 @@ int FuzzSaveRoundTrip(const uint8_t* data, size_t size) {
     composed = ComposeColorSetLine(c.slots, name);
   } catch (const QvError& e) {
     // A value that cannot be written fails the save before any file is touched.
-    FuzzCheck("save_roundtrip", e.number == 5, "composing failed with another error than 5");
+    FuzzCheck("save_roundtrip", e.number == err::kArgument, "composing failed with another error than 5");
     bool refused = false;
     try {
       SaveColorSet();
     } catch (const QvError& again) {
-      refused = again.number == 5;
+      refused = again.number == err::kArgument;
     }
     FuzzCheck("save_roundtrip", refused, "the save of a value that cannot be written did not fail with error 5");
     FuzzCheck("save_roundtrip", save_roundtrip_bytes(kConfigFile) == c.file, "QV.CFG changed by a refused save");

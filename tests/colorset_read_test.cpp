@@ -148,7 +148,7 @@ TEST_F(ColorSetReadTest, MissingFileIsError53AfterTheReadingMessage) {
     ReadColorSetBlock();
     FAIL() << "no error";
   } catch (const QvError& e) {
-    EXPECT_EQ(e.number, 53);
+    EXPECT_EQ(e.number, err::kFileNotFound);
   }
   EXPECT_EQ(RowText(0, 1, 20, 36), "Reading QV.CFG...");
   EXPECT_EQ(CursorRow(), 2);

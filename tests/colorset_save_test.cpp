@@ -74,7 +74,7 @@ TEST_F(ColorSetSaveTest, ValueThatCannotBeComposedIsError5) {
       ComposeColorSetLine(slots, "x");
       ADD_FAILURE() << bad << " was composed";
     } catch (const QvError& e) {
-      EXPECT_EQ(e.number, 5) << bad;
+      EXPECT_EQ(e.number, err::kArgument) << bad;
     }
   }
 }
@@ -209,7 +209,7 @@ TEST_F(ColorSetSaveTest, Value1000IsError5BeforeAnyFileIsTouched) {
     SaveColorSet();
     FAIL() << "no error";
   } catch (const QvError& e) {
-    EXPECT_EQ(e.number, 5);
+    EXPECT_EQ(e.number, err::kArgument);
   }
   EXPECT_EQ(ReadFileBytes("QV.CFG"), old);
   EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), "older backup");

@@ -108,7 +108,7 @@ TEST_F(FilesTest, ReadingPastTheEndIsError62) {
   OpenForReading(file, "in.txt");
   EXPECT_EQ(ReadLine(file), "only");
   EXPECT_TRUE(AtEndOfFile(file));
-  EXPECT_EQ(ErrorOf([&] { ReadLine(file); }), 62);
+  EXPECT_EQ(ErrorOf([&] { ReadLine(file); }), err::kPastEnd);
 }
 
 TEST_F(FilesTest, MemoryStaysFlatWhileReadingALargeFile) {
@@ -158,12 +158,12 @@ TEST_F(FilesTest, HostErrorTable) {
 
 TEST_F(FilesTest, OpeningFailuresCarryTheirNumbers) {
   ::mkdir("folder", 0755);
-  EXPECT_EQ(ErrorOf([] { InputFile f; OpenForReading(f, "missing.txt"); }), 53);
-  EXPECT_EQ(ErrorOf([] { InputFile f; OpenForReading(f, "no-such-folder/x.txt"); }), 76);
-  EXPECT_EQ(ErrorOf([] { InputFile f; OpenForReading(f, "folder"); }), 75);
-  EXPECT_EQ(ErrorOf([] { OutputFile f; CreateForWriting(f, "no-such-folder/x.txt"); }), 76);
-  EXPECT_EQ(ErrorOf([] { DeleteFile("missing.txt"); }), 53);
-  EXPECT_EQ(ErrorOf([] { RenameFile("missing.txt", "other.txt"); }), 53);
+  EXPECT_EQ(ErrorOf([] { InputFile f; OpenForReading(f, "missing.txt"); }), err::kFileNotFound);
+  EXPECT_EQ(ErrorOf([] { InputFile f; OpenForReading(f, "no-such-folder/x.txt"); }), err::kPathNotFound);
+  EXPECT_EQ(ErrorOf([] { InputFile f; OpenForReading(f, "folder"); }), err::kPathAccess);
+  EXPECT_EQ(ErrorOf([] { OutputFile f; CreateForWriting(f, "no-such-folder/x.txt"); }), err::kPathNotFound);
+  EXPECT_EQ(ErrorOf([] { DeleteFile("missing.txt"); }), err::kFileNotFound);
+  EXPECT_EQ(ErrorOf([] { RenameFile("missing.txt", "other.txt"); }), err::kFileNotFound);
 }
 
 TEST_F(FilesTest, TemporaryFileGetsExactlyTheGivenPermissions) {
@@ -208,7 +208,7 @@ TEST_F(FilesTest, InjectedFaultFailsTheNthOperationOnce) {
   InjectFileFault(FileStep::Open, 2, EIO);
   EXPECT_EQ(ErrorOf([] { InputFile f; OpenForReading(f, "in.txt"); }), 0);
   EXPECT_FALSE(FileFaultFired());
-  EXPECT_EQ(ErrorOf([] { InputFile f; OpenForReading(f, "in.txt"); }), 57);
+  EXPECT_EQ(ErrorOf([] { InputFile f; OpenForReading(f, "in.txt"); }), err::kDeviceIo);
   EXPECT_TRUE(FileFaultFired());
   EXPECT_EQ(ErrorOf([] { InputFile f; OpenForReading(f, "in.txt"); }), 0);
   EXPECT_EQ(FileStepCount(FileStep::Open), 3);
@@ -223,8 +223,8 @@ TEST_F(FilesTest, InjectedFaultFailsTheNthOperationOnce) {
             }),
             61);
   InjectFileFault(FileStep::Read, 0, EIO);
-  EXPECT_EQ(ErrorOf([] { ReadAllLines("in.txt"); }), 57);
-  EXPECT_EQ(ErrorOf([] { ReadAllLines("in.txt"); }), 57) << "nth 0 fails every time";
+  EXPECT_EQ(ErrorOf([] { ReadAllLines("in.txt"); }), err::kDeviceIo);
+  EXPECT_EQ(ErrorOf([] { ReadAllLines("in.txt"); }), err::kDeviceIo) << "nth 0 fails every time";
 }
 
 // Copies the lines of in.txt to out.txt in three ways and returns the bytes:

@@ -95,12 +95,12 @@ TEST(TextTest, PartsOfATextTable) {
 }
 
 TEST(TextTest, BadPartArgumentsAreError5) {
-  EXPECT_EQ(ErrorOf([] { LeftText("abc", -1); }), 5);
-  EXPECT_EQ(ErrorOf([] { RightText("abc", -1); }), 5);
-  EXPECT_EQ(ErrorOf([] { MiddleText("abc", 0); }), 5);
-  EXPECT_EQ(ErrorOf([] { MiddleText("abc", 1, -1); }), 5);
-  EXPECT_EQ(ErrorOf([] { CharText(256); }), 5);
-  EXPECT_EQ(ErrorOf([] { CharText(-1); }), 5);
+  EXPECT_EQ(ErrorOf([] { LeftText("abc", -1); }), err::kArgument);
+  EXPECT_EQ(ErrorOf([] { RightText("abc", -1); }), err::kArgument);
+  EXPECT_EQ(ErrorOf([] { MiddleText("abc", 0); }), err::kArgument);
+  EXPECT_EQ(ErrorOf([] { MiddleText("abc", 1, -1); }), err::kArgument);
+  EXPECT_EQ(ErrorOf([] { CharText(256); }), err::kArgument);
+  EXPECT_EQ(ErrorOf([] { CharText(-1); }), err::kArgument);
   EXPECT_EQ(CharText(65), "A");
 }
 
