@@ -221,7 +221,7 @@ TEST_F(FilesTest, InjectedFaultFailsTheNthOperationOnce) {
               WriteLine(f, "x");
               CloseFile(f);
             }),
-            61);
+            err::kDiskFull);
   InjectFileFault(FileStep::Read, 0, EIO);
   EXPECT_EQ(ErrorOf([] { ReadAllLines("in.txt"); }), err::kDeviceIo);
   EXPECT_EQ(ErrorOf([] { ReadAllLines("in.txt"); }), err::kDeviceIo) << "nth 0 fails every time";
@@ -406,7 +406,7 @@ TEST_F(FilesTest, AFifoADeviceAndAFolderAreRefusedAtOnce) {
                 InputFile file;
                 OpenForReading(file, path);
               }),
-              75);
+              err::kPathAccess);
   }
 }
 
