@@ -242,7 +242,8 @@ struct TerminalDevice : ConsoleDevice {
   void Present(const Page& shown, const CursorState& cursor) override {
     if (!tstate.open) return;
     uint32_t changed = tstate.havePage ? terminal_changed_rows(tstate.page, shown) : kAllRows;
-    if (tstate.havePage && changed == 0 && cursor == tstate.cursor && !tstate.small) return;
+    bool sameLayout = !tstate.small && terminal_layout(tstate.rows, tstate.cols) == tstate.layout;
+    if (tstate.havePage && changed == 0 && cursor == tstate.cursor && sameLayout) return;
     tstate.page = shown;
     tstate.cursor = cursor;
     tstate.havePage = true;
