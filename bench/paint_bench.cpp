@@ -1,7 +1,7 @@
 // In-process benchmarks (Google Benchmark): one colour step of the editor as
 // it repaints (StepColor, PaintRegions and the hand-over of the shown page to
 // the device), first with a device whose Present only copies the page, then
-// with the real ncurses terminal back end writing to a pseudo-terminal that a
+// with the real terminal back end writing to a pseudo-terminal that a
 // thread drains; and reading a colour-set block of 1,000 sets from QV.CFG.
 //
 // Run as: paint_bench <results folder> [Google Benchmark flags]; the JSON
@@ -131,7 +131,7 @@ class PaintPty {
 PaintPty* paintPty = nullptr;  // made on first use, closed at the end of main
 bool paintTerminalOpen = false;
 
-// One colour step of slot 2 on a screen through the ncurses back end.
+// One colour step of slot 2 on a screen through the terminal back end.
 void BM_PaintRegionsTerminal(benchmark::State& state) {
   const int screen = static_cast<int>(state.range(0));
   if (!paintPty) paintPty = new PaintPty;
