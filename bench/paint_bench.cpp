@@ -184,12 +184,16 @@ void BM_ReadColorSetBlock1000(benchmark::State& state) {
   fs::path back = fs::current_path();
   fs::current_path(dir);
   ConsoleReset();
+  // Reading alone: the "Reading QV.CFG..." line goes to no terminal.
+  ConsoleDevice* shown = &ConsoleGetDevice();
+  ConsoleSetDevice(nullptr);
   for (auto _ : state) {
     ResetProgramState();
     ReadColorSetBlock();
     benchmark::DoNotOptimize(colorSetTable.setCount);
   }
   if (colorSetTable.setCount != 1000) state.SkipWithError("the block did not read as 1,000 sets");
+  ConsoleSetDevice(shown);
   fs::current_path(back);
   fs::remove_all(dir);
   state.SetItemsProcessed(state.iterations() * 1000);
