@@ -228,9 +228,10 @@ INSTANTIATE_TEST_SUITE_P(Runs, ProgramE2E, ::testing::ValuesIn(kScenarios),
 
 // Where the folder cannot be written, the save fails with its error number and
 // QV.CFG stays as it was. Root may write anywhere, so it is tried only as a user.
+// Root writes into read-only folders: the program runs as nobody then.
 TEST(ProgramE2EFolder, ReadOnlyFolderFailsTheSaveAndKeepsTheFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   PtyOptions o;
+  if (!RunAsNobody(o)) GTEST_SKIP() << "as root this needs setpriv and the user nobody";
   o.files["QV.CFG"] = kCfg;
   Pty pty(o);
   ASSERT_TRUE(pty.WaitText("Current Colors Defined"));

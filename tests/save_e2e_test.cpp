@@ -218,10 +218,18 @@ TEST(SaveE2E, ASaveByRootKeepsTheUsersOwnerAndMode) {
 }
 
 TEST(SaveE2E, AFolderWithoutReadPermissionSavesAndSaysDone) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder; the unit test drops to nobody for this case";
+  // Root reads every folder: the program runs as nobody then, in a folder of nobody's.
+  PtyOptions o;
+  if (!RunAsNobody(o)) GTEST_SKIP() << "as root this needs setpriv and the user nobody";
   SharedFolder folder;
   folder.Write("QV.CFG", kCfg);
-  Pty pty({.folder = folder.path});
+  if (::geteuid() == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_EQ(::chown(folder.path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chown(folder.At("QV.CFG").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  o.folder = folder.path;
+  Pty pty(o);
   OpenEditAndConfirm(pty, 1, {"F1"});
   ASSERT_EQ(::chmod(folder.path.c_str(), 0300), 0);
   pty.Key("Y");

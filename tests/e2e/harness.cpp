@@ -4,7 +4,9 @@
 #include "console/cp437.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -642,4 +644,16 @@ std::string Pty::StdoutText() {
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+bool RunAsNobody(PtyOptions& options) {
+  if (::geteuid() != 0) return true;
+  constexpr const char* kSetpriv = "/usr/bin/setpriv";
+  if (::access(kSetpriv, X_OK) != 0 || ::getpwnam("nobody") == nullptr || ::getgrnam("nogroup") == nullptr)
+    return false;
+  std::vector<std::string> args = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", options.program};
+  args.insert(args.end(), options.args.begin(), options.args.end());
+  options.program = kSetpriv;
+  options.args = std::move(args);
+  return true;
 }

@@ -39,6 +39,12 @@ struct PtyOptions {
   std::string folder{};
 };
 
+// When the tests run as root, makes the program start as the user nobody
+// (through setpriv; its terminal and folder are open to it already), for the
+// cases that root's rights would hide. False when that cannot be done; as
+// another user it changes nothing and gives true.
+bool RunAsNobody(PtyOptions& options);
+
 class Pty {
  public:
   explicit Pty(PtyOptions options = {});
