@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 // The error numbers a failure can carry.
 namespace err {
@@ -30,7 +31,14 @@ constexpr int kPathNotFound = 76;
 
 struct QvError : std::exception {
   int number;
-  explicit QvError(int n) : number(n), text("error " + std::to_string(n)) {}
+  // What failed, for the line left in the shell: the step, the file and the
+  // system's reason ("cannot create a file in /srv/fido: Permission denied");
+  // empty where the number says it all.
+  std::string detail;
+  explicit QvError(int n, std::string why = {})
+      : number(n), detail(std::move(why)), text("error " + std::to_string(n)) {
+    if (!detail.empty()) text += ": " + detail;
+  }
   const char* what() const noexcept override { return text.c_str(); }
 
  private:
@@ -46,6 +54,8 @@ struct TerminalLost : RunEnd {};
 
 // Raises error n.
 [[noreturn]] inline void RaiseError(int n) { throw QvError(n); }
+// Raises error n with what failed, for the line left in the shell.
+[[noreturn]] inline void RaiseError(int n, std::string detail) { throw QvError(n, std::move(detail)); }
 
 // Raises the argument error unless lo <= value <= hi.
 inline void CheckRange(long value, long lo, long hi) {
