@@ -40,6 +40,9 @@ constexpr int kDefaultEscDelayMs = 50; // a lone Esc is Esc after this, unless E
 constexpr size_t kReadChunk = 4096;
 constexpr long kLongestToneMs = 1999;  // the console's bell takes no longer
 constexpr int16_t kRedrawKey = 12;     // Ctrl-L
+// The row the cursor is sent to at the end: past any terminal's last row, so
+// that the move stops at the last one, whatever the size is by then.
+constexpr int kLeaveRow = 999;
 
 // Mouse reporting: button-event tracking (positions while a button is held)
 // with SGR reports, and both switched off again.
@@ -56,7 +59,8 @@ struct TerminalState {
   ScreenWriter writer;
   bool linuxConsole = false;
   bool mouseAvailable = false;
-  bool mouseOn = false;
+  bool mouseOn = false;           // the terminal reports the mouse
+  bool mouseWanted = false;       // ... as it should from the next wait on
   int escDelayMs = kDefaultEscDelayMs;
   std::string pending;           // input bytes not yet decoded
   Clock::time_point pendingSince{};
@@ -125,6 +129,15 @@ uint32_t terminal_changed_rows(const Page& before, const Page& after) {
 
 constexpr uint32_t kAllRows = (1u << kRows) - 1;
 
+// The switch of the mouse reporting that is due, "" when none: the terminal
+// follows the wanted state when the program waits, so that a switch off and
+// on again without a wait between (around a click) sends nothing.
+std::string terminal_mouse_switch() {
+  if (tstate.mouseWanted == tstate.mouseOn) return "";
+  tstate.mouseOn = tstate.mouseWanted;
+  return tstate.mouseOn ? kMouseOn : kMouseOff;
+}
+
 // Brings the terminal up to date with the last presented page (or the notice).
 void terminal_draw(uint32_t changedRows) {
   const int rows = tstate.rows, cols = tstate.cols;
@@ -135,7 +148,7 @@ void terminal_draw(uint32_t changedRows) {
     tstate.layout = ScreenLayout{rows, cols, 0, 0, 0};
     tstate.small = true;
     cursor.visible = false;
-    TtyWrite(tstate.writer.Update(tstate.picture, cursor));
+    TtyWrite(terminal_mouse_switch() + tstate.writer.Update(tstate.picture, cursor));
     return;
   }
   ScreenLayout l = terminal_layout(rows, cols);
@@ -150,7 +163,7 @@ void terminal_draw(uint32_t changedRows) {
   cursor.row = row == 0 ? 1 : row;
   cursor.col = std::min(c.col, kCols) + l.left;
   cursor.block = CursorIsBlock(c);
-  TtyWrite(tstate.writer.Update(tstate.picture, cursor));
+  TtyWrite(terminal_mouse_switch() + tstate.writer.Update(tstate.picture, cursor));
 }
 
 // Asks the terminal its size (at the start and after a resize or a resume).
@@ -225,15 +238,11 @@ timespec terminal_timespec(long long ns) {
 }
 
 // The string that enters the program's screen, and the one that leaves it.
-std::string terminal_enter_string() {
-  const TermStrings& s = tstate.strings;
-  return tstate.writer.Enter() + s.smkx;
-}
+// The keypad stays in the user's mode (the decoder reads the cursor keys in
+// either form, and the keypad's application strings as its characters).
+std::string terminal_enter_string() { return tstate.writer.Enter(); }
 std::string terminal_leave_string() {
-  const TermStrings& s = tstate.strings;
-  int rows = 0, cols = 0;
-  TtySize(rows, cols);
-  std::string leave = kMouseOff + s.rmkx + tstate.writer.Leave(rows);
+  std::string leave = kMouseOff + tstate.writer.Leave(kLeaveRow);
   if (tstate.linuxConsole) leave += kLinuxBellReset;
   return leave;
 }
@@ -292,6 +301,10 @@ struct TerminalDevice : ConsoleDevice {
         if (masked) sigprocmask(SIG_SETMASK, mask, nullptr);
       }
     } unblock{masked, &old};
+    if (timeoutMs != 0) {
+      std::string mouse = terminal_mouse_switch();
+      if (!mouse.empty()) TtyWrite(mouse);
+    }
     for (;;) {
       StopCheck();
       terminal_take_signals();
@@ -346,9 +359,7 @@ struct TerminalDevice : ConsoleDevice {
   bool MouseAvailable() override { return tstate.open && tstate.mouseAvailable; }
 
   void SetMouseReporting(bool on) override {
-    if (!tstate.open || !tstate.mouseAvailable || on == tstate.mouseOn) return;
-    TtyWrite(on ? kMouseOn : kMouseOff);
-    tstate.mouseOn = on;
+    if (tstate.open && tstate.mouseAvailable) tstate.mouseWanted = on;
   }
 
   bool HasColors() override { return tstate.strings.colors >= 8; }
