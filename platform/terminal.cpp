@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/error.h"
@@ -71,6 +72,12 @@ struct TerminalState {
   Picture picture;
   ScreenLayout layout{};
   bool small = false;            // the notice about the size is on view
+  // The mouse buttons (bit 0 left, bit 1 right) passed on as down and not yet
+  // as up, and whether their releases are to be passed on: a release that
+  // came while the program was stopped or the notice showed is lost.
+  unsigned buttonsDown = 0;
+  bool releaseHeld = false;
+  int mouseRow = 1, mouseCol = 1;  // where the pointer was last reported
   int rows = kRows, cols = kCols;  // the terminal's size, asked at the start and after a resize
   Clock::time_point toneEnd{};
 };
@@ -105,7 +112,28 @@ int terminal_page_row(const ScreenLayout& l, int termRow) {
   return termRow < l.droppedRow ? termRow : termRow + 1;
 }
 
-// The notice of a terminal below 80 x 24.
+// The rows of text wrapped to width columns: broken after the last blank
+// that fits, or where no blank does, at the width.
+std::vector<std::string> terminal_wrap(const std::string& text, int width) {
+  std::vector<std::string> rows;
+  const size_t w = static_cast<size_t>(std::max(width, 1));
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t rest = text.size() - at;
+    if (rest <= w) {
+      rows.push_back(text.substr(at));
+      break;
+    }
+    size_t blank = text.rfind(' ', at + w);
+    size_t end = blank != std::string::npos && blank > at ? blank : at + w;
+    rows.push_back(text.substr(at, end - at));
+    at = end;
+    while (at < text.size() && text[at] == ' ') ++at;
+  }
+  return rows;
+}
+
+// The notice of a terminal below 80 x 24, each line wrapped to the width.
 void terminal_notice(Picture& picture, int rows, int cols) {
   const int colors = tstate.strings.colors;
   PictureReset(picture, rows, cols, colors);
@@ -116,7 +144,8 @@ void terminal_notice(Picture& picture, int rows, int cols) {
   };
   int row = 1;
   for (const std::string& line : lines)
-    if (row <= rows) PictureText(picture, row++, 1, line, colors);
+    for (const std::string& part : terminal_wrap(line, cols))
+      if (row <= rows) PictureText(picture, row++, 1, part, colors);
 }
 
 // The bitmask of page rows that differ between two pages.
@@ -146,6 +175,7 @@ void terminal_draw(uint32_t changedRows) {
   if (small) {
     terminal_notice(tstate.picture, rows, cols);
     tstate.layout = ScreenLayout{rows, cols, 0, 0, 0};
+    if (!tstate.small) tstate.releaseHeld = true;
     tstate.small = true;
     cursor.visible = false;
     TtyWrite(terminal_mouse_switch() + tstate.writer.Update(tstate.picture, cursor));
@@ -184,7 +214,25 @@ void terminal_take_signals() {
   bool resized = TtyTakeResize();
   if (resumed || resized) terminal_measure();
   if (resumed && tstate.mouseOn) TtyWrite(kMouseOn);
+  if (resumed) tstate.releaseHeld = true;
   if (resumed || resized) terminal_redraw();
+}
+
+// Passes on a release of every button still down, where one may have been lost.
+void terminal_release_held(std::vector<InputEvent>& out) {
+  if (!tstate.releaseHeld) return;
+  tstate.releaseHeld = false;
+  for (int button = 0; tstate.buttonsDown != 0; ++button) {
+    unsigned bit = 1u << button;
+    if (!(tstate.buttonsDown & bit)) continue;
+    tstate.buttonsDown &= ~bit;
+    InputEvent up;
+    up.kind = InputEvent::MouseUp;
+    up.button = button;
+    up.row = tstate.mouseRow;
+    up.col = tstate.mouseCol;
+    out.push_back(up);
+  }
 }
 
 // Passes decoded events on in page coordinates; keys and clicks while the
@@ -208,6 +256,11 @@ void terminal_pass(const std::vector<InputEvent>& events, std::vector<InputEvent
     if (row == 0) row = e.row - l.top < 1 ? 1 : kRows;  // a move or release beside it: the nearest edge
     e.row = std::clamp(row, 1, kRows);
     e.col = std::clamp(col, 1, kCols);
+    unsigned bit = 1u << e.button;
+    if (e.kind == InputEvent::MouseDown) tstate.buttonsDown |= bit;
+    if (e.kind == InputEvent::MouseUp) tstate.buttonsDown &= ~bit;
+    tstate.mouseRow = e.row;
+    tstate.mouseCol = e.col;
     out.push_back(e);
   }
 }
@@ -308,6 +361,7 @@ struct TerminalDevice : ConsoleDevice {
     for (;;) {
       StopCheck();
       terminal_take_signals();
+      terminal_release_held(out);
       if (out.size() > before) return true;
       auto now = Clock::now();
       // How long to wait: until the deadline, and an unfinished sequence no
