@@ -582,6 +582,14 @@ Step DecodeText(const KeyDecoderSetup& setup, std::string_view s, bool delayPass
 
 Step DecodeEscape(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed);
 
+// The step of a key with an Esc in front of it: one byte more, the key with Alt.
+Step WithAlt(Step st) {
+  if (st.length == 0) return st;
+  st.length += 1;
+  if (st.event && st.event->kind == InputEvent::Key) st.event->key = AltOf(st.event->key);
+  return st;
+}
+
 // Esc and then what follows the second Esc at s[1]: a key sequence with Alt,
 // or else the two Escs as one key, Alt+Esc.
 Step DecodeAltSequence(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed) {
@@ -591,10 +599,41 @@ Step DecodeAltSequence(const KeyDecoderSetup& setup, std::string_view s, bool de
   EntryMatch inner = MatchEntries(setup, rest);
   bool sequence = rest[1] == kCsiIntro || rest[1] == kSs3Intro || IsStringIntro(rest[1]) || inner.best;
   if (!sequence) return inner.longerPossible && !delayPassed ? Wait() : KeyStep(key::kAltEsc, kTwoEscs);
-  Step st = DecodeEscape(setup, rest, delayPassed);
+  return WithAlt(DecodeEscape(setup, rest, delayPassed));
+}
+
+// How far the sequence or string that the 8-bit introducer at s[0] starts
+// can reach: up to and with the byte that ends a string (BEL, CAN, SUB, ST,
+// or an Esc and the byte after it), or for CSI and SS3 the first byte that
+// is no parameter or intermediate; all of s when there is none yet.
+size_t C1Reach(const KeyDecoderSetup& setup, std::string_view s) {
+  char letter = static_cast<char>(static_cast<uint8_t>(s[0]) - kC1ToSevenBit);
+  bool string = IsStringIntro(letter);
+  bool c1 = HasC1Controls(setup);
+  for (size_t i = 1; i < s.size(); ++i) {
+    char c = s[i];
+    if (!string) {
+      CsiByte cls = CsiClass(c);
+      if (cls != CsiByte::Parameter && cls != CsiByte::Intermediate) return i + 1;
+      continue;
+    }
+    if (c == kEscByte) return std::min(i + 2, s.size());
+    if (c == kBel || c == kCan || c == kSub || (c1 && static_cast<uint8_t>(c) == kSt8)) return i + 1;
+  }
+  return s.size();
+}
+
+// What starts with an 8-bit introducer at s: read as its 7-bit form, Esc and
+// the introducer's letter. An introducer cut short by the delay is unknown.
+Step DecodeC1(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed) {
+  size_t reach = C1Reach(setup, s);
+  std::string seven{kEscByte, static_cast<char>(static_cast<uint8_t>(s[0]) - kC1ToSevenBit)};
+  seven.append(s.substr(1, reach - 1));
+  Step st = DecodeEscape(setup, seven, delayPassed || reach < s.size());
   if (st.length == 0) return st;
-  st.length += 1;
-  if (st.event && st.event->kind == InputEvent::Key) st.event->key = AltOf(st.event->key);
+  constexpr size_t kIntroOnly = 2;
+  if (st.length == kIntroOnly && st.event) st.event->key = key::kUnknown;
+  st.length -= 1;  // the two bytes of the 7-bit form were one
   return st;
 }
 
@@ -625,49 +664,26 @@ Step DecodeEscape(const KeyDecoderSetup& setup, std::string_view s, bool delayPa
     return KeyStep(key::kUnknown, s.size());
   }
   if (s[1] == kEscByte) return DecodeAltSequence(setup, s, delayPassed);
+  if (IsC1Introducer(setup, static_cast<uint8_t>(s[1]))) return WithAlt(DecodeC1(setup, s.substr(1), delayPassed));
   Char ch = NextChar(setup, s.substr(1));
   if (ch.extent.scan == Scan::Incomplete) return delayPassed ? KeyStep(key::kUnknown, s.size()) : Wait();
   if (ch.extent.scan == Scan::Malformed) return KeyStep(key::kUnknown, 1 + ch.extent.length);
   return KeyStep(AltOf(CharCode(ch.c)), 1 + ch.extent.length);
 }
 
-// Decodes bytes in which every introducer is in its 7-bit form.
-size_t DecodeSteps(const KeyDecoderSetup& setup, std::string_view bytes, bool delayPassed,
+}  // namespace
+
+size_t DecodeInput(const KeyDecoderSetup& setup, std::string_view bytes, bool delayPassed,
                    std::vector<InputEvent>& out) {
   size_t used = 0;
   while (used < bytes.size()) {
     std::string_view rest = bytes.substr(used);
-    Step st = rest[0] == kEscByte ? DecodeEscape(setup, rest, delayPassed) : DecodeText(setup, rest, delayPassed);
+    Step st = rest[0] == kEscByte                                     ? DecodeEscape(setup, rest, delayPassed)
+              : IsC1Introducer(setup, static_cast<uint8_t>(rest[0])) ? DecodeC1(setup, rest, delayPassed)
+                                                                     : DecodeText(setup, rest, delayPassed);
     if (st.length == 0) break;
     if (st.event) out.push_back(*st.event);
     used += st.length;
   }
   return used;
-}
-
-}  // namespace
-
-size_t DecodeInput(const KeyDecoderSetup& setup, std::string_view bytes, bool delayPassed,
-                   std::vector<InputEvent>& out) {
-  bool any = false;
-  for (char c : bytes) any = any || IsC1Introducer(setup, static_cast<uint8_t>(c));
-  if (!any) return DecodeSteps(setup, bytes, delayPassed, out);
-  // The 8-bit introducers become Esc and their 7-bit letter; origin maps
-  // each byte of that back to the input byte it came from.
-  std::string seven;
-  std::vector<size_t> origin;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    auto b = static_cast<uint8_t>(bytes[i]);
-    if (IsC1Introducer(setup, b)) {
-      seven += kEscByte;
-      origin.push_back(i);
-      b = static_cast<uint8_t>(b - kC1ToSevenBit);
-    }
-    seven += static_cast<char>(b);
-    origin.push_back(i);
-  }
-  size_t used = DecodeSteps(setup, seven, delayPassed, out);
-  if (used == seven.size()) return bytes.size();
-  // A step that ended inside an introducer's two bytes has used its byte.
-  return used > 0 && origin[used] == origin[used - 1] ? origin[used] + 1 : origin[used];
 }

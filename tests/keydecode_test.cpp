@@ -592,6 +592,7 @@ TEST(KeyDecode, EightBitIntroducersAreReadAsTheirSevenBitForms) {
       {{"C", "\x9b" "A" "\x9b"}, {key::kUp, U}},  // cut short at the end
       {{"Latin-1", "\xe9\x9b" "B\xfc"}, {0x82, key::kDown, 0x81}},
       {{"letter at 0x9B", "\x9b" "A"}, {0x9B, 'A'}},  // a character of the charset stays one
+      {{"C", "\x1b[M \x9f\x9b" "x"}, {0, 'x'}},     // inside an X10 mouse report they are coordinates
   };
   for (const auto& c : cases) ExpectCase(c, Keys(EightBitSetup(c.input.charset), c.input.bytes));
 }

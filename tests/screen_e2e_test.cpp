@@ -1,0 +1,134 @@
+// The whole program inside GNU screen, run in the pseudo-terminal with its
+// default settings: Esc in the editor asks its question at once (screen holds
+// a lone Esc back while the program inside reports the mouse), and the line
+// left in the shell stands on a row of its own (screen shows no alternate
+// screen by default).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+const std::string kPlain = "% Colors     7  15 112  11  48   7 112  15 112    8  Plain Grey";
+const std::string kHarbour = "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights";
+const std::string kCfg = "; reader setup\r\n" + kPlain + "\r\n" + kHarbour + "\r\n; end\r\n";
+const char* kTitle = "Current Colors Defined";
+const char* kPrompt = "Do you want to write the new values to QV.CFG ?";
+const char* kEditor = "Area-Description";
+const char* kScreen = "/usr/bin/screen";
+// What runs inside is ended by then (seconds), so that no screen session
+// outlives a failed test.
+const std::string kInnerLimit = "timeout --foreground 120 ";
+// A lone Esc must reach the program without another key behind it, within this.
+constexpr int kEscMs = 500;
+
+// A folder of screen's own for its sockets, removed at the end.
+struct ScreenDir {
+  std::string path;
+  ScreenDir() {
+    char pattern[] = "/tmp/qv-screen-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) path = pattern;
+    chmod(path.c_str(), 0700);  // screen insists
+  }
+  ~ScreenDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+// A shell command line run inside GNU screen, with screen's default
+// settings and no user configuration; "$0" in it is the program.
+PtyOptions InScreen(const ScreenDir& dir, const std::string& command) {
+  PtyOptions o;
+  o.program = kScreen;
+  o.args = {"-c", "/dev/null", "sh", "-c", command, QV_BINARY};
+  o.env["SCREENDIR"] = dir.path;
+  o.files = {{"QV.CFG", kCfg}};
+  return o;
+}
+
+TEST(ScreenE2E, GnuScreenIsInstalled) { ASSERT_EQ(access(kScreen, X_OK), 0) << "the tests need GNU screen"; }
+
+TEST(ScreenE2E, EscInTheEditorAsksAtOnceAndTheEditsAreSaved) {
+  ScreenDir dir;
+  Pty pty(InScreen(dir, "exec " + kInnerLimit + "\"$0\""));
+  ASSERT_TRUE(pty.WaitText(kTitle));
+  pty.WaitQuiet();
+  pty.Keys({"Down", "Enter"});
+  ASSERT_TRUE(pty.WaitText(kEditor));
+  pty.WaitQuiet();
+  pty.Key("F1");  // slot 1's text one step on
+  pty.WaitQuiet();
+  pty.Key("Esc");
+  ASSERT_TRUE(pty.WaitText(kPrompt, kEscMs)) << "Esc was held back:\n" << pty.ScreenText();
+  pty.WaitQuiet();
+  pty.Key("y");
+  EXPECT_EQ(pty.WaitExit(), 0);
+  std::string saved = pty.ReadFile("QV.CFG");
+  EXPECT_NE(saved.find("  Colors     8  15 112  11  48   7 112  15 112    8  Plain Grey\r\n"), std::string::npos)
+      << saved;
+}
+
+// Ways of ending a run inside screen, and the line each leaves.
+struct ScreenEnd {
+  const char* name;
+  bool withConfig;         // false: no QV.CFG (the start-up trap)
+  void (*end)(Pty& pty);
+  const char* line;
+};
+const ScreenEnd kScreenEnds[] = {
+    {"Cancel in the list", true,
+     [](Pty& pty) {
+       ASSERT_TRUE(pty.WaitText(kTitle));
+       pty.WaitQuiet();
+       pty.Keys({"Tab", "Tab", "Enter"});  // an Esc would wait for the next key here: the list takes the mouse
+     },
+     "qv-color: QV.CFG not changed."},
+    {"Ctrl-C in the editor", true,
+     [](Pty& pty) {
+       ASSERT_TRUE(pty.WaitText(kTitle));
+       pty.WaitQuiet();
+       pty.Keys({"Down", "Enter"});
+       ASSERT_TRUE(pty.WaitText(kEditor));
+       pty.WaitQuiet();
+       pty.Key("Ctrl+c");
+     },
+     "qv-color: QV.CFG not changed."},
+    {"no QV.CFG", false,
+     [](Pty& pty) {
+       ASSERT_TRUE(pty.WaitText("Place this QBasic program in"));
+       pty.WaitQuiet();
+       pty.Key("x");
+     },
+     "Sorry,  can't find QV.CFG"},
+};
+
+TEST(ScreenE2E, TheLineLeftInTheShellStandsOnARowOfItsOwn) {
+  for (const ScreenEnd& c : kScreenEnds) {
+    SCOPED_TRACE(c.name);
+    ScreenDir dir;
+    // Ctrl-C reaches only the program, as from an interactive shell.
+    PtyOptions o = InScreen(dir, "trap '' INT; " + kInnerLimit + "\"$0\"; printf '[prompt]'; " + kInnerLimit +
+                                     "sh -c 'read answer'");
+    if (!c.withConfig) o.files.clear();
+    Pty pty(o);
+    c.end(pty);
+    ASSERT_TRUE(pty.WaitText("[prompt]")) << pty.ScreenText();
+    pty.WaitQuiet();
+    int row = 0;
+    for (int r = 1; r <= 25; ++r)
+      if (pty.RowText(r) == c.line) row = r;
+    ASSERT_NE(row, 0) << "the line alone on a row:\n" << pty.ScreenText();
+    EXPECT_EQ(pty.RowText(row + 1), "[prompt]") << pty.ScreenText();
+    pty.Key("Enter");  // ends the shell, and screen with it
+    EXPECT_EQ(pty.WaitExit(), 0);
+  }
+}
+
+}  // namespace
