@@ -90,6 +90,15 @@ const ScreenEnd kScreenEnds[] = {
        pty.Keys({"Tab", "Tab", "Enter"});  // an Esc would wait for the next key here: the list takes the mouse
      },
      "qv-color: QV.CFG not changed."},
+    {"Esc twice in the list", true,
+     [](Pty& pty) {
+       ASSERT_TRUE(pty.WaitText(kTitle));
+       pty.WaitQuiet();
+       pty.Key("Esc");  // held back by screen until the next key
+       pty.WaitQuiet();
+       pty.Key("Esc");
+     },
+     "qv-color: QV.CFG not changed."},
     {"Ctrl-C in the editor", true,
      [](Pty& pty) {
        ASSERT_TRUE(pty.WaitText(kTitle));
