@@ -5,6 +5,7 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <optional>
 #include <string>
@@ -251,12 +252,12 @@ constexpr uint8_t kSt8 = 0x9C;      // ST as one byte, where the locale has C1 c
 // True for a byte that starts a control string after Esc.
 bool IsStringIntro(char c) { return kStringIntros.find(c) != std::string_view::npos; }
 
-// The extent of the control string at s (Esc and its introducer first): up
-// to and with its terminator (BEL, ST, or CAN or SUB, which cancel it). An
-// Esc that does not start ST breaks it off before that Esc. With c1 the
-// one-byte ST ends it too.
-Extent StringExtent(std::string_view s, bool c1) {
-  for (size_t i = 2; i < s.size(); ++i) {
+// The extent of the control string at s whose text starts at s[from] (after
+// Esc and its introducer, or an 8-bit introducer): up to and with its
+// terminator (BEL, ST, or CAN or SUB, which cancel it). An Esc that does not
+// start ST breaks it off before that Esc. With c1 the one-byte ST ends it too.
+Extent StringExtent(std::string_view s, bool c1, size_t from) {
+  for (size_t i = from; i < s.size(); ++i) {
     char c = s[i];
     if (c == kBel || c == kCan || c == kSub || (c1 && static_cast<uint8_t>(c) == kSt8)) return {Scan::Complete, i + 1};
     if (c != kEscByte) continue;
@@ -602,38 +603,26 @@ Step DecodeAltSequence(const KeyDecoderSetup& setup, std::string_view s, bool de
   return WithAlt(DecodeEscape(setup, rest, delayPassed));
 }
 
-// How far the sequence or string that the 8-bit introducer at s[0] starts
-// can reach: up to and with the byte that ends a string (BEL, CAN, SUB, ST,
-// or an Esc and the byte after it), or for CSI and SS3 the first byte that
-// is no parameter or intermediate; all of s when there is none yet.
-size_t C1Reach(const KeyDecoderSetup& setup, std::string_view s) {
-  char letter = static_cast<char>(static_cast<uint8_t>(s[0]) - kC1ToSevenBit);
-  bool string = IsStringIntro(letter);
-  bool c1 = HasC1Controls(setup);
-  for (size_t i = 1; i < s.size(); ++i) {
-    char c = s[i];
-    if (!string) {
-      CsiByte cls = CsiClass(c);
-      if (cls != CsiByte::Parameter && cls != CsiByte::Intermediate) return i + 1;
-      continue;
-    }
-    if (c == kEscByte) return std::min(i + 2, s.size());
-    if (c == kBel || c == kCan || c == kSub || (c1 && static_cast<uint8_t>(c) == kSt8)) return i + 1;
-  }
-  return s.size();
-}
-
-// What starts with an 8-bit introducer at s: read as its 7-bit form, Esc and
-// the introducer's letter. An introducer cut short by the delay is unknown.
+// What starts with an 8-bit introducer at s, read as its 7-bit form (Esc
+// and the introducer's letter); one cut short by the delay is unknown.
 Step DecodeC1(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed) {
-  size_t reach = C1Reach(setup, s);
-  std::string seven{kEscByte, static_cast<char>(static_cast<uint8_t>(s[0]) - kC1ToSevenBit)};
-  seven.append(s.substr(1, reach - 1));
+  char letter = static_cast<char>(static_cast<uint8_t>(s[0]) - kC1ToSevenBit);
+  constexpr size_t kTextFrom = 1;  // after the introducer
+  if (IsStringIntro(letter)) {
+    Extent e = StringExtent(s, HasC1Controls(setup), kTextFrom);
+    if (e.scan != Scan::Incomplete) return KeyStep(key::kUnknown, e.length);
+    return delayPassed ? KeyStep(key::kUnknown, s.size()) : Wait();
+  }
+  // CSI or SS3: the 7-bit form of the sequence, up to the first byte that is
+  // no parameter or intermediate, goes through the decoder of Esc.
+  size_t reach = kTextFrom;
+  while (reach < s.size() && (CsiClass(s[reach]) == CsiByte::Parameter || CsiClass(s[reach]) == CsiByte::Intermediate))
+    ++reach;
+  reach = std::min(reach + 1, s.size());
+  std::string seven{kEscByte, letter};
+  seven.append(s.substr(kTextFrom, reach - kTextFrom));
   Step st = DecodeEscape(setup, seven, delayPassed || reach < s.size());
-  if (st.length == 0) return st;
-  constexpr size_t kIntroOnly = 2;
-  if (st.length == kIntroOnly && st.event) st.event->key = key::kUnknown;
-  st.length -= 1;  // the two bytes of the 7-bit form were one
+  if (st.length > 0) st.length -= 1;  // the two bytes of the 7-bit form were one
   return st;
 }
 
@@ -655,7 +644,8 @@ Step DecodeEscape(const KeyDecoderSetup& setup, std::string_view s, bool delayPa
   if (m.best) return EntryStep(m);
   if (m.longerPossible && !delayPassed) return Wait();
   if (IsStringIntro(s[1])) {
-    Extent e = StringExtent(s, HasC1Controls(setup));
+    constexpr size_t kTextFrom = 2;  // after Esc and the introducer
+    Extent e = StringExtent(s, HasC1Controls(setup), kTextFrom);
     if (e.scan != Scan::Incomplete) return KeyStep(key::kUnknown, e.length);
     if (!delayPassed) return Wait();
     // Cut short by the delay: an introducer alone is that character typed with Alt.
