@@ -8,32 +8,17 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/sample_run.h"
 
 namespace {
 
-const std::string kPlain = "% Colors     7  15 112  11  48   7 112  15 112    8  Plain Grey";
-const std::string kHarbour = "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights";
-const std::string kCfg = "; reader setup\r\n" + kPlain + "\r\n" + kHarbour + "\r\n; end\r\n";
-const char* kTitle = "Current Colors Defined";
-const char* kEditor = "Area-Description";
-const char* kUnchanged = "qv-color: QV.CFG not changed.";
+using sample::kCfg;
+using sample::kTitle;
+using sample::kUnchanged;
+using sample::OpenPlainGrey;
+using sample::RowHolding;
 
-// Opens "Plain Grey" in the editor.
-void OpenEditor(Pty& pty) {
-  ASSERT_TRUE(pty.WaitText(kTitle));
-  pty.Keys({"Down", "Enter"});
-  ASSERT_TRUE(pty.WaitText(kEditor));
-  pty.WaitQuiet();
-}
-
-// A way of ending a run and the line it leaves in the shell.
-struct End {
-  const char* name;
-  bool withConfig;  // false: no QV.CFG, the start-up trap
-  void (*end)(Pty& pty);
-  const char* line;
-};
-const End kEnds[] = {
+const sample::RunEnd kEnds[] = {
     {"Esc in the list", true,
      [](Pty& pty) {
        ASSERT_TRUE(pty.WaitText(kTitle));
@@ -41,30 +26,19 @@ const End kEnds[] = {
        pty.Key("Esc");
      },
      kUnchanged},
-    {"Ctrl-C in the editor", true,
-     [](Pty& pty) {
-       OpenEditor(pty);
-       pty.Key("Ctrl+c");
-     },
-     kUnchanged},
+    {"Ctrl-C in the editor", true, sample::CtrlCInTheEditor, kUnchanged},
     {"SIGTERM in the editor", true,
      [](Pty& pty) {
-       OpenEditor(pty);
+       OpenPlainGrey(pty);
        pty.Signal(SIGTERM);
      },
      kUnchanged},
-    {"the start-up trap", false,
-     [](Pty& pty) {
-       ASSERT_TRUE(pty.WaitText("Place this QBasic program in"));
-       pty.WaitQuiet();
-       pty.Key("x");
-     },
-     "Sorry,  can't find QV.CFG"},
+    {"the start-up trap", false, sample::StartupTrapEndedByAKey, sample::kStartupLine},
 };
 
 TEST(EndsE2E, TheShellsLineStandsOnARowOfItsOwnWithThePromptBelow) {
   for (const char* term : {"linux", "vt100", "vt220", "ansi", "screen", "xterm-256color"}) {
-    for (const End& c : kEnds) {
+    for (const sample::RunEnd& c : kEnds) {
       SCOPED_TRACE(std::string(term) + ", " + c.name);
       PtyOptions o;
       o.term = term;
@@ -72,9 +46,7 @@ TEST(EndsE2E, TheShellsLineStandsOnARowOfItsOwnWithThePromptBelow) {
       Pty pty(o);
       c.end(pty);
       EXPECT_EQ(pty.WaitExit(), 0);
-      int row = 0;
-      for (int r = 1; r <= 25; ++r)
-        if (pty.RowText(r) == c.line) row = r;
+      int row = RowHolding(pty, c.line);
       ASSERT_NE(row, 0) << "the line alone on a row:\n" << pty.ScreenText();
       EXPECT_EQ(pty.CursorRow(), row + 1) << pty.ScreenText();
       EXPECT_EQ(pty.CursorCol(), 1);

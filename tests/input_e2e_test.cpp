@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/sample_run.h"
 
 namespace {
 
-const std::string kPlain = "% Colors     7  15 112  11  48   7 112  15 112    8  Plain Grey";
-const std::string kHarbour = "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights";
-const std::string kCfg = "; reader setup\r\n" + kPlain + "\r\n" + kHarbour + "\r\n; end\r\n";
-const char* kTitle = "Current Colors Defined";
-const char* kPrompt = "Do you want to write the new values to QV.CFG ?";
-const char* kEditor = "Area-Description";
+using sample::DeclineAndQuit;
+using sample::kCfg;
+using sample::kEditor;
+using sample::kPrompt;
+using sample::kTitle;
+using sample::OpenPlainGrey;
+
 const char* kField = "My New Entry";
 constexpr int kBarColumn = 26;  // a column of the entries' text
 constexpr int kHighlight = 14;  // the bar: yellow on black
@@ -32,14 +34,6 @@ PtyOptions Options(const std::string& term = "xterm-256color") {
   return o;
 }
 
-// Opens "Plain Grey" (the second entry) in the editor.
-void OpenPlainGrey(Pty& pty) {
-  ASSERT_TRUE(pty.WaitText(kTitle));
-  pty.Keys({"Down", "Enter"});
-  ASSERT_TRUE(pty.WaitText(kEditor));
-  pty.WaitQuiet();
-}
-
 // Opens the name field of a new set and empties it.
 void OpenNameField(Pty& pty) {
   ASSERT_TRUE(pty.WaitText(kTitle));
@@ -48,16 +42,6 @@ void OpenNameField(Pty& pty) {
   pty.Key("Ctrl+End");
   ASSERT_TRUE(pty.WaitGone(kField));
   pty.WaitQuiet();
-}
-
-// Leaves the editor without saving and ends the run from the list.
-void DeclineAndQuit(Pty& pty) {
-  pty.Key("Esc");
-  ASSERT_TRUE(pty.WaitText(kPrompt));
-  pty.Key("n");
-  ASSERT_TRUE(pty.WaitText(kTitle));
-  pty.Key("Esc");
-  EXPECT_EQ(pty.WaitExit(), 0);
 }
 
 // The text of row 10 from the name field's first column (28), trailing blanks cut.
@@ -201,33 +185,30 @@ TEST(InputE2E, TheKeypadTypesTheSameCharactersUnderEveryTerminal) {
 }
 
 TEST(InputE2E, TheMouseIsReportedOnlyWhileTheListWaits) {
+  // Each step: a key (none at the start), the text that then shows (and
+  // the one that goes), and whether the mouse is reported there.
+  struct Step {
+    const char* key;
+    const char* shows;
+    const char* goes;
+    bool reported;
+  };
+  const Step steps[] = {
+      {nullptr, kTitle, nullptr, true},  {"Enter", kField, nullptr, false},  {"F1", "TOPIC", nullptr, false},
+      {"Esc", kField, "TOPIC", false},   {"Enter", kEditor, nullptr, false}, {"Esc", kPrompt, nullptr, false},
+      {"n", kTitle, nullptr, true},
+  };
   Pty pty(Options());
-  ASSERT_TRUE(pty.WaitText(kTitle));
-  pty.WaitQuiet();
-  EXPECT_NE(pty.MouseMode(), VTERM_PROP_MOUSE_NONE) << "the list";
-  pty.Key("Enter");
-  ASSERT_TRUE(pty.WaitText(kField));
-  pty.WaitQuiet();
-  EXPECT_EQ(pty.MouseMode(), VTERM_PROP_MOUSE_NONE) << "the name field";
-  pty.Key("F1");
-  ASSERT_TRUE(pty.WaitText("TOPIC")) << pty.ScreenText();
-  pty.WaitQuiet();
-  EXPECT_EQ(pty.MouseMode(), VTERM_PROP_MOUSE_NONE) << "the help list";
-  pty.Key("Esc");
-  ASSERT_TRUE(pty.WaitGone("TOPIC"));
-  pty.WaitQuiet();
-  pty.Key("Enter");
-  ASSERT_TRUE(pty.WaitText(kEditor));
-  pty.WaitQuiet();
-  EXPECT_EQ(pty.MouseMode(), VTERM_PROP_MOUSE_NONE) << "the editor";
-  pty.Key("Esc");
-  ASSERT_TRUE(pty.WaitText(kPrompt));
-  pty.WaitQuiet();
-  EXPECT_EQ(pty.MouseMode(), VTERM_PROP_MOUSE_NONE) << "the question";
-  pty.Key("n");
-  ASSERT_TRUE(pty.WaitText(kTitle));
-  pty.WaitQuiet();
-  EXPECT_NE(pty.MouseMode(), VTERM_PROP_MOUSE_NONE) << "the list again";
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.shows);
+    if (step.key) pty.Key(step.key);
+    if (step.goes) {
+      ASSERT_TRUE(pty.WaitGone(step.goes));
+    }
+    ASSERT_TRUE(pty.WaitText(step.shows)) << pty.ScreenText();
+    pty.WaitQuiet();  // also keeps the next key from arriving together with this one
+    EXPECT_EQ(pty.MouseMode() != VTERM_PROP_MOUSE_NONE, step.reported);
+  }
   // A click still works there.
   pty.Click(11, kBarColumn);
   pty.WaitQuiet();
@@ -250,6 +231,22 @@ int BarRow(Pty& pty) {
   for (int row = 10; row <= 18; ++row)
     if (pty.Attr(row, kBarColumn) == kHighlight) return row;
   return 0;
+}
+
+// Starts on the five sets and presses on Set B, which moves the bar there.
+void PressOnSetB(Pty& pty) {
+  ASSERT_TRUE(pty.WaitText("Set E"));
+  pty.WaitQuiet();
+  pty.MouseDown(12, kBarColumn);
+  pty.WaitQuiet();
+  ASSERT_EQ(BarRow(pty), 12) << "the press moved the bar to Set B";
+}
+
+// The options of a run on the five sets.
+PtyOptions FiveSets() {
+  PtyOptions o = Options();
+  o.files = {{"QV.CFG", kFive}};
+  return o;
 }
 
 // A press on Set B whose release never comes, then what loses the release.
@@ -281,14 +278,8 @@ const LostRelease kLostReleases[] = {
 TEST(InputE2E, ALostReleaseDoesNotFreezeTheList) {
   for (const LostRelease& c : kLostReleases) {
     SCOPED_TRACE(c.name);
-    PtyOptions o = Options();
-    o.files = {{"QV.CFG", kFive}};
-    Pty pty(o);
-    ASSERT_TRUE(pty.WaitText("Set E"));
-    pty.WaitQuiet();
-    pty.MouseDown(12, kBarColumn);
-    pty.WaitQuiet();
-    ASSERT_EQ(BarRow(pty), 12) << "the press moved the bar to Set B";
+    Pty pty(FiveSets());
+    PressOnSetB(pty);
     c.lose(pty);
     // The next click is a click of its own: it moves the bar.
     pty.Click(14, kBarColumn);
@@ -303,14 +294,8 @@ TEST(InputE2E, ALostReleaseDoesNotFreezeTheList) {
 }
 
 TEST(InputE2E, AKeyWhileAPressIsOutstandingCountsAsItsRelease) {
-  PtyOptions o = Options();
-  o.files = {{"QV.CFG", kFive}};
-  Pty pty(o);
-  ASSERT_TRUE(pty.WaitText("Set E"));
-  pty.WaitQuiet();
-  pty.MouseDown(12, kBarColumn);
-  pty.WaitQuiet();
-  ASSERT_EQ(BarRow(pty), 12);
+  Pty pty(FiveSets());
+  PressOnSetB(pty);
   pty.LoseMouseUp(12, kBarColumn);
   pty.Key("Down");
   pty.WaitQuiet();

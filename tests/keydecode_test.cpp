@@ -145,6 +145,20 @@ std::vector<int16_t> Keys(const KeyDecoderSetup& setup, std::string_view bytes) 
   return keys;
 }
 
+// The events of bytes that arrive one at a time, the delay passing only at
+// the end, when nothing may be left over.
+std::vector<InputEvent> DecodeByteByByte(const KeyDecoderSetup& setup, std::string_view bytes) {
+  std::vector<InputEvent> out;
+  std::string pending;
+  for (char c : bytes) {
+    pending += c;
+    pending.erase(0, DecodeInput(setup, pending, false, out));
+  }
+  pending.erase(0, DecodeInput(setup, pending, true, out));
+  EXPECT_EQ(pending, "") << Show(bytes);
+  return out;
+}
+
 // A UTF-8 setup with the given key strings.
 KeyDecoderSetup Utf8Setup(std::vector<KeyString> keys = {}) {
   KeyDecoderSetup s;
@@ -295,6 +309,15 @@ std::ostream& operator<<(std::ostream& os, const TailDecoded& d) {
   return os << "{keys " << ::testing::PrintToString(d.keys) << ", used " << d.used << "}";
 }
 
+// The keys of one call of the decoder on the input, and the bytes it used.
+TailDecoded DecodeTail(const KeyDecoderSetup& setup, const Tail& input) {
+  std::vector<InputEvent> out;
+  size_t used = DecodeInput(setup, input.bytes, input.delayPassed, out);
+  std::vector<int16_t> keys;
+  for (const InputEvent& e : out) keys.push_back(e.key);
+  return {keys, used};
+}
+
 TEST(KeyDecode, EscAloneWaitsForTheDelay) {
   const TableCase<Tail, TailDecoded> cases[] = {
       {{E, false}, {{}, 0}},
@@ -319,13 +342,7 @@ TEST(KeyDecode, EscAloneWaitsForTheDelay) {
       {{E + "\xc3", true}, {{key::kUnknown}, 2}},
   };
   KeyDecoderSetup setup = Utf8Setup();
-  for (const auto& c : cases) {
-    std::vector<InputEvent> out;
-    size_t used = DecodeInput(setup, c.input.bytes, c.input.delayPassed, out);
-    std::vector<int16_t> keys;
-    for (const InputEvent& e : out) keys.push_back(e.key);
-    ExpectCase(c, TailDecoded{keys, used});
-  }
+  for (const auto& c : cases) ExpectCase(c, DecodeTail(setup, c.input));
 }
 
 TEST(KeyDecode, AnUnknownSequenceIsOneUnknownKey) {
@@ -371,14 +388,7 @@ TEST(KeyDecode, BytesSplitOverReadsJoinUp) {
   for (const std::string& input : inputs) {
     SCOPED_TRACE(Show(input));
     std::vector<InputEvent> whole = Decode(setup, input);
-    std::vector<InputEvent> split;
-    std::string pending;
-    for (char c : input) {
-      pending += c;
-      pending.erase(0, DecodeInput(setup, pending, false, split));
-    }
-    pending.erase(0, DecodeInput(setup, pending, true, split));
-    EXPECT_EQ(pending, "");
+    std::vector<InputEvent> split = DecodeByteByByte(setup, input);
     ASSERT_EQ(split.size(), whole.size());
     for (size_t i = 0; i < whole.size(); ++i) {
       SCOPED_TRACE(i);
@@ -548,13 +558,7 @@ TEST(KeyDecode, AControlStringCutShortWaitsForTheDelay) {
       {{"a" + E + "P1$r", false}, {{'a'}, 1}},
   };
   KeyDecoderSetup setup = Utf8Setup();
-  for (const auto& c : cases) {
-    std::vector<InputEvent> out;
-    size_t used = DecodeInput(setup, c.input.bytes, c.input.delayPassed, out);
-    std::vector<int16_t> keys;
-    for (const InputEvent& e : out) keys.push_back(e.key);
-    ExpectCase(c, TailDecoded{keys, used});
-  }
+  for (const auto& c : cases) ExpectCase(c, DecodeTail(setup, c.input));
 }
 
 // Bytes in a single-byte charset.
@@ -600,16 +604,8 @@ TEST(KeyDecode, EightBitIntroducersAreReadAsTheirSevenBitForms) {
 TEST(KeyDecode, EightBitIntroducersSplitOverReadsJoinUp) {
   KeyDecoderSetup setup = EightBitSetup("C");
   const std::string input = "a\x9b" "1;3P\x9d" "0;t\x9c" "\x8f" "Q" "\x1b\x9b" "B" "z";
-  std::vector<InputEvent> split;
-  std::string pending;
-  for (char c : input) {
-    pending += c;
-    pending.erase(0, DecodeInput(setup, pending, false, split));
-  }
-  pending.erase(0, DecodeInput(setup, pending, true, split));
-  EXPECT_EQ(pending, "");
   std::vector<int16_t> keys;
-  for (const InputEvent& e : split) keys.push_back(e.key);
+  for (const InputEvent& e : DecodeByteByByte(setup, input)) keys.push_back(e.key);
   EXPECT_EQ(keys, (std::vector<int16_t>{'a', key::AltF(1), key::kUnknown, key::F(2), key::kAltDown, 'z'}));
 }
 

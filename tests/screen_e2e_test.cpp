@@ -12,15 +12,17 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/sample_run.h"
 
 namespace {
 
-const std::string kPlain = "% Colors     7  15 112  11  48   7 112  15 112    8  Plain Grey";
-const std::string kHarbour = "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights";
-const std::string kCfg = "; reader setup\r\n" + kPlain + "\r\n" + kHarbour + "\r\n; end\r\n";
-const char* kTitle = "Current Colors Defined";
-const char* kPrompt = "Do you want to write the new values to QV.CFG ?";
-const char* kEditor = "Area-Description";
+using sample::kCfg;
+using sample::kPrompt;
+using sample::kTitle;
+using sample::kUnchanged;
+using sample::OpenPlainGrey;
+using sample::RowHolding;
+
 const char* kScreen = "/usr/bin/screen";
 // What runs inside is ended by then (seconds), so that no screen session
 // outlives a failed test.
@@ -58,11 +60,7 @@ TEST(ScreenE2E, GnuScreenIsInstalled) { ASSERT_EQ(access(kScreen, X_OK), 0) << "
 TEST(ScreenE2E, EscInTheEditorAsksAtOnceAndTheEditsAreSaved) {
   ScreenDir dir;
   Pty pty(InScreen(dir, "exec " + kInnerLimit + "\"$0\""));
-  ASSERT_TRUE(pty.WaitText(kTitle));
-  pty.WaitQuiet();
-  pty.Keys({"Down", "Enter"});
-  ASSERT_TRUE(pty.WaitText(kEditor));
-  pty.WaitQuiet();
+  OpenPlainGrey(pty);
   pty.Key("F1");  // slot 1's text one step on
   pty.WaitQuiet();
   pty.Key("Esc");
@@ -75,21 +73,14 @@ TEST(ScreenE2E, EscInTheEditorAsksAtOnceAndTheEditsAreSaved) {
       << saved;
 }
 
-// Ways of ending a run inside screen, and the line each leaves.
-struct ScreenEnd {
-  const char* name;
-  bool withConfig;         // false: no QV.CFG (the start-up trap)
-  void (*end)(Pty& pty);
-  const char* line;
-};
-const ScreenEnd kScreenEnds[] = {
+const sample::RunEnd kScreenEnds[] = {
     {"Cancel in the list", true,
      [](Pty& pty) {
        ASSERT_TRUE(pty.WaitText(kTitle));
        pty.WaitQuiet();
        pty.Keys({"Tab", "Tab", "Enter"});  // an Esc would wait for the next key here: the list takes the mouse
      },
-     "qv-color: QV.CFG not changed."},
+     kUnchanged},
     {"Esc twice in the list", true,
      [](Pty& pty) {
        ASSERT_TRUE(pty.WaitText(kTitle));
@@ -98,28 +89,13 @@ const ScreenEnd kScreenEnds[] = {
        pty.WaitQuiet();
        pty.Key("Esc");
      },
-     "qv-color: QV.CFG not changed."},
-    {"Ctrl-C in the editor", true,
-     [](Pty& pty) {
-       ASSERT_TRUE(pty.WaitText(kTitle));
-       pty.WaitQuiet();
-       pty.Keys({"Down", "Enter"});
-       ASSERT_TRUE(pty.WaitText(kEditor));
-       pty.WaitQuiet();
-       pty.Key("Ctrl+c");
-     },
-     "qv-color: QV.CFG not changed."},
-    {"no QV.CFG", false,
-     [](Pty& pty) {
-       ASSERT_TRUE(pty.WaitText("Place this QBasic program in"));
-       pty.WaitQuiet();
-       pty.Key("x");
-     },
-     "Sorry,  can't find QV.CFG"},
+     kUnchanged},
+    {"Ctrl-C in the editor", true, sample::CtrlCInTheEditor, kUnchanged},
+    {"the start-up trap", false, sample::StartupTrapEndedByAKey, sample::kStartupLine},
 };
 
 TEST(ScreenE2E, TheLineLeftInTheShellStandsOnARowOfItsOwn) {
-  for (const ScreenEnd& c : kScreenEnds) {
+  for (const sample::RunEnd& c : kScreenEnds) {
     SCOPED_TRACE(c.name);
     ScreenDir dir;
     // Ctrl-C reaches only the program, as from an interactive shell.
@@ -130,9 +106,7 @@ TEST(ScreenE2E, TheLineLeftInTheShellStandsOnARowOfItsOwn) {
     c.end(pty);
     ASSERT_TRUE(pty.WaitText("[prompt]")) << pty.ScreenText();
     pty.WaitQuiet();
-    int row = 0;
-    for (int r = 1; r <= 25; ++r)
-      if (pty.RowText(r) == c.line) row = r;
+    int row = RowHolding(pty, c.line);
     ASSERT_NE(row, 0) << "the line alone on a row:\n" << pty.ScreenText();
     EXPECT_EQ(pty.RowText(row + 1), "[prompt]") << pty.ScreenText();
     pty.Key("Enter");  // ends the shell, and screen with it
