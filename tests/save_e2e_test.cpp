@@ -306,6 +306,14 @@ struct FailureCase {
   std::string line;               // after "qv-color: "
 };
 
+// Makes the folder fido with kCfg as its QV.CFG, then gives name (fido or its
+// QV.CFG) the permission bits mode.
+void Fido(SharedFolder& f, const std::string& name, mode_t mode) {
+  fs::create_directory(f.At("fido"));
+  f.Write("fido/QV.CFG", kCfg);
+  ::chmod(f.At(name).c_str(), mode);
+}
+
 // Waits for the start-up screen.
 void StartUpScreen(Pty& pty, SharedFolder&) {
   ASSERT_TRUE(pty.WaitText("put the file QV.CFG")) << pty.ScreenText();
@@ -327,19 +335,9 @@ TEST(SaveE2E, EveryFailureNamesItsStepFileAndReasonOnStandardError) {
          ::chmod(f.At("QV.CFG").c_str(), 0);
        },
        {}, true, StartUpScreen, "error 70: cannot read QV.CFG: Permission denied"},
-      {"a folder argument without read permission on its QV.CFG",
-       [](SharedFolder& f) {
-         fs::create_directory(f.At("fido"));
-         f.Write("fido/QV.CFG", kCfg);
-         ::chmod(f.At("fido/QV.CFG").c_str(), 0);
-       },
+      {"a folder argument without read permission on its QV.CFG", [](SharedFolder& f) { Fido(f, "fido/QV.CFG", 0); },
        {"fido"}, true, StartUpScreen, "error 70: cannot read fido/QV.CFG: Permission denied"},
-      {"a folder argument that cannot be written",
-       [](SharedFolder& f) {
-         fs::create_directory(f.At("fido"));
-         f.Write("fido/QV.CFG", kCfg);
-         ::chmod(f.At("fido").c_str(), 0555);
-       },
+      {"a folder argument that cannot be written", [](SharedFolder& f) { Fido(f, "fido", 0555); },
        {"fido"}, true, SaveFails, "error 70: cannot create a file in fido: Permission denied"},
       {"QV.CFG changed while the set was edited", [](SharedFolder& f) { f.Write("QV.CFG", kCfg); }, {}, false,
        [](Pty& pty, SharedFolder& f) {
