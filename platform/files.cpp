@@ -606,18 +606,16 @@ bool PathNamesFile(const std::string& path, const InputFile& file) {
          named.st_ino == open.st_ino;
 }
 
-void LockFile(InputFile& file) {
-  while (true) {
-    int result = files_fault(FileStep::Lock) ? -1 : ::flock(file.fd, LOCK_EX);
-    if (result == 0) return;
-    if (errno == EINTR) {
-      if (file.stopChecks) StopCheck();
-      continue;
-    }
+bool LockFile(InputFile& file, int waitMs) {
+  StopRetry retry(waitMs);
+  do {
+    int result = files_fault(FileStep::Lock) ? -1 : ::flock(file.fd, LOCK_EX | LOCK_NB);
+    if (result == 0) return true;
     // A file system without locks: the save's check of the file still holds.
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return;
-    files_raise(errno, file.path, "cannot lock");
-  }
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) files_raise(errno, file.path, "cannot lock");
+  } while (retry.Wait());
+  return false;
 }
 
 void RemoveLeftovers(const std::string& folder, const std::string& prefix, const InputFile& mine) {

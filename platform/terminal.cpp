@@ -277,6 +277,16 @@ struct TerminalDevice : ConsoleDevice {
   }
 
   bool ReadInput(std::vector<InputEvent>& out, int timeoutMs) override {
+    bool got = WaitInput(out, timeoutMs);
+    // A stop that came with the keys (Ctrl-C and y in one write: the wait then
+    // ends for the key, the signal is taken only as the mask comes back) wins
+    // over them.
+    StopCheck();
+    return got;
+  }
+
+  // Waits for input as ReadInput does.
+  bool WaitInput(std::vector<InputEvent>& out, int timeoutMs) {
     if (!tstate.open) throw TerminalLost();
     size_t before = out.size();
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));

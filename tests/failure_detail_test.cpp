@@ -76,7 +76,7 @@ TEST_F(FailureDetailTest, EachStepNamesItsFileAndTheSystemsReason) {
        {err::kRenameAcrossDisks, "cannot rename fido/QV.CFG to /elsewhere/QV.CFG: Invalid cross-device link"}},
       {{"delete", FileStep::Delete, EROFS, [] { DeleteFile("QV.CFG"); }},
        {err::kPathAccess, "cannot delete fido/QV.CFG: Read-only file system"}},
-      {{"lock", FileStep::Lock, EBADF, [] { InputFile f; OpenForReading(f, "QV.CFG"); LockFile(f); }},
+      {{"lock", FileStep::Lock, EBADF, [] { InputFile f; OpenForReading(f, "QV.CFG"); LockFile(f, 0); }},
        {err::kPathAccess, "cannot lock fido/QV.CFG: Bad file descriptor"}},
   };
   for (const auto& c : cases) {
