@@ -353,6 +353,20 @@ TEST(ProgramE2EFolder, TheFolderArgumentIsWhereEveryFileIsReadAndWritten) {
       << "nothing written in the current folder";
 }
 
+// A relative HELP is the folder seen from where the program was started, also
+// when the program works in another folder.
+TEST(ProgramE2EFolder, ARelativeHelpVariableKeepsItsMeaningWithAFolderArgument) {
+  Pty pty({.args = {"fido"},
+           .files = {{"fido/QV.CFG", kCfg}, {"topics/MINE.HLP", "my own topic\r\n"},
+                     {"fido/topics/WRONG.HLP", "seen from the wrong folder\r\n"}},
+           .env = {{"HELP", "topics"}}});
+  for (Step s : {W(kTitle), K("Enter"), W("Enter Name for Colors: "), K("F1"),
+                 W("Information is available on the following topics"), W("MINE"), Gone("WRONG"), K("Esc"),
+                 W("Enter Name for Colors: "), K("Esc"), W("Area-Description"), K("Esc"), W(kPrompt), K("n"),
+                 W(kTitle), K("Esc"), End()})
+    Play(pty, s, "HELP=topics qv-color fido");
+}
+
 // The folder is entered once: renamed while the program runs, it is still
 // the folder saved into, and nothing appears under its old name.
 TEST(ProgramE2EFolder, AFolderRenamedDuringTheRunIsStillTheOneSaved) {
