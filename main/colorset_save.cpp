@@ -15,6 +15,7 @@
 #include "main/text.h"
 #include "platform/files.h"
 #include "platform/stop.h"
+#include "platform/workfolder.h"
 
 namespace {
 
@@ -71,14 +72,17 @@ const std::string kBackupPrefix = std::string(kBackupFile) + ".";
 // again and compared too.
 void colorset_save_check(InputFile& source, const std::string& target, const ColorSetTable& table,
                          bool block) {
-  if (!SameIdentity(IdentityOf(source), table.source) || !PathNamesFile(target, source)) RaiseError(err::kPathAccess);
+  const std::string changed =
+      ShownPath(kConfigFile) + " was changed by another program while you edited it; nothing was written";
+  if (!SameIdentity(IdentityOf(source), table.source) || !PathNamesFile(target, source))
+    RaiseError(err::kPathAccess, changed);
   if (!block) return;
   SeekFile(source, table.blockStart);
   std::string line;
   for (int i = 1; i <= table.setCount; ++i) {
-    if (AtEndOfFile(source)) RaiseError(err::kPathAccess);
+    if (AtEndOfFile(source)) RaiseError(err::kPathAccess, changed);
     ReadLineInto(source, line);
-    if (line != table.readText[i]) RaiseError(err::kPathAccess);
+    if (line != table.readText[i]) RaiseError(err::kPathAccess, changed);
   }
 }
 
@@ -110,9 +114,12 @@ void colorset_save_write_new(OutputFile& out, InputFile& source, const ColorSetT
 void colorset_save_check_backup() {
   FileStatus backup = StatusOfLink(kBackupFile);
   if (!backup.exists) return;
-  if (!backup.regular) RaiseError(err::kPathAccess);
+  const std::string cannot = "cannot replace " + ShownPath(kBackupFile) + ": ";
+  if (!backup.regular) RaiseError(err::kPathAccess, cannot + "it is no regular file; nothing was written");
   FileStatus here = StatusOfLink(".");
-  if (here.sticky && !backup.mine && !here.mine) RaiseError(err::kPermissionDenied);
+  if (here.sticky && !backup.mine && !here.mine)
+    RaiseError(err::kPermissionDenied,
+               cannot + "it belongs to another user in a folder where only owners may replace names; nothing was written");
 }
 
 // Makes a second name "QV-CFG.BAK.XXXXXX" in the current folder for the
@@ -142,7 +149,7 @@ void colorset_save_lock(InputFile& source) {
   PrintText(kLockNotice, false);
   ConsolePresent();
   if (!LockFile(source, kLockGiveUpMs - kLockNoticeMs))
-    RaiseError(err::kPathAccess, "QV.CFG is locked by another program; nothing was written");
+    RaiseError(err::kPathAccess, ShownPath(kConfigFile) + " is locked by another program; nothing was written");
   MoveCursor(kLockNoticeRow, kMessageColumn);
   PrintText(std::string(std::string_view(kLockNotice).size(), ' '), false);
 }
@@ -198,7 +205,9 @@ std::string ComposeColorSetLine(const ColorSlotArray& slots, std::string_view na
     // Slots 2..9 have no blank of their own before them: a value of four
     // characters there (-100 and less) would run into the one before it.
     bool joinsPrevious = slot >= 2 && slot <= 9 && value.size() == 4 && value[0] != ' ';
-    if (value.size() > 4 || joinsPrevious) RaiseError(err::kArgument);
+    if (value.size() > 4 || joinsPrevious)
+      RaiseError(err::kArgument, "the value " + std::to_string(slots[slot]) + " of colour slot " + std::to_string(slot) +
+                                     " is too wide for a colour-set line; nothing was written");
     line += std::string(4 - value.size(), ' ') + value;
   }
   line += "  ";

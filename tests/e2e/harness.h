@@ -25,7 +25,8 @@
 struct PtyOptions {
   std::string program = QV_BINARY;          // the program to start
   std::vector<std::string> args{};          // its arguments (argv[1]...)
-  std::map<std::string, std::string> files{}; // files of the temporary folder: name -> bytes
+  // Files of the temporary folder: name -> bytes; a name may hold folders ("fido/QV.CFG").
+  std::map<std::string, std::string> files{};
   // Environment additions. The program gets ours without LANG, LC_*, ESCDELAY,
   // LINES and COLUMNS, with TERM from `term` and LC_ALL=C.UTF-8 unless set here.
   std::map<std::string, std::string> env{};
@@ -34,6 +35,7 @@ struct PtyOptions {
   int cols = 80;
   bool stdinTerminal = true;   // false: standard input is /dev/null
   bool stdoutTerminal = true;  // false: standard output goes to a file (StdoutText)
+  bool stderrTerminal = true;  // false: standard error goes to a file (StderrText)
   // An existing folder to run in (its files stay, nothing is removed) in place
   // of a fresh temporary one; `files` are still written into it.
   std::string folder{};
@@ -137,6 +139,7 @@ class Pty {
   bool FileExists(const std::string& name);
   std::vector<std::string> Files();       // names in the folder, sorted
   std::string StdoutText();               // with stdoutTerminal false
+  std::string StderrText();               // with stderrTerminal false
 
   struct Impl;
 
