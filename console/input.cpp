@@ -15,6 +15,7 @@ MouseButtons mouse;
 // by some poll, however quickly they come after one another.
 std::deque<InputEvent> mouseEvents;
 constexpr size_t kMouseQueueLimit = 64;  // beyond it the oldest report is dropped
+int wheelNotches = 0;  // notches not yet taken: down counts up, up counts down
 uint64_t eventCount = 0;
 std::vector<InputEvent> pending;  // what one read of the device delivered
 
@@ -31,6 +32,9 @@ void input_take(const std::vector<InputEvent>& events) {
       case InputEvent::MouseMove:
         if (mouseEvents.size() == kMouseQueueLimit) mouseEvents.pop_front();
         mouseEvents.push_back(e);
+        break;
+      case InputEvent::MouseWheel:
+        wheelNotches += e.button;
         break;
     }
   }
@@ -86,17 +90,27 @@ const MouseButtons& InputMouse() {
   return mouse;
 }
 
-// Whether a queued report presses or releases a button.
+// Whether a queued report presses or releases a button, or a notch waits.
 bool InputMousePending() {
+  if (wheelNotches != 0) return true;
   for (const InputEvent& e : mouseEvents)
     if (e.kind != InputEvent::MouseMove) return true;
   return false;
 }
 
-// Drops the queued reports and lets the buttons up.
+// One notch of those the wheel turned, in the direction they add up to.
+int InputTakeWheel() {
+  input_read(0);
+  int notch = wheelNotches > 0 ? 1 : wheelNotches < 0 ? -1 : 0;
+  wheelNotches -= notch;
+  return notch;
+}
+
+// Drops the queued reports and the wheel's notches and lets the buttons up.
 void InputMouseReset() {
   mouseEvents.clear();
   mouse = MouseButtons{};
+  wheelNotches = 0;
 }
 
 // The events taken in since the last InputReset.
@@ -107,5 +121,6 @@ void InputReset() {
   keys.clear();
   mouseEvents.clear();
   mouse = MouseButtons{};
+  wheelNotches = 0;
   eventCount = 0;
 }
