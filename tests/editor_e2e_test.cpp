@@ -230,6 +230,25 @@ TEST(EditorE2E, ThePictureAboveTheNoteIsThePictureOfTwentyFiveRows) {
   EXPECT_EQ(colors[1], colors[0]);
 }
 
+TEST(EditorE2E, TheNoteFollowsAResizeOfTheTerminal) {
+  PtyOptions o = DemoOptions(kSlots);
+  o.rows = 26;
+  Pty pty(o);
+  ASSERT_TRUE(pty.WaitText("Shift+F-key / Ctrl+F-key step back"));
+  pty.Resize(24, 80);
+  ASSERT_TRUE(pty.WaitGone("step back"));
+  EXPECT_TRUE(pty.Contains("Area-Description"));
+  pty.Key("Alt+F5");  // slot 5 (the selected area): white on green steps to white on cyan
+  pty.WaitQuiet();
+  EXPECT_FALSE(pty.Contains("Selection bar:"));
+  pty.Resize(27, 80);  // the picture on rows 2..26, the note under it
+  ASSERT_TRUE(pty.WaitText("F5 Selection bar: White on Cyan (63)"));
+  EXPECT_EQ(pty.RowText(27), "F5 Selection bar: White on Cyan (63)");
+  EXPECT_EQ(pty.RowText(1), "");
+  pty.Key("Esc");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
 TEST(EditorE2E, ASlot1OutsideAByteEndsWithTheArgumentError) {
   std::vector<std::string> slots = kSlots;
   slots[0] = "256";
