@@ -117,6 +117,15 @@ std::string ListText(Pty& pty, int row) {
   return text.erase(text.find_last_not_of(' ') + 1);
 }
 
+// Waits until the list shows last (out of view before) and the bar is on row,
+// then checks first and last on the list's first and last rows.
+void ExpectList(Pty& pty, int row, const std::string& first, const std::string& last) {
+  ASSERT_TRUE(pty.WaitText(last));
+  ASSERT_TRUE(WaitAttr(pty, row, kText, kHighlight)) << "the bar on row " << row;
+  EXPECT_EQ(ListText(pty, 10), first);
+  EXPECT_EQ(ListText(pty, 18), last);
+}
+
 // The row of the scroll bar's thumb, 0 when none shows.
 int ThumbRow(Pty& pty) {
   for (int r = 11; r <= 17; ++r)
@@ -128,9 +137,7 @@ TEST(WidgetsE2E, PickListHomeEndPageKeysAndLetters) {
   Pty pty(DemoOptions(ThirtySets()));
   ASSERT_TRUE(pty.WaitText("Cancel"));
   pty.Key("End");
-  ASSERT_TRUE(WaitAttr(pty, 18, kText, kHighlight)) << "the bar on the last row";
-  EXPECT_EQ(ListText(pty, 18), "Set 29");
-  EXPECT_EQ(ListText(pty, 10), "Set 21");
+  ExpectList(pty, 18, "Set 21", "Set 29");
   EXPECT_EQ(ThumbRow(pty), 17);
   pty.Key("Home");
   ASSERT_TRUE(WaitAttr(pty, 10, kText, kHighlight));
@@ -159,10 +166,7 @@ TEST(WidgetsE2E, PickListHomeEndPageKeysAndLetters) {
   pty.Key("PgUp");  // to the first entry
   ASSERT_TRUE(pty.WaitText("Add New Color"));
   pty.Keys({"End", "PgUp"});  // nine rows back from the last entry, the bar on its row
-  ASSERT_TRUE(pty.WaitText("Set 12"));
-  ASSERT_TRUE(WaitAttr(pty, 18, kText, kHighlight));
-  EXPECT_EQ(ListText(pty, 10), "Set 12");
-  EXPECT_EQ(ListText(pty, 18), "Harbour");
+  ExpectList(pty, 18, "Set 12", "Harbour");
   pty.Key("Enter");
   EXPECT_EQ(Result(pty), "choice 20\n");
 }
@@ -180,10 +184,7 @@ TEST(WidgetsE2E, PickListWheelMovesTheBarARowANotch) {
   ASSERT_TRUE(WaitAttr(pty, 13, kText, kHighlight));
   EXPECT_EQ(pty.Attr(11, kFace + 2), kDialogAttr);
   pty.Wheel(14, kText, +7);  // to the last row and on: the list scrolls
-  ASSERT_TRUE(pty.WaitText("Set 10"));
-  ASSERT_TRUE(WaitAttr(pty, 18, kText, kHighlight));
-  EXPECT_EQ(ListText(pty, 10), "Set 02");
-  EXPECT_EQ(ListText(pty, 18), "Set 10");
+  ExpectList(pty, 18, "Set 02", "Set 10");
   pty.Key("Enter");
   EXPECT_EQ(Result(pty), "choice 10\n");
 }
