@@ -15,7 +15,7 @@ MouseButtons mouse;
 // by some poll, however quickly they come after one another.
 std::deque<InputEvent> mouseEvents;
 constexpr size_t kMouseQueueLimit = 64;  // beyond it the oldest report is dropped
-int wheelNotches = 0;  // notches not yet taken: down counts up, up counts down
+int wheelNotches = 0;  // notches not yet taken: each down adds one, each up takes one off
 uint64_t eventCount = 0;
 std::vector<InputEvent> pending;  // what one read of the device delivered
 
@@ -90,20 +90,19 @@ const MouseButtons& InputMouse() {
   return mouse;
 }
 
-// Whether a queued report presses or releases a button, or a notch waits.
+// Whether a queued report presses or releases a button.
 bool InputMousePending() {
-  if (wheelNotches != 0) return true;
   for (const InputEvent& e : mouseEvents)
     if (e.kind != InputEvent::MouseMove) return true;
   return false;
 }
 
-// One notch of those the wheel turned, in the direction they add up to.
+// The notches the wheel turned since the last call, and none left behind.
 int InputTakeWheel() {
   input_read(0);
-  int notch = wheelNotches > 0 ? 1 : wheelNotches < 0 ? -1 : 0;
-  wheelNotches -= notch;
-  return notch;
+  int notches = wheelNotches;
+  wheelNotches = 0;
+  return notches;
 }
 
 // Drops the queued reports and the wheel's notches and lets the buttons up.

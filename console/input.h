@@ -25,11 +25,10 @@ bool InputWait(int timeoutMs);
 // returns the buttons and position as it left them: each press and release
 // is seen by one call, however quickly they came.
 const MouseButtons& InputMouse();
-// True when a change of a button waits for InputMouse or a notch of the wheel
-// for InputTakeWheel.
+// True when a change of a button waits for InputMouse.
 bool InputMousePending();
-// Takes in what the device has and takes one notch of the wheel: -1 up, +1
-// down, 0 when none came since the mouse was last forgotten.
+// Takes in what the device has and takes the notches the wheel turned since
+// the last call (or since the mouse was forgotten): down less up.
 int InputTakeWheel();
 // Forgets the mouse: no button down, nothing waiting.
 void InputMouseReset();

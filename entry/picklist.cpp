@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/cp437.h"
@@ -93,6 +94,7 @@ struct PickList {
   bool mouse;
   bool held = false;       // the left button was down at the last poll
   bool repeating = false;  // a repeat of a held arrow is armed
+  int wheel = 0;           // notches of the wheel not yet stepped: down less up
   std::array<HotZone, 5> hotZones{};
 };
 
@@ -275,17 +277,26 @@ int picklist_arrow(PickList& dialog, int zone, bool pressed) {
   return delta < 0 ? key::kUp : key::kDown;
 }
 
-// Polls keyboard and mouse until a key comes or a click stands for one.
+// One of the wheel's notches: the list takes the focus and the key is Up or
+// Down, as a click on an arrow gives it.
+int picklist_wheel_step(PickList& dialog) {
+  int notch = dialog.wheel < 0 ? -1 : 1;
+  dialog.wheel -= notch;
+  picklist_focus_list(dialog);
+  return notch < 0 ? key::kUp : key::kDown;
+}
+
+// Polls keyboard and mouse until a key comes or a click or a notch of the
+// wheel stands for one.
 int picklist_next_key(PickList& dialog) {
   for (;;) {
+    if (dialog.wheel != 0) return picklist_wheel_step(dialog);
     if (KeyReady()) return WaitKey();
     if (!dialog.mouse) continue;
     int left = 0, right = 0, x = 0, y = 0;
     MouseStatus(left, right, x, y);
-    if (int notch = MouseWheel()) {  // a row up or down, as the arrows step; a press is seen next round
-      picklist_focus_list(dialog);
-      return notch < 0 ? key::kUp : key::kDown;
-    }
+    dialog.wheel += MouseWheel();
+    if (dialog.wheel != 0) return picklist_wheel_step(dialog);  // a press that came with it is seen next round
     bool pressed = left != 0 && !dialog.held;
     dialog.held = left != 0;
     int zone = left == 0 ? kZoneNone : picklist_zone_hit(dialog, x, y);
@@ -334,9 +345,10 @@ void picklist_jump(PickList& dialog, int target) {
   picklist_bar(dialog, dialog.attr);
   dialog.selected = target;
   dialog.barRow = target - newTop;
-  if (newTop != top)
+  if (newTop != top) {
     for (int i = 0; i < kListRows; ++i)
       PrintAt(kListTop + i, dialog.textColumn, picklist_item(dialog, newTop + i), dialog.attr);
+  }
   picklist_thumb(dialog);
   picklist_bar(dialog, dialog.highlight);
 }
@@ -459,7 +471,9 @@ void PickListDialog(int& choice, std::string& title, const std::vector<std::stri
       case key::kEsc:
         done = cancelled = true;
         break;
-      default: picklist_jump(dialog, picklist_key_target(dialog, code)); break;  // other keys silently
+      default:  // the keys that move the bar further; any other key is ignored silently
+        picklist_jump(dialog, picklist_key_target(dialog, code));
+        break;
     }
   }
 

@@ -46,7 +46,7 @@ void MouseStatus(int& left, int& right, int& x, int& y) {
   y = kPixelsPerCell * (m.row - 1);
 }
 
-// One notch of the wheel, taken from what the terminal reported.
+// The wheel's notches, taken from what the terminal reported.
 int MouseWheel() { return InputTakeWheel(); }
 
 // Keeps the driver's state; it always fits.
