@@ -15,6 +15,7 @@ MouseButtons mouse;
 // by some poll, however quickly they come after one another.
 std::deque<InputEvent> mouseEvents;
 constexpr size_t kMouseQueueLimit = 64;  // beyond it the oldest report is dropped
+int wheelNotches = 0;  // notches not yet taken: each down adds one, each up takes one off
 uint64_t eventCount = 0;
 std::vector<InputEvent> pending;  // what one read of the device delivered
 
@@ -31,6 +32,9 @@ void input_take(const std::vector<InputEvent>& events) {
       case InputEvent::MouseMove:
         if (mouseEvents.size() == kMouseQueueLimit) mouseEvents.pop_front();
         mouseEvents.push_back(e);
+        break;
+      case InputEvent::MouseWheel:
+        wheelNotches += e.button;
         break;
     }
   }
@@ -93,10 +97,19 @@ bool InputMousePending() {
   return false;
 }
 
-// Drops the queued reports and lets the buttons up.
+// The notches the wheel turned since the last call, and none left behind.
+int InputTakeWheel() {
+  input_read(0);
+  int notches = wheelNotches;
+  wheelNotches = 0;
+  return notches;
+}
+
+// Drops the queued reports and the wheel's notches and lets the buttons up.
 void InputMouseReset() {
   mouseEvents.clear();
   mouse = MouseButtons{};
+  wheelNotches = 0;
 }
 
 // The events taken in since the last InputReset.
@@ -107,5 +120,6 @@ void InputReset() {
   keys.clear();
   mouseEvents.clear();
   mouse = MouseButtons{};
+  wheelNotches = 0;
   eventCount = 0;
 }

@@ -4,7 +4,8 @@
 // the terminal's bytes itself (platform/keydecode.h), takes its strings from
 // the terminfo entry in use (platform/terminfo.h) and leaves the terminal as
 // it was on every end (platform/tty.h). The 80 x 25 picture is centred on a
-// larger terminal; on one of 24 rows the console's spare row is left out.
+// larger terminal; on one of 24 rows the console's spare row is left out, and
+// on one of 26 rows or more the console's row below stands under the picture.
 #include "platform/terminal.h"
 
 #include <poll.h>
@@ -62,6 +63,7 @@ struct TerminalState {
   Clock::time_point pendingSince{};
   // What was presented last, and the terminal picture made from it.
   Page page{};
+  ConsoleRow rowBelow{};
   CursorState cursor;
   bool havePage = false;
   Picture picture;
@@ -83,6 +85,9 @@ ScreenLayout terminal_layout(int rows, int cols) {
   l.droppedRow = rows < kRows ? Console().spareRow : 0;
   return l;
 }
+
+// The terminal row under the picture, 0 when the terminal has none.
+int terminal_row_below(const ScreenLayout& l) { return l.termRows > kRows ? l.top + kRows + 1 : 0; }
 
 // The terminal row of a page row, 0 when the layout leaves it out.
 int terminal_row_of(const ScreenLayout& l, int pageRow) {
@@ -144,6 +149,8 @@ void terminal_draw(uint32_t changedRows) {
   tstate.layout = l;
   if (!tstate.havePage) return;
   ComposePicture(tstate.page, l, tstate.charset, tstate.strings.colors, changedRows, tstate.picture);
+  if (int below = terminal_row_below(l))
+    ComposeRow(tstate.rowBelow.data(), below, l.left, tstate.charset, tstate.strings.colors, tstate.picture);
   const CursorState& c = tstate.cursor;
   int row = terminal_row_of(l, c.row);
   cursor.visible = c.visible && row != 0;
@@ -239,12 +246,15 @@ std::string terminal_leave_string() {
 }
 
 struct TerminalDevice : ConsoleDevice {
+  // The shown page and the cursor, and with them the console's row below.
   void Present(const Page& shown, const CursorState& cursor) override {
     if (!tstate.open) return;
     uint32_t changed = tstate.havePage ? terminal_changed_rows(tstate.page, shown) : kAllRows;
     bool sameLayout = !tstate.small && terminal_layout(tstate.rows, tstate.cols) == tstate.layout;
-    if (tstate.havePage && changed == 0 && cursor == tstate.cursor && sameLayout) return;
+    const ConsoleRow& below = Console().rowBelow;
+    if (tstate.havePage && changed == 0 && cursor == tstate.cursor && sameLayout && below == tstate.rowBelow) return;
     tstate.page = shown;
+    tstate.rowBelow = below;
     tstate.cursor = cursor;
     tstate.havePage = true;
     terminal_draw(changed);

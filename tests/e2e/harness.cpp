@@ -378,6 +378,14 @@ void Pty::MouseMove(int row, int col) {
   vterm_mouse_move(impl->vt, row - 1, col - 1, VTERM_MOD_NONE);
 }
 
+void Pty::Wheel(int row, int col, int notches) {
+  constexpr int kWheelUp = 4, kWheelDown = 5;  // libvterm's buttons of the wheel
+  impl->Pump(0);
+  vterm_mouse_move(impl->vt, row - 1, col - 1, VTERM_MOD_NONE);
+  for (int i = 0; i < std::abs(notches); ++i)
+    vterm_mouse_button(impl->vt, notches < 0 ? kWheelUp : kWheelDown, true, VTERM_MOD_NONE);
+}
+
 void Pty::Click(int row, int col, int button) {
   MouseDown(row, col, button);
   MouseUp(row, col, button);

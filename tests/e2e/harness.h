@@ -73,6 +73,8 @@ class Pty {
   void Click(int row, int col, int button = 0);
   // Moves the mouse to a cell (reported while a button is held, in the modes the program enabled).
   void MouseMove(int row, int col);
+  // Turns the wheel with the pointer at a cell, a report a notch: notches < 0 up, > 0 down.
+  void Wheel(int row, int col, int notches);
   // Sets a new terminal size (the program gets SIGWINCH).
   void Resize(int rows, int cols);
   // Sends a signal to the program.
