@@ -32,7 +32,9 @@ demo: build
 	cp -r examples/HELP $(BUILD)/demo/HELP
 	cd $(BUILD)/demo && ../qv-color
 
+# The program alone is `all`; the tests and their tools are the target `tests`.
 test: build
+	cmake --build $(BUILD) --target tests -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder.
@@ -40,13 +42,13 @@ $(SANITIZE_BUILD)/build.ninja: | deps
 	$(CMAKE_CONFIGURE) -B $(SANITIZE_BUILD) -DQV_SANITIZE=ON
 
 sanitize: $(SANITIZE_BUILD)/build.ninja
-	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cmake --build $(SANITIZE_BUILD) --target all tests -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: | deps
 	@scripts/deps.sh --bench
-	$(MAKE) build
-	cmake --build $(BUILD) --target benchmarks
+	$(MAKE) $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	bench/run.sh $(BUILD)
 
 fuzz:
@@ -59,16 +61,21 @@ install: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The Debian package, built from a copy of the tree in $(BUILD)/deb (the
-# package tools write beside the source folder); the .deb lands there.
+# The Debian source and binary packages, built from a copy of the tree in
+# $(BUILD)/deb (the package tools write beside the source folder); they land
+# there and lintian checks both. The copy is the git checkout's files, or,
+# in a tree unpacked from a tarball (git archive), every file but the builds.
 deb: | deps
 	@scripts/deps.sh --deb
 	rm -rf $(BUILD)/deb && mkdir -p $(BUILD)/deb/qv-color
-	git ls-files -z --cached --others --exclude-standard | \
-	  tar --null -T - -cf - | tar -xf - -C $(BUILD)/deb/qv-color
-	cd $(BUILD)/deb/qv-color && dpkg-buildpackage -us -uc -b
-	lintian --fail-on error $(BUILD)/deb/*.changes
-	@ls $(BUILD)/deb/*.deb
+	if [ -e .git ]; then \
+	  git ls-files -z --cached --others --exclude-standard; \
+	else \
+	  find . \( -path ./$(BUILD) -o -path ./$(SANITIZE_BUILD) -o -path './build-*' \) -prune -o -type f -print0; \
+	fi | tar --null -T - -cf - | tar -xf - -C $(BUILD)/deb/qv-color
+	cd $(BUILD)/deb/qv-color && dpkg-buildpackage -us -uc -j$(JOBS)
+	lintian --fail-on error,warning $(BUILD)/deb/*.changes
+	@ls $(BUILD)/deb/*.deb $(BUILD)/deb/*.dsc
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -93,6 +93,12 @@ void SetSpareRow(int row) {
   state.spareRow = row;
 }
 
+void SetRowBelow(std::string_view text, int attr) {
+  CheckRange(attr, 0, kByteMask);
+  for (size_t c = 0; c < state.rowBelow.size(); ++c)
+    state.rowBelow[c] = Cell{c < text.size() ? static_cast<uint8_t>(text[c]) : uint8_t{' '}, static_cast<uint8_t>(attr)};
+}
+
 void SetTextMode(int colorSwitch) {
   CheckRange(colorSwitch, 0, 1);
   if (colorSwitch == state.colorSwitch) return;

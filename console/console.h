@@ -1,7 +1,8 @@
 // The text console: two pages of 80 x 25 cells, the drawing and the shown
 // page, the current colour, the cursor, printing with its wrapping and
-// scrolling rules, bell, tone, a timed wait, page 0 as text video memory and
-// one byte of the BIOS data area. Every argument is checked: out of range is
+// scrolling rules, bell, tone, a timed wait, page 0 as text video memory,
+// one byte of the BIOS data area, and one row under the picture for a
+// terminal that has it. Every argument is checked: out of range is
 // the argument error (err::kArgument) and changes nothing. The state lives at module level; a device
 // (console/device.h) shows it, and with none at all it runs in memory only.
 #pragma once
@@ -30,6 +31,9 @@ constexpr int kVideoRowBytes = kCols * 2;
 // The attribute of a blank console: light grey on black.
 constexpr uint8_t kNormalAttribute = 7;
 
+// A row of cells outside the pages: the row under the 80 x 25 picture.
+using ConsoleRow = std::array<Cell, kCols>;
+
 // The colour numbers of SetColor that the program names.
 namespace color {
 constexpr int kBlack = 0;
@@ -47,6 +51,7 @@ struct ConsoleState {
   bool singlePage = false;           // a display with page 0 only
   bool monochrome = false;           // monochrome adapter: kCrtPortMonochrome, kMonochromeSegment
   int spareRow = kRows;              // the row a terminal of 24 rows leaves out
+  ConsoleRow rowBelow{};             // the row under the picture, on a terminal of 26 rows or more
 };
 
 // The console's state, for the painters' tests and the device.
@@ -69,6 +74,12 @@ Cell& ConsoleCell(int page, int row, int col);
 // The row (1..25) that a terminal of only 24 rows leaves out of the picture;
 // 25 unless a screen says which of its rows can go unseen.
 void SetSpareRow(int row);
+
+// Writes text (CP437, cut at column 80, blanks after it) in attr into the row
+// under the 80 x 25 picture, which a terminal of 26 rows or more shows below
+// it and a smaller one not at all; SetRowBelow("") blanks it. The row belongs
+// to no page: it stands under whichever page is shown.
+void SetRowBelow(std::string_view text, int attr = kNormalAttribute);
 
 // SetTextMode's colour switch.
 constexpr int kColorSwitchOff = 0;

@@ -44,6 +44,7 @@ struct InputEvent {
     MouseDown,    // button 0 left, 1 right, at row, col
     MouseUp,
     MouseMove,
+    MouseWheel,   // one notch: button -1 up (away from the user), +1 down
   };
   Kind kind = Key;
   int16_t key = 0;

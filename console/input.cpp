@@ -17,6 +17,7 @@ std::deque<InputEvent> mouseEvents;
 constexpr size_t kMouseQueueLimit = 64;  // beyond it the oldest report is dropped
 // The buttons as the reports taken in so far leave them (the queued ones too).
 MouseButtons reported;
+int wheelNotches = 0;  // notches not yet taken: each down adds one, each up takes one off
 uint64_t eventCount = 0;
 std::vector<InputEvent> pending;  // what one read of the device delivered
 
@@ -57,6 +58,9 @@ void input_take(const std::vector<InputEvent>& events) {
       case InputEvent::MouseUp:
       case InputEvent::MouseMove:
         input_queue_mouse(e);
+        break;
+      case InputEvent::MouseWheel:
+        wheelNotches += e.button;
         break;
     }
   }
@@ -119,10 +123,19 @@ bool InputMousePending() {
   return false;
 }
 
-// Drops the queued reports and lets the buttons up.
+// The notches the wheel turned since the last call, and none left behind.
+int InputTakeWheel() {
+  input_read(0);
+  int notches = wheelNotches;
+  wheelNotches = 0;
+  return notches;
+}
+
+// Drops the queued reports and the wheel's notches and lets the buttons up.
 void InputMouseReset() {
   mouseEvents.clear();
   mouse = reported = MouseButtons{};
+  wheelNotches = 0;
 }
 
 // The events taken in since the last InputReset.
@@ -133,5 +146,6 @@ void InputReset() {
   keys.clear();
   mouseEvents.clear();
   mouse = reported = MouseButtons{};
+  wheelNotches = 0;
   eventCount = 0;
 }

@@ -28,6 +28,9 @@ bool InputWait(int timeoutMs);
 const MouseButtons& InputMouse();
 // True when a change of a button waits for InputMouse.
 bool InputMousePending();
+// Takes in what the device has and takes the notches the wheel turned since
+// the last call (or since the mouse was forgotten): down less up.
+int InputTakeWheel();
 // Forgets the mouse: no button down, nothing waiting.
 void InputMouseReset();
 // Counts the events taken in so far; a poll compares it to see whether anything happened.

@@ -1,14 +1,18 @@
 // PickListDialog: the modal chooser. A framed window centred on the screen
 // with a list of nine rows, a scroll bar, an OK and a Cancel button; driven by
-// the keyboard and, when there is a mouse, by left-button clicks. An arrow of
-// the scroll bar steps once on the press and repeats while it is held, after
-// a first delay, for as long as the list can scroll that way.
+// the keyboard and, when there is a mouse, by left-button clicks and the
+// wheel. An arrow of the scroll bar steps once on the press and repeats while
+// it is held, after a first delay, for as long as the list can scroll that
+// way; a notch of the wheel steps as a click on an arrow does. Home, End,
+// PgUp, PgDn and a typed letter or digit move the bar further.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/keycodes.h"
 #include "entry/entry.h"
 #include "platform/poll.h"
@@ -90,6 +94,7 @@ struct PickList {
   bool mouse;
   bool held = false;       // the left button was down at the last poll
   bool repeating = false;  // a repeat of a held arrow is armed
+  int wheel = 0;           // notches of the wheel not yet stepped: down less up
   std::array<HotZone, 5> hotZones{};
 };
 
@@ -129,6 +134,12 @@ void picklist_scroll_bar(const PickList& dialog) {
     PrintAt(r, dialog.scrollBarColumn, std::string(1, kTrack), kTrackAttr);
   int thumbRow = std::min(kTrackBottom, (dialog.selected - dialog.lowerBound) / dialog.thumbStep + kTrackTop);
   PrintAt(thumbRow, dialog.scrollBarColumn, std::string(1, kThumb), kTrackAttr);
+}
+
+// The thumb after a move of the bar further than one row; a list of fewer
+// entries than track rows has no step and never scrolls, so its thumb stays.
+void picklist_thumb(const PickList& dialog) {
+  if (dialog.thumbStep > 0) picklist_scroll_bar(dialog);
 }
 
 // Scrolls the list box's inside one line (direction 0 up, 1 down).
@@ -229,6 +240,15 @@ int picklist_click(PickList& dialog, int zone, int y) {
   return code;
 }
 
+// Gives the list the focus, as a click on an arrow or a notch of the wheel does.
+void picklist_focus_list(PickList& dialog) {
+  MouseHide();
+  dialog.focus = kFocusList;
+  picklist_face(kOkRow, dialog, dialog.attr);
+  picklist_face(kCancelRow, dialog, dialog.attr);
+  MouseShow();
+}
+
 // Arms the repeat of a held arrow for ms (0 disarms it).
 void picklist_repeat(PickList& dialog, int ms) {
   if (ms == 0 && !dialog.repeating) return;
@@ -253,21 +273,30 @@ int picklist_arrow(PickList& dialog, int zone, bool pressed) {
     return 0;
   }
   picklist_repeat(dialog, picklist_room(dialog, 2 * delta) ? (pressed ? kRepeatDelayMs : kRepeatMs) : 0);
-  MouseHide();
-  dialog.focus = kFocusList;
-  picklist_face(kOkRow, dialog, dialog.attr);
-  picklist_face(kCancelRow, dialog, dialog.attr);
-  MouseShow();
+  picklist_focus_list(dialog);
   return delta < 0 ? key::kUp : key::kDown;
 }
 
-// Polls keyboard and mouse until a key comes or a click stands for one.
+// One of the wheel's notches: the list takes the focus and the key is Up or
+// Down, as a click on an arrow gives it.
+int picklist_wheel_step(PickList& dialog) {
+  int notch = dialog.wheel < 0 ? -1 : 1;
+  dialog.wheel -= notch;
+  picklist_focus_list(dialog);
+  return notch < 0 ? key::kUp : key::kDown;
+}
+
+// Polls keyboard and mouse until a key comes or a click or a notch of the
+// wheel stands for one.
 int picklist_next_key(PickList& dialog) {
   for (;;) {
+    if (dialog.wheel != 0) return picklist_wheel_step(dialog);
     if (KeyReady()) return WaitKey();
     if (!dialog.mouse) continue;
     int left = 0, right = 0, x = 0, y = 0;
     MouseStatus(left, right, x, y);
+    dialog.wheel += MouseWheel();
+    if (dialog.wheel != 0) return picklist_wheel_step(dialog);  // a press that came with it is seen next round
     bool pressed = left != 0 && !dialog.held;
     dialog.held = left != 0;
     int zone = left == 0 ? kZoneNone : picklist_zone_hit(dialog, x, y);
@@ -298,6 +327,69 @@ void picklist_move(PickList& dialog, int delta) {
     picklist_scroll_bar(dialog);
   }
   picklist_bar(dialog, dialog.highlight);
+}
+
+// Moves the selection to entry target. An entry in view only takes the bar;
+// for one out of view the list moves and the bar stays on its row where it
+// can, the list not ending in blank rows it could fill. The thumb then stands
+// where the selection is.
+void picklist_jump(PickList& dialog, int target) {
+  if (dialog.focus != kFocusList || target == dialog.selected) return;
+  const int top = dialog.selected - dialog.barRow;  // the entry on the first list row
+  int newTop = top;
+  if (target < top || target > top + kListRows - 1) {
+    newTop = top + (target - dialog.selected);
+    newTop = std::max(dialog.lowerBound, std::min(newTop, dialog.upperBound - (kListRows - 1)));
+    newTop = std::clamp(newTop, target - (kListRows - 1), target);
+  }
+  picklist_bar(dialog, dialog.attr);
+  dialog.selected = target;
+  dialog.barRow = target - newTop;
+  if (newTop != top) {
+    for (int i = 0; i < kListRows; ++i)
+      PrintAt(kListTop + i, dialog.textColumn, picklist_item(dialog, newTop + i), dialog.attr);
+  }
+  picklist_thumb(dialog);
+  picklist_bar(dialog, dialog.highlight);
+}
+
+// The keys that move the bar further than one row, and the entry each moves it to.
+struct PickListJumpKey {
+  int16_t code;
+  int (*target)(const PickList& dialog);
+};
+constexpr PickListJumpKey picklist_jump_keys[] = {
+    {key::kHome, [](const PickList& d) { return d.lowerBound; }},
+    {key::kEnd, [](const PickList& d) { return d.upperBound; }},
+    {key::kPgUp, [](const PickList& d) { return std::max(d.lowerBound, d.selected - kListRows); }},
+    {key::kPgDn, [](const PickList& d) { return std::min(d.upperBound, d.selected + kListRows); }},
+};
+
+// The frame of the active set's name, which a typed letter looks past.
+constexpr std::string_view kActiveFrame = "** ";
+
+// The next entry after the selection, going round, whose name without the
+// active set's frame starts with the letter or digit c in either case; the
+// selection itself when none does or c is neither.
+int picklist_next_starting(const PickList& dialog, int c) {
+  const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  if (!letter && !(c >= '0' && c <= '9')) return dialog.selected;
+  const std::string wanted = UpperCase(std::string(1, static_cast<char>(c)));
+  for (int step = 1; step <= dialog.count; ++step) {
+    int i = dialog.lowerBound + (dialog.selected - dialog.lowerBound + step) % dialog.count;
+    std::string_view name = (*dialog.entries)[static_cast<size_t>(i - dialog.lowerBound)];
+    if (name.starts_with(kActiveFrame)) name.remove_prefix(kActiveFrame.size());
+    if (!name.empty() && UpperCase(name.substr(0, 1)) == wanted) return i;
+  }
+  return dialog.selected;
+}
+
+// Where a key that is none of the six of the dialog moves the selection: a
+// jump key's entry, a letter's or digit's next entry, else the selection itself.
+int picklist_key_target(const PickList& dialog, int code) {
+  for (const PickListJumpKey& k : picklist_jump_keys)
+    if (k.code == code) return k.target(dialog);
+  return picklist_next_starting(dialog, code);
 }
 
 // Tab (+1) and Shift-Tab (-1) walk the focus ring list -> OK -> Cancel.
@@ -366,7 +458,8 @@ void PickListDialog(int& choice, std::string& title, const std::vector<std::stri
 
   bool cancelled = false;
   for (bool done = false; !done;) {
-    switch (picklist_next_key(dialog)) {
+    const int code = picklist_next_key(dialog);
+    switch (code) {
       case key::kDown: picklist_move(dialog, +1); break;
       case key::kUp: picklist_move(dialog, -1); break;
       case key::kTab: picklist_focus_step(dialog, +1); break;
@@ -378,7 +471,9 @@ void PickListDialog(int& choice, std::string& title, const std::vector<std::stri
       case key::kEsc:
         done = cancelled = true;
         break;
-      default: break;  // other keys are ignored silently
+      default:  // the keys that move the bar further; any other key is ignored silently
+        picklist_jump(dialog, picklist_key_target(dialog, code));
+        break;
     }
   }
 

@@ -105,11 +105,18 @@ int16_t key_decoder_char_code(char32_t c) {
 Expect key_decoder_mouse(int cb, int row, int col, bool released, bool x10) {
   Expect e;
   e.what = Expect::Nothing;
-  if (cb & (64 | 128)) return e;
   int button = cb & 3;
   bool motion = cb & 32;
   e.mouse.row = row;
   e.mouse.col = col;
+  if ((cb & (64 | 128)) == 64) {  // the wheel: a notch up or down, not sideways
+    if (motion || released || button > 1) return e;
+    e.what = Expect::Mouse;
+    e.mouse.kind = InputEvent::MouseWheel;
+    e.mouse.button = button == 0 ? -1 : 1;
+    return e;
+  }
+  if (cb & (64 | 128)) return e;
   if (x10 && button == 3 && !motion) {
     e.what = Expect::Mouse;
     e.mouse.kind = InputEvent::MouseUp;

@@ -10,7 +10,7 @@
 
 #include "main/state.h"
 
-// The configuration file and its backup, in the current folder.
+// The configuration file and its backup, in the current folder (the work folder).
 inline constexpr const char* kConfigFile = "QV.CFG";
 inline constexpr const char* kBackupFile = "QV-CFG.BAK";
 
@@ -22,7 +22,8 @@ struct ProgramEnd : RunEnd {};
 // The message of a QV.CFG without a colour-set block.
 inline constexpr const char* kNoBlockMessage = "Sorry, can't find the Colors configuration line in QV.CFG...";
 
-// Writes "Reading QV.CFG..." on row 1 (shown before the read begins), reads
+// Writes "Reading QV.CFG..." on row 1 (shown before the read begins), enters
+// workFolder when one is given (it is the current folder from then on), reads
 // the colour-set block of QV.CFG into colorSetTable and closes the file. Lines
 // outside the block are never held whole; the read stops after the block.
 // File failures are raised with their error numbers (QV.CFG must be a regular

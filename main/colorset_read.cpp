@@ -9,6 +9,7 @@
 #include "main/colorset.h"
 #include "main/text.h"
 #include "platform/files.h"
+#include "platform/workfolder.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ void ReadColorSetBlock() {
   MoveCursor(1, 20);
   PrintText("Reading QV.CFG...", true);
   ConsolePresent();  // on the screen before the read begins, however long it takes
+  if (!workFolder.empty()) EnterWorkFolder(workFolder);
 
   colorSetTable = ColorSetTable{};
   ColorSetTable& table = colorSetTable;

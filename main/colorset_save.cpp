@@ -1,11 +1,13 @@
 // Composing a colour-set line and rewriting QV.CFG with the edited set as the
 // active one. The rewrite never leaves a broken QV.CFG and never loses another
-// run's update: under the lock of the file, and only when it is still the file
-// that was read, the new file is written beside it under a temporary name (the
-// parts before and after the block copied by the kernel, the block written),
-// takes over the old file's owner, mode and attributes, is synced, and one
-// atomic rename puts it in place; then the previous file becomes QV-CFG.BAK.
+// run's update: under the lock of the file (waited for up to ten seconds while
+// another program holds it), and only when it is still the file that was
+// read, the new file is written beside it under a temporary name (the parts
+// before and after the block copied by the kernel, the block written), takes
+// over the old file's owner, mode and attributes, is synced, and one atomic
+// rename puts it in place; then the previous file becomes QV-CFG.BAK.
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/error.h"
@@ -13,8 +15,15 @@
 #include "main/text.h"
 #include "platform/files.h"
 #include "platform/stop.h"
+#include "platform/workfolder.h"
 
 namespace {
+
+constexpr int kMessageColumn = 10;  // the save's lines start in this column
+constexpr int kLockNoticeRow = 23;  // the line of a save waiting for the lock
+constexpr const char* kLockNotice = "Another program holds QV.CFG; waiting for it. Ctrl-C gives up.";
+constexpr int kLockNoticeMs = 1000;   // a save waiting this long for the lock says so
+constexpr int kLockGiveUpMs = 10000;  // and this long gives up
 
 // Temporary names of one save; whatever is still named here when the save
 // fails is removed.
@@ -63,14 +72,17 @@ const std::string kBackupPrefix = std::string(kBackupFile) + ".";
 // again and compared too.
 void colorset_save_check(InputFile& source, const std::string& target, const ColorSetTable& table,
                          bool block) {
-  if (!SameIdentity(IdentityOf(source), table.source) || !PathNamesFile(target, source)) RaiseError(err::kPathAccess);
+  const std::string changed =
+      ShownPath(kConfigFile) + " was changed by another program while you edited it; nothing was written";
+  if (!SameIdentity(IdentityOf(source), table.source) || !PathNamesFile(target, source))
+    RaiseError(err::kPathAccess, changed);
   if (!block) return;
   SeekFile(source, table.blockStart);
   std::string line;
   for (int i = 1; i <= table.setCount; ++i) {
-    if (AtEndOfFile(source)) RaiseError(err::kPathAccess);
+    if (AtEndOfFile(source)) RaiseError(err::kPathAccess, changed);
     ReadLineInto(source, line);
-    if (line != table.readText[i]) RaiseError(err::kPathAccess);
+    if (line != table.readText[i]) RaiseError(err::kPathAccess, changed);
   }
 }
 
@@ -102,9 +114,12 @@ void colorset_save_write_new(OutputFile& out, InputFile& source, const ColorSetT
 void colorset_save_check_backup() {
   FileStatus backup = StatusOfLink(kBackupFile);
   if (!backup.exists) return;
-  if (!backup.regular) RaiseError(err::kPathAccess);
+  const std::string cannot = "cannot replace " + ShownPath(kBackupFile) + ": ";
+  if (!backup.regular) RaiseError(err::kPathAccess, cannot + "it is no regular file; nothing was written");
   FileStatus here = StatusOfLink(".");
-  if (here.sticky && !backup.mine && !here.mine) RaiseError(err::kPermissionDenied);
+  if (here.sticky && !backup.mine && !here.mine)
+    RaiseError(err::kPermissionDenied,
+               cannot + "it belongs to another user in a folder where only owners may replace names; nothing was written");
 }
 
 // Makes a second name "QV-CFG.BAK.XXXXXX" in the current folder for the
@@ -124,6 +139,21 @@ void colorset_save_backup_name(const std::string& target, InputFile& source, col
   }
 }
 
+// Takes the lock of the file. While another program holds it the save waits,
+// a stop ending the run with nothing written; after a second a line says why
+// and how to give up, after ten seconds the save gives up with error 75. The
+// line goes again once the lock is taken.
+void colorset_save_lock(InputFile& source) {
+  if (LockFile(source, kLockNoticeMs)) return;
+  MoveCursor(kLockNoticeRow, kMessageColumn);
+  PrintText(kLockNotice, false);
+  ConsolePresent();
+  if (!LockFile(source, kLockGiveUpMs - kLockNoticeMs))
+    RaiseError(err::kPathAccess, ShownPath(kConfigFile) + " is locked by another program; nothing was written");
+  MoveCursor(kLockNoticeRow, kMessageColumn);
+  PrintText(std::string(std::string_view(kLockNotice).size(), ' '), false);
+}
+
 // The file steps of the save.
 void colorset_save_files(colorset_save_temps& temps) {
   const ColorSetTable& table = colorSetTable;
@@ -134,8 +164,9 @@ void colorset_save_files(colorset_save_temps& temps) {
   InputFile source;
   source.stopChecks = false;  // the save is not cut in half; its stops wait
   OpenForReading(source, target);
-  LockFile(source);
+  colorset_save_lock(source);
   StopHold hold;
+  StopCheck();  // a stop that came with the answer or since wins: nothing is written yet
   colorset_save_check(source, target, table, false);
   colorset_save_check_backup();
   RemoveLeftovers(folder, colorset_save_new_prefix(target), source);
@@ -174,7 +205,9 @@ std::string ComposeColorSetLine(const ColorSlotArray& slots, std::string_view na
     // Slots 2..9 have no blank of their own before them: a value of four
     // characters there (-100 and less) would run into the one before it.
     bool joinsPrevious = slot >= 2 && slot <= 9 && value.size() == 4 && value[0] != ' ';
-    if (value.size() > 4 || joinsPrevious) RaiseError(err::kArgument);
+    if (value.size() > 4 || joinsPrevious)
+      RaiseError(err::kArgument, "the value " + std::to_string(slots[slot]) + " of colour slot " + std::to_string(slot) +
+                                     " is too wide for a colour-set line; nothing was written");
     line += std::string(4 - value.size(), ' ') + value;
   }
   line += "  ";
@@ -190,6 +223,7 @@ void SaveColorSet() {
 
   MoveCursor(22, 10);
   PrintText("Working...", false);
+  ConsolePresent();  // the file work has no wait of its own to show it
   colorset_save_temps temps;
   try {
     colorset_save_files(temps);

@@ -46,6 +46,10 @@ struct AttributeRect {
 // The key-help box that every screen carries: always black on light grey.
 constexpr AttributeRect KeyHelpBox{12, 51, 23, 78, 112};
 
+// What the key-help box of screen 1..4 calls the slot of F1..F10 ("Bottom
+// line" for slot 3 on screen 1); "" when the box does not name the slot.
+std::string KeyHelpName(int screen, int slot);
+
 // The row of each screen that a terminal of 24 rows leaves out: a row whose
 // colour regions are those of the row above (so every slot stays in view) and
 // that lies outside the key-help box and the bottom line.

@@ -6,6 +6,7 @@
 
 #include "console/cp437.h"
 #include "main/preview.h"
+#include "main/text.h"
 
 namespace {
 
@@ -125,6 +126,11 @@ constexpr std::string_view preview_screen4 = R"(
 ╘═╡ F=Find   N=Next   E=Edit   F1,L=Load   P=Print ╞══╡ 196 ╞════════╡ QV.HLP ╞╛
 )";
 
+// A line of the key-help box: the key's name right-aligned in this many
+// characters, then " - " and what the key does.
+constexpr size_t kKeyNameWidth = 7;
+constexpr std::string_view kKeyNameSeparator = " - ";
+
 // Splits one screen's art (a line end after the opening quote and after each
 // line) into its 25 lines and converts them to CP437.
 PreviewScreen preview_screens_convert(std::string_view art) {
@@ -145,4 +151,18 @@ const std::array<PreviewScreen, kPreviewScreenCount>& PreviewScreens() {
       preview_screens_convert(preview_screen1), preview_screens_convert(preview_screen2),
       preview_screens_convert(preview_screen3), preview_screens_convert(preview_screen4)};
   return screens;
+}
+
+std::string KeyHelpName(int screen, int slot) {
+  const PreviewScreen& lines = PreviewScreens()[static_cast<size_t>(screen - 1)];
+  const std::string key = "F" + std::to_string(slot);
+  const size_t inside = static_cast<size_t>(KeyHelpBox.left);  // the column after the box's left side, from 0
+  const size_t width = static_cast<size_t>(KeyHelpBox.right - KeyHelpBox.left - 1);
+  for (int row = KeyHelpBox.top + 1; row < KeyHelpBox.bottom; ++row) {
+    std::string_view line = std::string_view(lines[static_cast<size_t>(row - 1)]).substr(inside, width);
+    if (TrimLeft(line.substr(0, kKeyNameWidth)) != key) continue;
+    if (line.substr(kKeyNameWidth, kKeyNameSeparator.size()) != kKeyNameSeparator) continue;
+    return TrimRight(line.substr(kKeyNameWidth + kKeyNameSeparator.size()));
+  }
+  return "";
 }

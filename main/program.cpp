@@ -5,11 +5,13 @@
 // screen and end the run. The ends that are no failure pass by the traps: the
 // missing colour block (ProgramEnd) ends the reading phase, a lost terminal or
 // a stop signal (TerminalLost, a RunEnd) the whole run. The run then says in
-// one line whether QV.CFG was saved, left alone, or why the run failed.
+// one line whether QV.CFG was saved, left alone, or why the run failed (the
+// error number, the step, the file and the system's reason).
 #include "main/program.h"
 
 #include <exception>
 #include <new>
+#include <string>
 
 #include "console/console.h"
 #include "console/error.h"
@@ -134,19 +136,63 @@ void program_cycle(bool& saved) {
   WaitSecondsOrKey(kFarewellWaitSeconds);
 }
 
-// The error number that a failure in flight stands for: a QvError's own
-// number, err::kOutOfMemory for memory exhausted, err::kInternal for a failure
-// of any other kind.
-int ErrorNumberOf(const std::exception_ptr& failure) {
+// What each error number stands for, for a failure that says no more.
+struct ErrorMeaning {
+  int number;
+  const char* text;
+};
+constexpr ErrorMeaning kErrorMeanings[] = {
+    {err::kArgument, "an argument outside its range"},
+    {err::kOutOfMemory, "out of memory"},
+    {err::kInternal, "a failure of the program itself"},
+    {err::kFileNotFound, "file not found"},
+    {err::kDeviceIo, "device input/output error"},
+    {err::kFileExists, "file already exists"},
+    {err::kDiskFull, "disk full"},
+    {err::kPastEnd, "input past the end of a file"},
+    {err::kBadFileName, "bad file name"},
+    {err::kTooManyFiles, "too many files open"},
+    {err::kPermissionDenied, "permission denied"},
+    {err::kDiskNotReady, "disk not ready"},
+    {err::kMediaError, "disk-media error"},
+    {err::kRenameAcrossDisks, "rename across disks"},
+    {err::kPathAccess, "path or file access error"},
+    {err::kPathNotFound, "path not found"},
+};
+
+// The meaning of an error number ("" for a number of no row).
+std::string ErrorMeaningOf(int number) {
+  for (const ErrorMeaning& row : kErrorMeanings)
+    if (row.number == number) return row.text;
+  return "";
+}
+
+// A failure in flight: its error number (a QvError's own, err::kOutOfMemory
+// for memory exhausted, err::kInternal for a failure of any other kind) and
+// what failed, for the shell.
+struct Failure {
+  int number;
+  std::string detail;
+};
+Failure FailureOf(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const QvError& e) {
-    return e.number;
+    return {e.number, e.detail.empty() ? ErrorMeaningOf(e.number) : e.detail};
   } catch (const std::bad_alloc&) {
-    return err::kOutOfMemory;
+    return {err::kOutOfMemory, ErrorMeaningOf(err::kOutOfMemory)};
+  } catch (const std::exception& e) {
+    return {err::kInternal, ErrorMeaningOf(err::kInternal) + " (" + e.what() + ")"};
   } catch (...) {
-    return err::kInternal;
+    return {err::kInternal, ErrorMeaningOf(err::kInternal)};
   }
+}
+
+// The shell's line of a failure: "qv-color: error 70: cannot create ...".
+std::string FailureLine(const Failure& f) {
+  std::string line = "qv-color: error " + std::to_string(f.number);
+  if (!f.detail.empty()) line += ": " + f.detail;
+  return line;
 }
 
 // Shows a trap's screen; a stop request or a lost terminal only cuts its wait
@@ -183,20 +229,20 @@ RunOutcome RunProgram() {
       return {kNoBlockMessage, true, true};
     } catch (const std::exception&) {
       // Out of memory is no missing file: it gets the error screen with its number.
-      int number = ErrorNumberOf(std::current_exception());
-      if (number == err::kOutOfMemory) {
-        program_show_trap([number] { MainErrorTrap(number); });
-        return {kErrorMessage + NumberText(number), true, false};
+      Failure f = FailureOf(std::current_exception());
+      if (f.number == err::kOutOfMemory) {
+        program_show_trap([&f] { MainErrorTrap(f.number); });
+      } else {
+        program_show_trap([] { StartupErrorTrap(); });
       }
-      program_show_trap([] { StartupErrorTrap(); });
-      return {kStartupMessage, true, false};
+      return {FailureLine(f), true, false};
     }
     try {
       program_cycle(saved);
     } catch (const std::exception&) {
-      int number = ErrorNumberOf(std::current_exception());
-      program_show_trap([number] { MainErrorTrap(number); });
-      return {kErrorMessage + NumberText(number), true, false};
+      Failure f = FailureOf(std::current_exception());
+      program_show_trap([&f] { MainErrorTrap(f.number); });
+      return {FailureLine(f), true, false};
     }
   } catch (const TerminalLost&) {
     // A stop request or a terminal that went away: nothing more can be shown.

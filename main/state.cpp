@@ -7,6 +7,7 @@ std::vector<std::string> pickEntries;
 int chosenIndex = 0;
 int16_t isNewSet = 0;
 std::string setName;
+std::string workFolder;
 
 void ResetProgramState() {
   colorSetTable = ColorSetTable{};
@@ -15,4 +16,5 @@ void ResetProgramState() {
   chosenIndex = 0;
   isNewSet = 0;
   setName.clear();
+  workFolder.clear();
 }

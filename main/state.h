@@ -46,6 +46,8 @@ extern std::vector<std::string> pickEntries;  // 0 "Add New Color", then the dis
 extern int chosenIndex;  // any table size: not 16 bits
 extern int16_t isNewSet;
 extern std::string setName;
+// The folder of QV.CFG as the command line named it; empty: the current folder.
+extern std::string workFolder;
 
 // Puts every piece of program state back to its start (for tests).
 void ResetProgramState();

@@ -22,6 +22,7 @@
 
 #include "console/error.h"
 #include "platform/stop.h"
+#include "platform/workfolder.h"
 
 namespace {
 
@@ -79,9 +80,20 @@ bool files_fault(FileStep step) {
   return false;
 }
 
-// Raises the error number of the host error err met on path.
-[[noreturn]] void files_raise(int err, const std::string& path) {
-  RaiseError(HostErrorNumber(err, path));
+// Raises the error number of the host error err met on path, with what
+// failed for the shell's line: "<what>: <the system's reason>".
+[[noreturn]] void files_raise_as(int err, const std::string& path, const std::string& what) {
+  RaiseError(HostErrorNumber(err, path), what + ": " + HostReason(err));
+}
+
+// The same, what being "<step> <path as shown>" ("cannot read QV.CFG").
+[[noreturn]] void files_raise(int err, const std::string& path, std::string_view step) {
+  files_raise_as(err, path, std::string(step) + " " + ShownPath(path));
+}
+
+// What a file that is no regular file gives (a FIFO, a device, a folder).
+std::string files_irregular(const std::string& path) {
+  return "cannot read " + ShownPath(path) + ": it is no regular file";
 }
 
 // True for the bytes that the line reader must look at one by one.
@@ -119,7 +131,7 @@ bool files_fill(InputFile& file) {
     int err = errno;
     file.buffer.clear();
     file.pos = 0;
-    files_raise(err, file.path);
+    files_raise(err, file.path, "cannot read");
   }
   file.buffer.resize(static_cast<size_t>(n));
   file.pos = 0;
@@ -162,7 +174,7 @@ void files_flush(OutputFile& file) {
       if (errno == EINTR) continue;
       int err = errno;
       file.buffer.erase(0, done);
-      files_raise(err, file.path);
+      files_raise(err, file.path, "cannot write");
     }
     done += static_cast<size_t>(n);
   }
@@ -216,7 +228,7 @@ void files_find_clean(InputFile& file) {
 // handed over); error 62 past the end. Counts the line's irregular places.
 template <typename Sink>
 void files_take_line(InputFile& file, Sink&& sink) {
-  if (files_peek(file) < 0) RaiseError(err::kPastEnd);
+  if (files_peek(file) < 0) RaiseError(err::kPastEnd, "cannot read past the end of " + ShownPath(file.path));
   file.afterLoneLf = false;
   while (true) {
     if (file.pos >= file.buffer.size() && files_peek(file) < 0) break;
@@ -292,9 +304,9 @@ void files_close(int fd, const std::string& path) {
   if (files_fault(FileStep::Close)) {
     int err = errno;
     ::close(fd);
-    files_raise(err, path);
+    files_raise(err, path, "cannot close");
   }
-  if (::close(fd) != 0 && errno != EINTR) files_raise(errno, path);
+  if (::close(fd) != 0 && errno != EINTR) files_raise(errno, path, "cannot close");
 }
 
 }  // namespace
@@ -330,17 +342,17 @@ void OpenForReading(InputFile& file, const std::string& path) {
   // A FIFO, a device or a folder is refused before it is opened (opening a
   // FIFO waits for a writer); O_NONBLOCK and the second look close the gap.
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) RaiseError(files_not_regular);
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) RaiseError(files_not_regular, files_irregular(path));
   int fd;
   while (true) {
     fd = files_fault(FileStep::Open) ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0 || errno != EINTR) break;
     if (file.stopChecks) StopCheck();
   }
-  if (fd < 0) files_raise(errno, path);
+  if (fd < 0) files_raise(errno, path, "cannot read");
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    RaiseError(files_not_regular);
+    RaiseError(files_not_regular, files_irregular(path));
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file.fd = fd;
@@ -438,7 +450,7 @@ long long FilePosition(const InputFile& file) {
 }
 
 void SeekFile(InputFile& file, long long offset) {
-  if (::lseek(file.fd, offset, SEEK_SET) < 0) files_raise(errno, file.path);
+  if (::lseek(file.fd, offset, SEEK_SET) < 0) files_raise(errno, file.path, "cannot read");
   file.buffer.clear();
   file.pos = 0;
   file.chunkStart = offset;
@@ -454,7 +466,7 @@ size_t files_text_chunk(InputFile& file, long long offset, std::string& chunk, b
   do {
     n = files_fault(FileStep::Read) ? -1 : ::pread(file.fd, chunk.data(), chunk.size(), offset);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) files_raise(errno, file.path);
+  if (n < 0) files_raise(errno, file.path, "cannot read");
   size_t size = static_cast<size_t>(n);
   stop = size == 0;
   if (const void* z = std::memchr(chunk.data(), kEndOfTextByte, size)) {
@@ -570,14 +582,15 @@ void CopyRange(InputFile& file, long long from, long long to, OutputFile& out) {
       }
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) files_raise(errno, out.path);
-    if (n == 0) RaiseError(err::kPastEnd);  // the file is shorter than it was
+    if (n < 0) files_raise(errno, out.path, "cannot write");
+    if (n == 0)  // the file is shorter than it was
+      RaiseError(err::kPastEnd, "cannot copy " + ShownPath(file.path) + ": it got shorter while it was copied");
   }
 }
 
 FileIdentity IdentityOf(const InputFile& file) {
   struct stat st;
-  if (::fstat(file.fd, &st) != 0) files_raise(errno, file.path);
+  if (::fstat(file.fd, &st) != 0) files_raise(errno, file.path, "cannot read");
   return {st.st_dev, st.st_ino, static_cast<long long>(st.st_size), st.st_mtim, st.st_ctim};
 }
 
@@ -593,18 +606,16 @@ bool PathNamesFile(const std::string& path, const InputFile& file) {
          named.st_ino == open.st_ino;
 }
 
-void LockFile(InputFile& file) {
-  while (true) {
-    int result = files_fault(FileStep::Lock) ? -1 : ::flock(file.fd, LOCK_EX);
-    if (result == 0) return;
-    if (errno == EINTR) {
-      if (file.stopChecks) StopCheck();
-      continue;
-    }
+bool LockFile(InputFile& file, int waitMs) {
+  StopRetry retry(waitMs);
+  do {
+    int result = files_fault(FileStep::Lock) ? -1 : ::flock(file.fd, LOCK_EX | LOCK_NB);
+    if (result == 0) return true;
     // A file system without locks: the save's check of the file still holds.
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return;
-    files_raise(errno, file.path);
-  }
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) files_raise(errno, file.path, "cannot lock");
+  } while (retry.Wait());
+  return false;
 }
 
 void RemoveLeftovers(const std::string& folder, const std::string& prefix, const InputFile& mine) {
@@ -650,7 +661,7 @@ void CreateForWriting(OutputFile& file, const std::string& path) {
              ? -1
              : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) files_raise(errno, path);
+  if (fd < 0) files_raise(errno, path, "cannot create");
   file.fd = fd;
 }
 
@@ -662,13 +673,13 @@ void CreateTempFile(OutputFile& file, const std::string& folder, const std::stri
   std::string name = files_join(folder, prefix + "XXXXXX");
   file.path = name;
   int fd = files_fault(FileStep::Create) ? -1 : ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) files_raise(errno, name);
+  if (fd < 0) files_raise_as(errno, name, "cannot create a file in " + ShownPath(FolderOf(name)));
   file.path = name;
   if (files_fault(FileStep::Chmod) || ::fchmod(fd, mode & 07777) != 0) {
     int err = errno;
     ::close(fd);
     ::unlink(name.c_str());
-    files_raise(err, name);
+    files_raise(err, name, "cannot set the permissions of");
   }
   file.fd = fd;
 }
@@ -676,12 +687,12 @@ void CreateTempFile(OutputFile& file, const std::string& folder, const std::stri
 void CreateTempLike(OutputFile& file, const std::string& folder, const std::string& prefix,
                     const InputFile& like) {
   struct stat st;
-  if (::fstat(like.fd, &st) != 0) files_raise(errno, like.path);
+  if (::fstat(like.fd, &st) != 0) files_raise(errno, like.path, "cannot read");
   CreateTempFile(file, folder, prefix, 0600);
   ::flock(file.fd, LOCK_EX | LOCK_NB);  // a fresh file: nobody else holds it
   // The owner first (a change of owner clears the set-id bits), then the
   // attributes (an ACL sets the group bits), then the mode.
-  if (::fchown(file.fd, st.st_uid, st.st_gid) != 0) ::fchown(file.fd, static_cast<uid_t>(-1), st.st_gid);
+  if (::fchown(file.fd, st.st_uid, st.st_gid) != 0 && ::fchown(file.fd, static_cast<uid_t>(-1), st.st_gid) != 0) {}  // kept below says what took
   struct stat now;
   bool kept = ::fstat(file.fd, &now) == 0 && now.st_uid == st.st_uid && now.st_gid == st.st_gid;
   files_copy_attributes(like.fd, file.fd);
@@ -692,7 +703,7 @@ void CreateTempLike(OutputFile& file, const std::string& folder, const std::stri
     ::close(file.fd);
     file.fd = -1;
     ::unlink(file.path.c_str());
-    files_raise(err, file.path);
+    files_raise(err, file.path, "cannot set the permissions of");
   }
 }
 
@@ -730,7 +741,7 @@ void CopyFileBytes(const std::string& from, OutputFile& file) {
 
 void SyncFile(OutputFile& file) {
   files_flush(file);
-  if (files_fault(FileStep::Sync) || ::fsync(file.fd) != 0) files_raise(errno, file.path);
+  if (files_fault(FileStep::Sync) || ::fsync(file.fd) != 0) files_raise(errno, file.path, "cannot write");
 }
 
 void CloseFile(OutputFile& file) {
@@ -755,7 +766,7 @@ void CloseFileQuietly(OutputFile& file) {
 }
 
 void DeleteFile(const std::string& path) {
-  if (files_fault(FileStep::Delete) || ::unlink(path.c_str()) != 0) files_raise(errno, path);
+  if (files_fault(FileStep::Delete) || ::unlink(path.c_str()) != 0) files_raise(errno, path, "cannot delete");
 }
 
 void DeleteFileQuietly(const std::string& path) {
@@ -764,7 +775,7 @@ void DeleteFileQuietly(const std::string& path) {
 
 void RenameFile(const std::string& from, const std::string& to) {
   if (files_fault(FileStep::Rename) || ::rename(from.c_str(), to.c_str()) != 0)
-    files_raise(errno, from);
+    files_raise_as(errno, from, "cannot rename " + ShownPath(from) + " to " + ShownPath(to));
 }
 
 bool RenameFileQuietly(const std::string& from, const std::string& to) {
@@ -776,21 +787,21 @@ std::string LinkToTempName(const std::string& existing, const std::string& folde
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = files_join(folder, prefix + files_random_suffix());
     if (!files_fault(FileStep::Link) && ::link(existing.c_str(), name.c_str()) == 0) return name;
-    if (errno != EEXIST) files_raise(errno, existing);
+    if (errno != EEXIST) files_raise(errno, existing, "cannot make a second name for");
   }
-  files_raise(EEXIST, existing);
+  files_raise(EEXIST, existing, "cannot make a second name for");
 }
 
 void SyncFolder(const std::string& folder) {
   int fd = files_fault(FileStep::SyncFolder)
                ? -1
                : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) files_raise(errno, folder);
+  if (fd < 0) files_raise(errno, folder, "cannot sync the folder");
   int result = ::fsync(fd);
   int err = errno;
   ::close(fd);
   // Some file systems cannot sync a folder at all; that is no failure of ours.
-  if (result != 0 && err != EINVAL && err != ENOTSUP) files_raise(err, folder);
+  if (result != 0 && err != EINVAL && err != ENOTSUP) files_raise(err, folder, "cannot sync the folder");
 }
 
 void SyncFolderQuietly(const std::string& folder, OutputFile& file) {
@@ -810,7 +821,7 @@ bool IsSymbolicLink(const std::string& path) {
 
 std::string ResolveLinkTarget(const std::string& path) {
   char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) files_raise(errno, path);
+  if (resolved == nullptr) files_raise(errno, path, "cannot follow the link");
   std::string result(resolved);
   std::free(resolved);
   return result;
@@ -818,7 +829,7 @@ std::string ResolveLinkTarget(const std::string& path) {
 
 mode_t FilePermissions(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) files_raise(errno, path);
+  if (::stat(path.c_str(), &st) != 0) files_raise(errno, path, "cannot read the permissions of");
   return st.st_mode & 07777;
 }
 

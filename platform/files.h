@@ -114,10 +114,12 @@ FileIdentity IdentityOf(const InputFile& file);
 bool SameIdentity(const FileIdentity& a, const FileIdentity& b);
 // True when path (links followed) names the file that is open as file.
 bool PathNamesFile(const std::string& path, const InputFile& file);
-// Takes the exclusive lock of the file (flock), waiting for another holder;
-// the kernel releases it when the file is closed or the process ends. Where
-// the file system has no locks, nothing is locked.
-void LockFile(InputFile& file);
+// Takes the exclusive lock of the file (flock), waiting up to waitMs while
+// another holds it; false when it still does then. The kernel releases the
+// lock when the file is closed or the process ends. Where the file system has
+// no locks, nothing is locked (and the answer is true). A stop request ends
+// the wait through StopCheck, whatever the file's stopChecks.
+bool LockFile(InputFile& file, int waitMs);
 // Removes the files "<prefix>XXXXXX" in folder that an earlier run left
 // behind: regular files that no running save holds locked (or that are the
 // file locked as mine). A folder that cannot be listed is left alone.

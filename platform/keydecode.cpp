@@ -391,6 +391,8 @@ int16_t KeyFormCode(std::string_view seq) {
 constexpr int kMouseButtonBits = 3;    // 0 left, 1 middle, 2 right, 3 released (X10)
 constexpr int kMouseMotionBit = 32;
 constexpr int kMouseWheelBits = 64 | 128;  // the wheel and the buttons beyond it
+constexpr int kMouseWheel = 64;            // the wheel: button 0 a notch up, 1 a notch down
+constexpr int kWheelUpButton = 0, kWheelDownButton = 1;
 constexpr int kX10Released = 3;
 constexpr int kX10Offset = 32;  // X10 sends each number plus 32
 // Our button of each of the terminal's buttons: left 0, right 1, others none.
@@ -401,8 +403,18 @@ constexpr char kSgrRelease = 'm';
 constexpr size_t kSgrParameters = 3;
 
 // The event of a mouse report with button code cb at (row, col); nothing for
-// the wheel, the middle button and motion without a button.
+// the sideways wheel, the middle button and motion without a button.
 std::optional<InputEvent> MouseEvent(int cb, int row, int col, bool released, bool x10) {
+  if (cb >= 0 && (cb & kMouseWheelBits) == kMouseWheel && !(cb & kMouseMotionBit) && !released) {
+    int button = cb & kMouseButtonBits;
+    if (button != kWheelUpButton && button != kWheelDownButton) return std::nullopt;
+    InputEvent ev;
+    ev.kind = InputEvent::MouseWheel;
+    ev.button = button == kWheelUpButton ? -1 : +1;
+    ev.row = row;
+    ev.col = col;
+    return ev;
+  }
   if (cb < 0 || (cb & kMouseWheelBits)) return std::nullopt;
   int button = kMouseButtonOf[cb & kMouseButtonBits];
   InputEvent ev;

@@ -60,6 +60,9 @@ void MouseStatus(int& left, int& right, int& x, int& y) {
   y = kPixelsPerCell * (m.row - 1);
 }
 
+// The wheel's notches, taken from what the terminal reported.
+int MouseWheel() { return InputTakeWheel(); }
+
 // Keeps the driver's state; it always fits.
 int MouseSaveState() {
   saved = driver;

@@ -1,10 +1,11 @@
 // WriteShellLine: the closing line in the shell, coloured with the strings of
-// the terminfo entry in use.
+// the terminfo entry in use, and never coloured where NO_COLOR asks so.
 #include "platform/shellline.h"
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/terminfo.h"
@@ -22,9 +23,12 @@ struct Highlight {
   std::string on, off;
 };
 
+// The sequences for fd; none where NO_COLOR is set to anything but "".
 Highlight shellline_highlight(int fd) {
   Highlight h;
   TermStrings s;
+  const char* noColor = std::getenv("NO_COLOR");
+  if (noColor != nullptr && *noColor != '\0') return h;
   if (!isatty(fd) || !TermStringsLoad(nullptr, s)) return h;
   if (s.setaf.empty() || s.sgr0.empty() || s.colors < kEightColours) return h;
   h.on = s.colors >= kSixteenColours ? TermParam(s.setaf, kBrightYellow) : s.bold + TermParam(s.setaf, kYellow);

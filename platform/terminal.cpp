@@ -4,7 +4,8 @@
 // the terminal's bytes itself (platform/keydecode.h), takes its strings from
 // the terminfo entry in use (platform/terminfo.h) and leaves the terminal as
 // it was on every end (platform/tty.h). The 80 x 25 picture is centred on a
-// larger terminal; on one of 24 rows the console's spare row is left out.
+// larger terminal; on one of 24 rows the console's spare row is left out, and
+// on one of 26 rows or more the console's row below stands under the picture.
 #include "platform/terminal.h"
 
 #include <poll.h>
@@ -67,6 +68,7 @@ struct TerminalState {
   Clock::time_point pendingSince{};
   // What was presented last, and the terminal picture made from it.
   Page page{};
+  ConsoleRow rowBelow{};
   CursorState cursor;
   bool havePage = false;
   Picture picture;
@@ -94,6 +96,9 @@ ScreenLayout terminal_layout(int rows, int cols) {
   l.droppedRow = rows < kRows ? Console().spareRow : 0;
   return l;
 }
+
+// The terminal row under the picture, 0 when the terminal has none.
+int terminal_row_below(const ScreenLayout& l) { return l.termRows > kRows ? l.top + kRows + 1 : 0; }
 
 // The terminal row of a page row, 0 when the layout leaves it out.
 int terminal_row_of(const ScreenLayout& l, int pageRow) {
@@ -187,6 +192,8 @@ void terminal_draw(uint32_t changedRows) {
   tstate.layout = l;
   if (!tstate.havePage) return;
   ComposePicture(tstate.page, l, tstate.charset, tstate.strings.colors, changedRows, tstate.picture);
+  if (int below = terminal_row_below(l))
+    ComposeRow(tstate.rowBelow.data(), below, l.left, tstate.charset, tstate.strings.colors, tstate.picture);
   const CursorState& c = tstate.cursor;
   int row = terminal_row_of(l, c.row);
   cursor.visible = c.visible && row != 0;
@@ -256,9 +263,11 @@ void terminal_pass(const std::vector<InputEvent>& events, std::vector<InputEvent
     if (row == 0) row = e.row - l.top < 1 ? 1 : kRows;  // a move or release beside it: the nearest edge
     e.row = std::clamp(row, 1, kRows);
     e.col = std::clamp(col, 1, kCols);
-    unsigned bit = 1u << e.button;
-    if (e.kind == InputEvent::MouseDown) tstate.buttonsDown |= bit;
-    if (e.kind == InputEvent::MouseUp) tstate.buttonsDown &= ~bit;
+    bool press = e.kind == InputEvent::MouseDown, release = e.kind == InputEvent::MouseUp;
+    if (press || release) {
+      unsigned bit = 1u << e.button;
+      tstate.buttonsDown = press ? tstate.buttonsDown | bit : tstate.buttonsDown & ~bit;
+    }
     tstate.mouseRow = e.row;
     tstate.mouseCol = e.col;
     out.push_back(e);
@@ -301,12 +310,15 @@ std::string terminal_leave_string() {
 }
 
 struct TerminalDevice : ConsoleDevice {
+  // The shown page and the cursor, and with them the console's row below.
   void Present(const Page& shown, const CursorState& cursor) override {
     if (!tstate.open) return;
     uint32_t changed = tstate.havePage ? terminal_changed_rows(tstate.page, shown) : kAllRows;
     bool sameLayout = !tstate.small && terminal_layout(tstate.rows, tstate.cols) == tstate.layout;
-    if (tstate.havePage && changed == 0 && cursor == tstate.cursor && sameLayout) return;
+    const ConsoleRow& below = Console().rowBelow;
+    if (tstate.havePage && changed == 0 && cursor == tstate.cursor && sameLayout && below == tstate.rowBelow) return;
     tstate.page = shown;
+    tstate.rowBelow = below;
     tstate.cursor = cursor;
     tstate.havePage = true;
     terminal_draw(changed);
@@ -339,6 +351,16 @@ struct TerminalDevice : ConsoleDevice {
   }
 
   bool ReadInput(std::vector<InputEvent>& out, int timeoutMs) override {
+    bool got = WaitInput(out, timeoutMs);
+    // A stop that came with the keys (Ctrl-C and y in one write: the wait then
+    // ends for the key, the signal is taken only as the mask comes back) wins
+    // over them.
+    StopCheck();
+    return got;
+  }
+
+  // Waits for input as ReadInput does.
+  bool WaitInput(std::vector<InputEvent>& out, int timeoutMs) {
     if (!tstate.open) throw TerminalLost();
     size_t before = out.size();
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));

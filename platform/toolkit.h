@@ -58,6 +58,8 @@ void MouseHide();
 // Left and right button (-1 down, 0 up) and the position in pixels. Paced
 // like KeyReady when called in a loop.
 void MouseStatus(int& left, int& right, int& x, int& y);
+// The notches of the wheel since the last call: those down less those up.
+int MouseWheel();
 // Keeps the mouse state (-1; 0 when it cannot) and puts it back (0 when none was kept).
 int MouseSaveState();
 int MouseRestoreState();

@@ -14,8 +14,10 @@
 
 namespace {
 
-// Signals that end the process at once, after the terminal is restored.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+// Signals of a fault in the program itself: they end the process at once (with
+// the core that their default leaves), after the terminal is restored. The
+// signals that merely ask for the end are stop signals (platform/stop.h).
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
 
 // The restore string lives in a fixed buffer: the signal handlers only read it.
 constexpr size_t kRestoreMax = 512;

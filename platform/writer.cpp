@@ -107,6 +107,27 @@ const ComposeTables& writer_tables(const OutputCharset& cs, int colors) {
   return t;
 }
 
+// Turns kCols console cells into terminal row termRow from column left + 1 on,
+// cut at the picture's edges.
+void writer_compose_row(const ComposeTables& t, const Cell* src, int termRow, int left, Picture& picture) {
+  if (termRow < 1 || termRow > picture.rows) return;
+  for (int c = 1; c <= kCols; ++c) {
+    int termCol = left + c;
+    if (termCol > picture.cols) break;
+    if (termCol < 1) continue;
+    const Cell& cell = src[c - 1];
+    TermCell out;
+    if (t.blank[cell.ch]) {
+      out = t.blankLook[cell.attr];
+    } else {
+      out = t.look[cell.attr];
+      out.glyph = t.glyph[cell.ch];
+      out.flags |= t.glyphFlags[cell.ch];
+    }
+    picture.At(termRow, termCol) = out;
+  }
+}
+
 }  // namespace
 
 TermCell TermCellOf(const Glyph& glyph, const CellLook& look, int colors) {
@@ -171,24 +192,12 @@ void ComposePicture(const Page& page, const ScreenLayout& layout, const OutputCh
     if (r == layout.droppedRow) continue;
     if (!anew && !(rowMask & (1u << (r - 1)))) continue;
     int termRow = layout.top + (layout.droppedRow && r > layout.droppedRow ? r - 1 : r);
-    if (termRow < 1 || termRow > picture.rows) continue;
-    const Cell* src = &page[static_cast<size_t>((r - 1) * kCols)];
-    for (int c = 1; c <= kCols; ++c) {
-      int termCol = layout.left + c;
-      if (termCol > picture.cols) break;
-      if (termCol < 1) continue;
-      const Cell& cell = src[c - 1];
-      TermCell out;
-      if (t.blank[cell.ch]) {
-        out = t.blankLook[cell.attr];
-      } else {
-        out = t.look[cell.attr];
-        out.glyph = t.glyph[cell.ch];
-        out.flags |= t.glyphFlags[cell.ch];
-      }
-      picture.At(termRow, termCol) = out;
-    }
+    writer_compose_row(t, &page[static_cast<size_t>((r - 1) * kCols)], termRow, layout.left, picture);
   }
+}
+
+void ComposeRow(const Cell* cells, int termRow, int left, const OutputCharset& cs, int colors, Picture& picture) {
+  writer_compose_row(writer_tables(cs, colors), cells, termRow, left, picture);
 }
 
 // ---- The writer -------------------------------------------------------------

@@ -80,6 +80,10 @@ void PictureText(Picture& picture, int row, int col, std::string_view ascii, int
 // made anew (every row, the cells outside the page blank in attribute 7's look).
 void ComposePicture(const Page& page, const ScreenLayout& layout, const OutputCharset& cs, int colors,
                     uint32_t rowMask, Picture& picture);
+// Turns kCols console cells into terminal row termRow of the picture, from
+// column left + 1 on, cut at its edges, as ComposePicture turns a page row
+// (the row under the page on a terminal taller than it).
+void ComposeRow(const Cell* cells, int termRow, int left, const OutputCharset& cs, int colors, Picture& picture);
 
 // The terminal cursor, in terminal coordinates from 1.
 struct TermCursor {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and benchmarking need,
-# as root directly or through sudo, and says what it installs.
+# as root directly or through sudo, and says what it installs. A user without
+# sudo is told in one line which packages are missing and how root installs
+# them (exit status 1).
 set -euo pipefail
 
 packages=(
@@ -22,8 +24,15 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif command -v sudo >/dev/null 2>&1; then
+  sudo=(sudo)
+else
+  echo "scripts/deps.sh: missing Debian packages: ${missing[*]}; as root, run: apt-get install ${missing[*]}" >&2
+  exit 1
+fi
 echo "Installing missing Debian packages: ${missing[*]}"
-if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

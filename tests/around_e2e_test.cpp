@@ -27,6 +27,8 @@ const char* kPrompt = "Do you want to write the new values to QV.CFG ?  Y/N";
 const char* kSaved = "qv-color: QV.CFG saved; the previous file is QV-CFG.BAK.";
 const char* kUnchanged = "qv-color: QV.CFG not changed.";
 const char* kNoBlock = "Sorry, can't find the Colors configuration line in QV.CFG...";
+const char* kTooWide =
+    "qv-color: error 5: the value 1000 of colour slot 10 is too wide for a colour-set line; nothing was written";
 
 // The pick list of kCfg: item width 20, entries from row 10 at column 23,
 // the scroll bar in column 44 (arrows on rows 10 and 18).
@@ -38,6 +40,17 @@ std::vector<std::string> ShownRows(Pty& pty) {
   std::vector<std::string> rows;
   for (int r = 1; r <= 25; ++r) rows.push_back(pty.RowText(r));
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+// A line as an 80-column terminal shows it: wrapped into rows, trailing blanks cut.
+std::vector<std::string> Wrapped(const std::string& line) {
+  constexpr size_t kColumns = 80;
+  std::vector<std::string> rows;
+  for (size_t at = 0; at < line.size(); at += kColumns) {
+    std::string row = line.substr(at, kColumns);
+    rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+  }
   return rows;
 }
 
@@ -99,15 +112,15 @@ TEST(AroundE2E, EveryEndLeavesOneLineInTheShell) {
        kUnchanged},
       {"Ctrl-C in the list", kCfg, [](Pty& pty) { ListThen(pty, {"Ctrl+c"}); }, kUnchanged},
       {"no QV.CFG", "", [](Pty& pty) { ASSERT_TRUE(pty.WaitText("put the file QV.CFG")); pty.Key("x"); },
-       "Sorry,  can't find QV.CFG"},
+       "qv-color: error 53: cannot read QV.CFG: No such file or directory"},
       {"a value that cannot be written",
        "  Colors     7  15 112  11  48   7 112  15 112 1000  Too Wide\r\n",
        [](Pty& pty) { FailedSaveThen(pty, "x"); },
-       "An unexpected error occurred. Error Nr:  5"},
+       kTooWide},
       {"Ctrl-C on the error screen",
        "  Colors     7  15 112  11  48   7 112  15 112 1000  Too Wide\r\n",
        [](Pty& pty) { FailedSaveThen(pty, "Ctrl+c"); },
-       "An unexpected error occurred. Error Nr:  5"},
+       kTooWide},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,7 +131,7 @@ TEST(AroundE2E, EveryEndLeavesOneLineInTheShell) {
     EXPECT_EQ(pty.WaitExit(), 0);
     pty.WaitQuiet();
     EXPECT_FALSE(pty.AltScreen());
-    EXPECT_EQ(ShownRows(pty), std::vector<std::string>{c.line}) << "one line, and nothing else";
+    EXPECT_EQ(ShownRows(pty), Wrapped(c.line)) << "one line, and nothing else";
     EXPECT_EQ(pty.Fg(1, 1), 7) << "in the terminal's own colour";
   }
 }

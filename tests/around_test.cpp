@@ -82,7 +82,7 @@ TEST_F(AroundTest, EachEndHandsBackItsLine) {
       {{"declined, then cancel", kCfg,
         [](ScriptDevice& d) { d.Keys({key::kDown, key::kEnter, key::kEsc, 'n', key::kEsc, ' '}); }},
        {kUnchangedLine, false, false}},
-      {{"no QV.CFG", "", [](ScriptDevice& d) { d.Keys({' '}); }}, {"Sorry,  can't find QV.CFG", true, false}},
+      {{"no QV.CFG", "", [](ScriptDevice& d) { d.Keys({' '}); }}, {"qv-color: error 53: cannot read QV.CFG: No such file or directory", true, false}},
   };
   for (const auto& c : cases) {
     std::filesystem::remove("QV.CFG");

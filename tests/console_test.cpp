@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "console/console.h"
@@ -156,6 +157,7 @@ TEST_F(ConsoleTest, ArgumentErrorsChangeNothing) {
       {"WriteVideoByte segment 0xA000", [] { WriteVideoByte(0xA000, 0, 1); }},
       {"ReadBiosDataByte(256)", [] { ReadBiosDataByte(256); }},
       {"WaitSecondsOrKey(-1)", [] { WaitSecondsOrKey(-1); }},
+      {"SetRowBelow attribute 256", [] { SetRowBelow("x", 256); }},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,7 +170,36 @@ TEST_F(ConsoleTest, ArgumentErrorsChangeNothing) {
     EXPECT_EQ(Console().color, before.color);
     EXPECT_EQ(Console().shownPage, before.shownPage);
     EXPECT_EQ(Console().pages, before.pages);
+    EXPECT_EQ(Console().rowBelow, before.rowBelow);
   }
+}
+
+TEST_F(ConsoleTest, TheRowBelowHoldsItsTextCutAt80AndBlanksAfterIt) {
+  const Page pages[2] = {Console().pages[0], Console().pages[1]};
+  SetRowBelow(std::string(79, '-') + "xyz", 0x1E);
+  EXPECT_EQ(Console().rowBelow[78], (Cell{'-', 0x1E}));
+  EXPECT_EQ(Console().rowBelow[79], (Cell{'x', 0x1E}));
+  SetRowBelow("F1", 0x4F);
+  EXPECT_EQ(Console().rowBelow[1], (Cell{'1', 0x4F}));
+  EXPECT_EQ(Console().rowBelow[2], (Cell{' ', 0x4F}));
+  SetRowBelow("");
+  for (const Cell& c : Console().rowBelow) EXPECT_EQ(c, Cell{});
+  EXPECT_EQ(Console().pages[0], pages[0]) << "no page changes";
+  EXPECT_EQ(Console().pages[1], pages[1]);
+}
+
+TEST(InputTest, TheWheelsNotchesAddUpUntilTaken) {
+  ScriptDevice device;
+  ConsoleReset();
+  device.Wheel(+1).Wheel(+1).Wheel(-1).Wheel(+1);
+  for (int i = 0; i < 4; ++i) InputWait(10);
+  EXPECT_EQ(InputTakeWheel(), 2);
+  EXPECT_EQ(InputTakeWheel(), 0);
+  EXPECT_FALSE(InputMousePending()) << "a notch is no button change";
+  device.Wheel(-1);
+  InputWait(10);
+  InputMouseReset();
+  EXPECT_EQ(InputTakeWheel(), 0) << "a reset forgets the notches";
 }
 
 TEST_F(ConsoleTest, SinglePageDisplayRefusesPage1) {

@@ -1,7 +1,7 @@
 // The colour editor loop on scripted keys: paging through the ring of
 // screens, the keys each screen accepts and refuses, the ASCII aliases of the
-// function keys, the colour step, and which keys print the screen text again
-// and which only repaint the attributes.
+// function keys, the colour step both ways, the note under the picture, and
+// which keys print the screen text again and which only repaint the attributes.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -36,7 +36,15 @@ struct Snapshot {
   ColorSlotArray slots{};
   size_t tones = 0;
   Page shown{};
+  std::string rowBelow;  // the row under the picture, its trailing blanks cut
 };
+
+// The text of the console's row under the picture, its trailing blanks cut.
+std::string RowBelowText() {
+  std::string text;
+  for (const Cell& c : Console().rowBelow) text += static_cast<char>(c.ch);
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
 
 // The scripted device, taking a snapshot at every wait for a key and then
 // poking a character into page 0: a text reprint before the next wait wipes it.
@@ -55,6 +63,7 @@ struct RecordingDevice : ScriptDevice {
       s.cursorVisible = console.cursor.visible;
       s.slots = ColorSlots;
       s.tones = tones.size();
+      s.rowBelow = RowBelowText();
       snapshots.push_back(s);
       ConsoleCell(0, kPokeRow, kPokeCol).ch = kPoke;
     }
@@ -162,9 +171,27 @@ const TableCase<KeyPress, KeyEffect> kKeyCases[] = {
     {{"\"A\" refused on screen 3", 3, 'A'}, {0, 0, true, false}},
     {{"Enter", 1, key::kEnter}, {0, 0, true, false}},
     {{"Tab", 2, key::kTab}, {0, 0, true, false}},
-    {{"Shift+F1", 3, key::ShiftF(1)}, {0, 0, true, false}},
-    {{"Ctrl+F1", 4, key::CtrlF(1)}, {0, 0, true, false}},
     {{"Home", 1, key::kHome}, {0, 0, true, false}},
+    {{"F11", 1, key::kF11}, {0, 0, true, false}},
+    // The steps back: 7 is light grey on black, its foreground goes back to
+    // brown (6), its background round from black to white (15 * 16 + 7).
+    {{"Shift+F1 on screen 3", 3, key::ShiftF(1)}, {1, 6, false, true}},
+    {{"Ctrl+F1 on screen 4", 4, key::CtrlF(1)}, {1, 247, false, true}},
+    {{"Shift+F2 on screen 1", 1, key::ShiftF(2)}, {2, 6, false, false}},
+    {{"Ctrl+F5 on screen 4", 4, key::CtrlF(5)}, {5, 247, false, false}},
+    {{"Shift+F10 on screen 2", 2, key::ShiftF(10)}, {10, 6, false, false}},
+    {{"Ctrl+F9 on screen 3", 3, key::CtrlF(9)}, {9, 247, false, false}},
+    {{"Shift+F3 refused on screen 4", 4, key::ShiftF(3)}, {0, 0, true, false}},
+    {{"Ctrl+F6 refused on screen 1", 1, key::CtrlF(6)}, {0, 0, true, false}},
+    {{"Shift+F5 refused on screen 2", 2, key::ShiftF(5)}, {0, 0, true, false}},
+    {{"Ctrl+F10 refused on screen 3", 3, key::CtrlF(10)}, {0, 0, true, false}},
+    {{"\"T\" as Shift+F1", 2, 'T'}, {1, 6, false, true}},
+    {{"\"]\" as Shift+F10", 2, ']'}, {10, 6, false, false}},
+    {{"\"^\" as Ctrl+F1", 1, '^'}, {1, 247, false, true}},
+    {{"\"a\" as Ctrl+F4", 1, 'a'}, {4, 247, false, false}},
+    {{"\"g\" as Ctrl+F10", 2, 'g'}, {10, 247, false, false}},
+    {{"\"Z\" as Shift+F7 on screen 4", 4, 'Z'}, {7, 6, false, false}},
+    {{"\"Z\" refused on screen 1", 1, 'Z'}, {0, 0, true, false}},
 };
 
 // The effect of the last key of a run that started from a new set.
@@ -219,9 +246,12 @@ TEST_F(EditorTest, EachScreenAcceptsExactlyTheKeysItsBoxNames) {
       SetUp();
       device.tones.clear();
       bool accepted = named.count("F" + std::to_string(n)) == 1;
-      const auto& shots = RunOn(s, {key::F(n), key::AltF(n)});
-      EXPECT_EQ(shots.back().slots[n], accepted ? 24 : 7) << "F" << n << " and Alt+F" << n << " on screen " << s;
-      EXPECT_EQ(device.tones.size(), accepted ? 0u : 2u) << "F" << n << " on screen " << s;
+      const auto& shots = RunOn(s, {key::F(n), key::AltF(n), key::ShiftF(n), key::CtrlF(n)});
+      ASSERT_GE(shots.size(), 3u);
+      EXPECT_EQ(shots[shots.size() - 3].slots[n], accepted ? 24 : 7)
+          << "F" << n << " and Alt+F" << n << " on screen " << s;
+      EXPECT_EQ(shots.back().slots[n], 7) << "Shift+F" << n << " and Ctrl+F" << n << " on screen " << s;
+      EXPECT_EQ(device.tones.size(), accepted ? 0u : 4u) << "F" << n << " on screen " << s;
     }
   }
 }
@@ -253,6 +283,17 @@ TEST_F(EditorTest, AValueOf300StepsTo301To303Then288AndItsBackgroundTo12) {
   EXPECT_EQ(Run({key::AltF(4)}).back().slots[4], 12);
 }
 
+TEST_F(EditorTest, OneStepBackUndoesOneStepOnThroughTheKeys) {
+  ColorSlots[2] = 0x5A;
+  ColorSlots[4] = 0xF0;
+  const auto& shots = Run({key::F(2), key::ShiftF(2), key::AltF(4), key::CtrlF(4), key::CtrlF(4), key::AltF(4)});
+  std::vector<int> slot2, slot4;
+  for (const Snapshot& s : shots) slot2.push_back(s.slots[2]), slot4.push_back(s.slots[4]);
+  EXPECT_EQ(slot2, (std::vector<int>{0x5A, 0x5B, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A}));
+  EXPECT_EQ(slot4, (std::vector<int>{0xF0, 0xF0, 0xF0, 0x00, 0xF0, 0xE0, 0xF0}));
+  EXPECT_TRUE(device.tones.empty());
+}
+
 // A slot value and the background flag it is stepped with.
 struct StepInput {
   int value;
@@ -276,6 +317,95 @@ TEST(StepColor, StepsOneHalfAndKeepsTheOther) {
     StepColor(slots, 5, c.input.background);
     ExpectCase(c, slots[5]);
   }
+}
+
+// The value after one step of each direction, for both halves of every value
+// that reaches the screen as it is.
+TEST(StepColor, EachDirectionUndoesTheOtherForEveryValueOfAByte) {
+  for (int value = 0; value <= 255; ++value) {
+    for (int background : {kFlagFalse, kFlagTrue}) {
+      for (int first : {kStepForward, kStepBack}) {
+        ColorSlotArray slots{};
+        slots[3] = static_cast<int16_t>(value);
+        StepColor(slots, 3, background, first);
+        EXPECT_GE(slots[3], 0);
+        EXPECT_LE(slots[3], 255);
+        EXPECT_NE(slots[3], value);
+        StepColor(slots, 3, background, -first);
+        EXPECT_EQ(slots[3], value) << "value " << value << (background ? ", background" : ", foreground")
+                                   << (first == kStepForward ? ", on then back" : ", back then on");
+      }
+    }
+  }
+}
+
+// The step back on values past a byte or below 0 (only a colour line of the
+// file can bring them): the stepped half comes into 0..15, as 15 when one
+// step down leaves that range, and the other half stays as the division left it.
+TEST(StepColor, BackKeepsTheSteppedHalfWithinTheSixteenColours) {
+  const TableCase<StepInput, int> cases[] = {
+      {{0, kFlagFalse}, 15},          {{0, kFlagTrue}, 240},          {{0x5A, kFlagFalse}, 0x59},
+      {{0x5A, kFlagTrue}, 0x4A},      {{300, kFlagFalse}, 299},       {{288, kFlagFalse}, 303},
+      {{300, kFlagTrue}, 252},        {{256, kFlagTrue}, 240},        {{256, kFlagFalse}, 271},
+      {{32767, kFlagTrue}, 255},      {{32767, kFlagFalse}, 32766},   {{-32768, kFlagTrue}, 240},
+      {{-32768, kFlagFalse}, -32753}, {{-1, kFlagFalse}, 15},         {{-17, kFlagTrue}, 239},
+      {{-20, kFlagFalse}, -1},
+  };
+  for (const auto& c : cases) {
+    ColorSlotArray slots{};
+    slots[5] = static_cast<int16_t>(c.input.value);
+    StepColor(slots, 5, c.input.background, kStepBack);
+    ExpectCase(c, slots[5]);
+  }
+}
+
+// A screen, the slot last stepped and its value.
+struct NoteInput {
+  int screen, slot, value;
+};
+
+std::ostream& operator<<(std::ostream& out, const NoteInput& n) {
+  return out << "screen " << n.screen << ", slot " << n.slot << " = " << n.value;
+}
+
+TEST(EditorNote, NamesTheSlotAsTheScreensBoxDoesWithItsColours) {
+  const TableCase<NoteInput, std::string> cases[] = {
+      {{1, kNoSlotYet, 0}, "Shift+F-key / Ctrl+F-key step back"},
+      {{1, 3, 30}, "F3 Bottom line: Yellow on Blue (30)"},
+      {{3, 3, 30}, "F3 List text: Yellow on Blue (30)"},
+      {{4, 3, 30}, "F3: Yellow on Blue (30)"},
+      {{1, 1, 7}, "F1 Border: Light grey on Black (7)"},
+      {{2, 1, 0x1F}, "F1 Normal text: White on Blue (31)"},
+      {{1, 5, 112}, "F5 Selection bar: Black on Light grey (112)"},
+      {{2, 10, 8}, "F10 Kludge Lines: Dark grey on Black (8)"},
+      {{3, 8, 0x6D}, "F8 Your Name: Light magenta on Brown (109)"},
+      {{4, 7, 0x2C}, "F7 Bottom line: Light red on Green (44)"},
+      {{4, 6, 0xA3}, "F6 Border: Cyan on Light green (163)"},
+      {{2, 4, 0xFF}, "F4 Quotes: White on White (255)"},
+      // Past a byte the screen shows the low 8 bits: 300 as 44.
+      {{4, 6, 300}, "F6 Border: Light red on Green (300)"},
+      {{2, 8, -1}, "F8 High Reverse: White on White (-1)"},
+  };
+  for (const auto& c : cases) ExpectCase(c, EditorNoteText(c.input.screen, c.input.slot, c.input.value));
+}
+
+TEST_F(EditorTest, TheRowBelowNamesTheSlotLastSteppedOnEachScreen) {
+  ColorSlots[3] = 0x1D;
+  const auto& shots = Run({key::F(3), key::F(6), key::kPgDn, key::kPgDn, key::kPgDn, key::CtrlF(3)});
+  std::vector<std::string> notes;
+  for (const Snapshot& s : shots) notes.push_back(s.rowBelow);
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "Shift+F-key / Ctrl+F-key step back",
+                       "F3 Bottom line: Yellow on Blue (30)",
+                       "F3 Bottom line: Yellow on Blue (30)",  // F6 is refused on screen 1
+                       "F3 Bottom line: Yellow on Blue (30)",
+                       "F3 List text: Yellow on Blue (30)",
+                       "F3: Yellow on Blue (30)",  // screen 4 does not show slot 3
+                       "F3: Yellow on Blue (30)",  // refused there
+                   }));
+  EXPECT_EQ(Console().rowBelow[0].attr, kNormalAttribute);
+  EXPECT_EQ(RowBelowText(), "") << "the editor leaves the row below blank";
+  EXPECT_EQ(Run({}).front().rowBelow, "Shift+F-key / Ctrl+F-key step back") << "every run starts afresh";
 }
 
 TEST_F(EditorTest, StepsAppearInTheAttributesOfTheShownPage) {

@@ -466,7 +466,7 @@ std::string X10(int cb, int row, int col) {
   return E + "[M" + static_cast<char>(cb + 32) + static_cast<char>(col + 32) + static_cast<char>(row + 32);
 }
 
-TEST(KeyDecode, MouseReportsGivePressReleaseAndMotion) {
+TEST(KeyDecode, MouseReportsGivePressReleaseMotionAndTheWheel) {
   const TableCase<std::string, MouseSeen> cases[] = {
       {E + "[<0;10;5M", {true, InputEvent::MouseDown, 0, 5, 10}},
       {E + "[<0;10;5m", {true, InputEvent::MouseUp, 0, 5, 10}},
@@ -478,15 +478,24 @@ TEST(KeyDecode, MouseReportsGivePressReleaseAndMotion) {
       {E + "[<0;300;90M", {true, InputEvent::MouseDown, 0, 90, 300}},
       {E + "[<35;1;1M", {false, InputEvent::Key, 0, 0, 0}},  // motion, no button
       {E + "[<1;1;1M", {false, InputEvent::Key, 0, 0, 0}},   // middle
-      {E + "[<64;1;1M", {false, InputEvent::Key, 0, 0, 0}},  // wheel
-      {E + "[<65;1;1M", {false, InputEvent::Key, 0, 0, 0}},
+      {E + "[<64;1;1M", {true, InputEvent::MouseWheel, -1, 1, 1}},  // the wheel a notch up
+      {E + "[<65;7;3M", {true, InputEvent::MouseWheel, +1, 3, 7}},  // and down
+      {E + "[<68;7;3M", {true, InputEvent::MouseWheel, -1, 3, 7}},  // with Shift
+      {E + "[<81;7;3M", {true, InputEvent::MouseWheel, +1, 3, 7}},  // with Ctrl
+      {E + "[<66;1;1M", {false, InputEvent::Key, 0, 0, 0}},  // sideways
+      {E + "[<67;1;1M", {false, InputEvent::Key, 0, 0, 0}},
+      {E + "[<64;1;1m", {false, InputEvent::Key, 0, 0, 0}},  // a wheel's release is no notch
+      {E + "[<96;1;1M", {false, InputEvent::Key, 0, 0, 0}},  // nor its motion
+      {E + "[<128;1;1M", {false, InputEvent::Key, 0, 0, 0}},  // the buttons beyond the wheel
       {X10(0, 5, 10), {true, InputEvent::MouseDown, 0, 5, 10}},
       {X10(2, 25, 80), {true, InputEvent::MouseDown, 1, 25, 80}},
       {X10(3, 5, 10), {true, InputEvent::MouseUp, 0, 5, 10}},
       {X10(32, 6, 7), {true, InputEvent::MouseMove, 0, 6, 7}},
       {X10(34, 6, 7), {true, InputEvent::MouseMove, 1, 6, 7}},
       {X10(1, 1, 1), {false, InputEvent::Key, 0, 0, 0}},
-      {X10(64, 1, 1), {false, InputEvent::Key, 0, 0, 0}},
+      {X10(64, 1, 1), {true, InputEvent::MouseWheel, -1, 1, 1}},
+      {X10(65, 2, 9), {true, InputEvent::MouseWheel, +1, 2, 9}},
+      {X10(66, 1, 1), {false, InputEvent::Key, 0, 0, 0}},
       {X10(0, 1, 200), {true, InputEvent::MouseDown, 0, 1, 200}},
   };
   KeyDecoderSetup setup = Utf8Setup(LoadEntry("screen", CapNames()).keys);  // kmous is ESC [ M there

@@ -1,6 +1,8 @@
 // PickListDialog on the in-memory console, driven by scripted keys and mouse
 // events: what it shows, where the bar and the thumb go, the focus ring, the
-// in/out arguments, the mouse hot zones and the paced repeat of the arrows.
+// in/out arguments, the mouse hot zones and the paced repeat of the arrows,
+// the keys that move the bar further (Home, End, PgUp, PgDn, a letter or a
+// digit) and the wheel.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -228,7 +230,8 @@ TEST_F(PickListTest, EscAndEnterOnCancelGiveMinusOne) {
   EXPECT_EQ(Run(Numbered(3)), -1);
   device.Keys({key::kDown, key::kShiftTab, key::kEnter});
   EXPECT_EQ(Run(Numbered(3)), -1);
-  device.Keys({'x', key::kF1, key::kPgDn, key::kEnter});  // other keys are ignored, without sound
+  // Other keys are ignored, without sound: no entry starts with x, ! is no letter.
+  device.Keys({'x', '!', key::kF1, key::kIns, key::kCtrlPgDn, key::kEnter});
   EXPECT_EQ(Run(Numbered(3)), 0);
   EXPECT_EQ(device.bells, 0);
 }
@@ -421,6 +424,166 @@ TEST_F(PickListTest, AButtonHeldWhereNothingCanChangeWakesNothing) {
     EXPECT_EQ(Run(Numbered(30)), 0);
     EXPECT_EQ(device.timedWaits, 0);
   }
+}
+
+// Where the dialog stands after a run of keys: the selection it returns, the
+// list row of the bar, the entry on the first list row and the thumb's row.
+struct ListView {
+  int chosen, barRow;
+  std::string firstRow;
+  int thumbRow;
+  bool operator==(const ListView&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const ListView& v) {
+  return os << "{chosen " << v.chosen << ", bar on list row " << v.barRow << ", first row \"" << v.firstRow
+            << "\", thumb on row " << v.thumbRow << "}";
+}
+
+// Keys on a number of entries.
+struct KeyRun {
+  const char* name;
+  std::vector<int> keys;
+  int entries;
+};
+
+std::ostream& operator<<(std::ostream& os, const KeyRun& k) { return os << '"' << k.name << '"'; }
+
+// The list row (0..8) whose text is highlighted, -1 when none is.
+int BarRow(const Page& page) {
+  for (int r = 0; r < 9; ++r)
+    if (AttrOf(page, 10 + r, kText) == kHighlight) return r;
+  return -1;
+}
+
+// The name on a list row, its trailing blanks cut.
+std::string ListRowText(const Page& page, int row) {
+  std::string text = Picture(page, row, kText, row, kText + 11);
+  text.pop_back();  // the line end
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+TEST_F(PickListTest, HomeEndPgUpAndPgDnMoveTheBarAndTheThumbFollows) {
+  using K = std::vector<int>;
+  const int Dn = key::kDown, PgDn = key::kPgDn, PgUp = key::kPgUp, Home = key::kHome, End = key::kEnd;
+  // 100 entries: the thumb row is min(17, D / 14 + 11); 9 entries: min(17, D + 11);
+  // fewer than 7 have no thumb step: the thumb stays on row 11.
+  const TableCase<KeyRun, ListView> cases[] = {
+      {{"End", {End}, 100}, {99, 8, "Entry 91", 17}},
+      {{"End, Home", {End, Home}, 100}, {0, 0, "Entry 0", 11}},
+      {{"Home on the first entry", {Home}, 100}, {0, 0, "Entry 0", 11}},
+      {{"PgDn", {PgDn}, 100}, {9, 0, "Entry 9", 11}},
+      {{"PgDn three times", {PgDn, PgDn, PgDn}, 100}, {27, 0, "Entry 27", 12}},
+      {{"Down three times, PgDn: the bar keeps its row", {Dn, Dn, Dn, PgDn}, 100}, {12, 3, "Entry 9", 11}},
+      {{"End, PgUp", {End, PgUp}, 100}, {90, 8, "Entry 82", 17}},
+      {{"PgDn to the end", K(11, PgDn), 100}, {99, 8, "Entry 91", 17}},
+      {{"PgDn past the end", K(13, PgDn), 100}, {99, 8, "Entry 91", 17}},
+      {{"Down four times, PgUp", {Dn, Dn, Dn, Dn, PgUp}, 100}, {0, 0, "Entry 0", 11}},
+      {{"PgDn, Down, PgUp", {PgDn, Dn, PgUp}, 100}, {1, 1, "Entry 0", 11}},
+      {{"End on nine entries", {End}, 9}, {8, 8, "Entry 0", 17}},
+      {{"End, PgUp on nine entries", {End, PgUp}, 9}, {0, 0, "Entry 0", 11}},
+      {{"End on five entries", {End}, 5}, {4, 4, "Entry 0", 11}},
+      {{"PgDn on five entries", {PgDn}, 5}, {4, 4, "Entry 0", 11}},
+      {{"Tab, End: OK has the focus", {key::kTab, End}, 100}, {0, 0, "Entry 0", 11}},
+      {{"Shift-Tab, PgDn: Cancel has the focus", {key::kShiftTab, PgDn, key::kTab}, 100},
+       {0, 0, "Entry 0", 11}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CaseName(c));
+    SetUp();
+    device.waits.clear();
+    for (int k : c.input.keys) device.Keys({k});
+    device.Keys({key::kEnter});
+    int chosen = Run(Numbered(c.input.entries));
+    const Page& page = LastWait();
+    ExpectCase(c, ListView{chosen, BarRow(page), ListRowText(page, 10), ThumbRow(page)});
+    EXPECT_EQ(device.bells, 0);
+  }
+}
+
+TEST_F(PickListTest, TheListShowsTheEntriesAfterAJump) {
+  device.Keys({key::kEnd, key::kEnter});
+  EXPECT_EQ(Run(Numbered(30)), 29);
+  EXPECT_EQ(Picture(LastWait(), 10, kText, 18, kText + 11),
+            "Entry 21    \nEntry 22    \nEntry 23    \nEntry 24    \nEntry 25    \n"
+            "Entry 26    \nEntry 27    \nEntry 28    \nEntry 29    \n");
+  for (int r = 10; r <= 17; ++r) EXPECT_EQ(AttrOf(LastWait(), r, kText), kDialogAttr) << "row " << r;
+  EXPECT_EQ(Picture(LastWait(), 11, kBarColumn, 17, kBarColumn), "░\n░\n░\n░\n░\n░\n█\n") << "one thumb";
+}
+
+TEST_F(PickListTest, ALetterOrDigitMovesTheBarToTheNextEntryStartingWithIt) {
+  const std::vector<std::string> names = {"Add New Color", "** Default **", "Blue sky", "bright", "Dusk",
+                                          "2nd try",       "amber",         "*Odd",     ""};
+  // Each key in turn, from the first entry, and the entry it leaves selected.
+  const TableCase<int, int> steps[] = {
+      {'d', 1},  // the active set's frame is looked past
+      {'D', 4},  {'d', 1},  // round again
+      {'b', 2},  {'B', 3},  {'b', 2},  {'a', 6},  {'A', 0},  {'2', 5},
+      {'z', 5},  // no entry starts with z
+      {'*', 5},  // no letter or digit
+      {'o', 5},  // a frame is only the active set's "** "
+      {'5', 5},  {' ', 5},  {0x82, 5},  // é is no letter here
+  };
+  for (const auto& s : steps) device.Keys({s.input});
+  device.Keys({key::kEnter});
+  Run(names);
+  ASSERT_EQ(device.waits.size(), std::size(steps) + 1);
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Page& page = device.waits[i + 1];
+    ExpectCase(steps[i], BarRow(page));
+  }
+  EXPECT_EQ(device.bells, 0);
+}
+
+TEST_F(PickListTest, ALetterBringsAnEntryOutOfViewIntoTheList) {
+  std::vector<std::string> names;
+  for (char letter : {'a', 'b', 'c'})
+    for (int i = 0; i < 10; ++i) names.push_back(std::string(1, letter) + " entry " + std::to_string(i));
+  device.Keys({'C', 'c', key::kEnter});
+  EXPECT_EQ(Run(names), 21);
+  // 'C' took the bar from a0 on row 0 to c0, shown on row 0 now; the next c is one row further.
+  EXPECT_EQ(ListRowText(device.waits[1], 10), "c entry 0");
+  EXPECT_EQ(BarRow(device.waits[1]), 0);
+  EXPECT_EQ(ThumbRow(device.waits[1]), 16) << "20 / 4 + 11";
+  EXPECT_EQ(ListRowText(LastWait(), 10), "c entry 0");
+  EXPECT_EQ(BarRow(LastWait()), 1);
+  EXPECT_EQ(ListRowText(LastWait(), 18), "c entry 8");
+}
+
+TEST_F(PickListTest, TheWheelMovesTheBarARowANotchAndGivesTheListTheFocus) {
+  const TableCase<ClickScript, int> cases[] = {
+      {{"three notches down", [](ScriptDevice& d) { d.Wheel(+1).Wheel(+1).Wheel(+1); }, 12}, 3},
+      {{"down and up", [](ScriptDevice& d) { d.Wheel(+1).Wheel(+1).Wheel(-1); }, 12}, 1},
+      {{"up at the first entry", [](ScriptDevice& d) { d.Wheel(-1); }, 12}, 0},
+      {{"down past the last entry", [](ScriptDevice& d) { for (int i = 0; i < 5; ++i) d.Wheel(+1); }, 3}, 2},
+      {{"on Cancel's focus: the list takes it",
+        [](ScriptDevice& d) { d.Keys({key::kShiftTab}).Wheel(+1); }, 12}, 1},
+      {{"anywhere on the screen", [](ScriptDevice& d) { d.Wheel(+1, 2, 2).Wheel(+1, 24, 79); }, 12}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CaseName(c));
+    SetUp();
+    device.waits.clear();
+    c.input.script(device);
+    device.Keys({key::kEnter});
+    ExpectCase(c, Run(Numbered(c.input.entries)));
+    EXPECT_EQ(FaceAttr(LastWait(), 17), kDialogAttr);
+  }
+}
+
+TEST_F(PickListTest, TheWheelScrollsTheListAsDownDoes) {
+  for (int i = 0; i < 10; ++i) device.Wheel(+1);
+  device.Keys({key::kEnter});
+  EXPECT_EQ(Run(Numbered(12)), 10);
+  EXPECT_EQ(ListRowText(LastWait(), 10), "Entry 2");
+  EXPECT_EQ(BarRow(LastWait()), 8);
+  EXPECT_EQ(ThumbRow(LastWait()), 17);
+}
+
+TEST_F(PickListTest, TheWheelDoesNothingWithoutTheMouse) {
+  mouse = 0;
+  device.Wheel(+1).Wheel(+1).Keys({key::kEnter});
+  EXPECT_EQ(Run(Numbered(5)), 0);
 }
 
 }  // namespace

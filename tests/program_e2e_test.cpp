@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -233,13 +235,16 @@ TEST(ProgramE2EFolder, ReadOnlyFolderFailsTheSaveAndKeepsTheFile) {
   PtyOptions o;
   if (!RunAsNobody(o)) GTEST_SKIP() << "as root this needs setpriv and the user nobody";
   o.files["QV.CFG"] = kCfg;
+  o.stderrTerminal = false;
   Pty pty(o);
   ASSERT_TRUE(pty.WaitText("Current Colors Defined"));
   ASSERT_EQ(::chmod(pty.Dir().c_str(), 0555), 0);
   for (Step s : {K("Enter"), W("Enter Name for Colors: "), K("Enter"), W("Area-Description"), K("Esc"),
-                 W(kPrompt), K("Y"), W("An unexpected error occurred. Error Nr: "), End()})
+                 W(kPrompt), K("Y"), W("An unexpected error occurred. Error Nr:  70 "), End()})
     Play(pty, s, "read-only folder");
   EXPECT_EQ(pty.ReadFile("QV.CFG"), kCfg);
+  EXPECT_EQ(pty.StderrText(), "qv-color: error 70: cannot create a file in " + pty.Dir() + ": Permission denied\n")
+      << "the current folder is named in full";
   ::chmod(pty.Dir().c_str(), 0755);
 }
 
@@ -247,15 +252,27 @@ TEST(ProgramE2EFolder, ReadOnlyFolderFailsTheSaveAndKeepsTheFile) {
 
 namespace {
 
-// --help and --version answer without touching the terminal; any other
-// argument is ignored and the program runs as without it.
+const char* kTitle = "Current Colors Defined";
+const char* kNotFound = "Sorry,  can't find QV.CFG";
+
+// The name of every file under folder, relative to it, sorted.
+std::vector<std::string> FilesUnder(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    names.push_back(std::filesystem::relative(e.path(), folder).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// --help and --version answer without touching the terminal.
 TEST(ProgramE2EArguments, HelpAndVersionAnswerWithoutTheScreen) {
   struct Case { const char* arg; const char* shows; } cases[] = {
-      {"--help", "Usage: qv-color"}, {"--version", "qv-color 1.0.0"}, {"-h", "Alt+F1 .. Alt+F10"}};
+      {"--help", "Usage: qv-color [FOLDER]"}, {"--version", "qv-color 1.0.0"}, {"-h", "Alt+F1 .. Alt+F10"}};
   for (const Case& c : cases) {
     PtyOptions o;
     o.args = {c.arg};
     o.files["QV.CFG"] = kCfg;
+    o.rows = 60;  // the whole text stays on the screen
     Pty pty(o);
     EXPECT_EQ(pty.WaitExit(), 0) << c.arg;
     EXPECT_TRUE(pty.WaitText(c.shows)) << c.arg << "\n" << pty.ScreenText();
@@ -263,14 +280,156 @@ TEST(ProgramE2EArguments, HelpAndVersionAnswerWithoutTheScreen) {
     EXPECT_TRUE(pty.PenReset()) << c.arg;
     EXPECT_EQ(pty.ReadFile("QV.CFG"), kCfg);
   }
-  PtyOptions o;
-  o.args = {"--colour", "QV.CFG"};
-  o.files["QV.CFG"] = kCfg;
-  Pty pty(o);
-  EXPECT_TRUE(pty.WaitText("Current Colors Defined")) << "an unknown argument is ignored";
-  pty.WaitQuiet(60);
+}
+
+TEST(ProgramE2EArguments, HelpEndsWithWhereToReadMore) {
+  Pty pty({.args = {"--help"}, .stdoutTerminal = false});
+  EXPECT_EQ(pty.WaitExit(), 0);
+  const std::string text = pty.StdoutText();
+  const std::string last = "More: 'man qv-color' (every key, file and error number); 'qv-color --version'.\n";
+  ASSERT_GE(text.size(), last.size()) << text;
+  EXPECT_EQ(text.substr(text.size() - last.size()), last) << text;
+}
+
+// A command line the program does not understand: one line on standard
+// error, exit status 2, nothing drawn, no file touched.
+TEST(ProgramE2EArguments, AWrongCommandLineSaysSoInOneLineWithStatusTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"--bogus"}, "qv-color: unknown option '--bogus'; try 'qv-color --help'"},
+      {{"-x", "--help"}, "qv-color: unknown option '-x'; try 'qv-color --help'"},
+      {{"--colour", "QV.CFG"}, "qv-color: unknown option '--colour'; try 'qv-color --help'"},
+      {{"fido", "--bogus"}, "qv-color: unknown option '--bogus'; try 'qv-color --help'"},
+      {{"fido", "other"}, "qv-color: one folder only, and 'other' is a second one; try 'qv-color --help'"},
+      {{"fido", "--", "--help"}, "qv-color: one folder only, and '--help' is a second one; try 'qv-color --help'"},
+      {{""}, "qv-color: the folder name is empty; try 'qv-color --help'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    Pty pty({.args = c.args, .files = {{"QV.CFG", kCfg}, {"fido/QV.CFG", kCfg}}, .stderrTerminal = false});
+    EXPECT_EQ(pty.WaitExit(), 2);
+    EXPECT_EQ(pty.StderrText(), c.line + "\n");
+    pty.WaitQuiet(60);
+    EXPECT_EQ(pty.BytesWritten(), 0u) << "nothing drawn, nothing on standard output";
+    EXPECT_EQ(pty.ReadFile("QV.CFG"), kCfg);
+    EXPECT_EQ(pty.ReadFile("fido/QV.CFG"), kCfg);
+    EXPECT_EQ(pty.Files(), (std::vector<std::string>{"QV.CFG", "fido"}));
+  }
+}
+
+// After "--" an argument that begins with "-" is the folder.
+TEST(ProgramE2EArguments, DoubleDashEndsTheOptions) {
+  Pty pty({.args = {"--", "-fido"}, .files = {{"-fido/QV.CFG", kCfg}}});
+  ASSERT_TRUE(pty.WaitText("** Harbour Lights **")) << pty.ScreenText();
   pty.Key("Esc");
   EXPECT_EQ(pty.WaitExit(), 0);
+}
+
+// qv-color FOLDER reads and saves FOLDER/QV.CFG, keeps the backup there and
+// lists FOLDER/HELP first; the current folder's files are not looked at.
+TEST(ProgramE2EFolder, TheFolderArgumentIsWhereEveryFileIsReadAndWritten) {
+  const std::string decoy = Cfg("  Colors     7   7   7   7   7   7   7   7   7    7  Not This One\r\n");
+  Pty pty({.args = {"fido"},
+           .files = {{"QV.CFG", decoy},
+                     {"HELP/HERE.HLP", "the current folder's topic\r\n"},
+                     {"fido/QV.CFG", kCfg},
+                     {"fido/HELP/FIDO.HLP", "the folder's own topic\r\n"}},
+           .env = {{"HELP", ""}}});
+  for (Step s : Join({kList, {Gone("Not This One"), K("Enter"), W("Enter Name for Colors: "), K("F1"),
+                              W("Information is available on the following topics"), W("FIDO"), Gone("HERE"),
+                              K("Esc"), W("Enter Name for Colors: "), K("Ctrl+End"), T("Point Blue"),
+                              K("Enter"), W("Area-Description"), K("Alt+F1"), K("Esc"), W(kPrompt), K("Y"),
+                              W(kDone), End()}}))
+    Play(pty, s, "qv-color fido");
+  EXPECT_EQ(pty.ReadFile("fido/QV.CFG"),
+            Cfg(kPlain + "\r\n% Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights\r\n" + kGreen +
+                "\r\n  Colors    23   7   7   7   7   7   7   7   7    7  Point Blue\r\n"));
+  EXPECT_EQ(pty.ReadFile("fido/QV-CFG.BAK"), kCfg);
+  EXPECT_EQ(pty.ReadFile("QV.CFG"), decoy);
+  EXPECT_EQ(FilesUnder(pty.Dir()), (std::vector<std::string>{"HELP", "HELP/HERE.HLP", "QV.CFG", "fido", "fido/HELP",
+                                                             "fido/HELP/FIDO.HLP", "fido/QV-CFG.BAK", "fido/QV.CFG"}))
+      << "nothing written in the current folder";
+}
+
+// A relative HELP is the folder seen from where the program was started, also
+// when the program works in another folder.
+TEST(ProgramE2EFolder, ARelativeHelpVariableKeepsItsMeaningWithAFolderArgument) {
+  Pty pty({.args = {"fido"},
+           .files = {{"fido/QV.CFG", kCfg}, {"topics/MINE.HLP", "my own topic\r\n"},
+                     {"fido/topics/WRONG.HLP", "seen from the wrong folder\r\n"}},
+           .env = {{"HELP", "topics"}}});
+  for (Step s : {W(kTitle), K("Enter"), W("Enter Name for Colors: "), K("F1"),
+                 W("Information is available on the following topics"), W("MINE"), Gone("WRONG"), K("Esc"),
+                 W("Enter Name for Colors: "), K("Esc"), W("Area-Description"), K("Esc"), W(kPrompt), K("n"),
+                 W(kTitle), K("Esc"), End()})
+    Play(pty, s, "HELP=topics qv-color fido");
+}
+
+// The folder is entered once: renamed while the program runs, it is still
+// the folder saved into, and nothing appears under its old name.
+TEST(ProgramE2EFolder, AFolderRenamedDuringTheRunIsStillTheOneSaved) {
+  Pty pty({.args = {"fido"}, .files = {{"fido/QV.CFG", kCfg}}});
+  ASSERT_TRUE(pty.WaitText(kTitle));
+  std::filesystem::rename(pty.Dir() + "/fido", pty.Dir() + "/moved");
+  for (Step s : {K("Down"), K("Down"), K("Enter"), W("Area-Description"), K("F4"), K("Esc"), W(kPrompt), K("y"),
+                 W(kDone), End()})
+    Play(pty, s, "renamed folder");
+  EXPECT_EQ(pty.ReadFile("moved/QV-CFG.BAK"), kCfg);
+  EXPECT_NE(pty.ReadFile("moved/QV.CFG"), kCfg);
+  EXPECT_EQ(pty.Files(), std::vector<std::string>{"moved"});
+}
+
+// A folder that cannot be worked in gets the start-up screen, and the line on
+// standard error names the folder.
+TEST(ProgramE2EFolder, AFolderThatIsMissingOrHoldsNoQvCfgGetsTheStartUpScreen) {
+  struct Case {
+    const char* folder;
+    std::string line;
+  } cases[] = {
+      {"nowhere", "qv-color: error 76: cannot open the folder nowhere: No such file or directory"},
+      {"empty", "qv-color: error 53: cannot read empty/QV.CFG: No such file or directory"},
+      {"empty/", "qv-color: error 53: cannot read empty/QV.CFG: No such file or directory"},
+      {"NOTES.TXT", "qv-color: error 75: cannot open the folder NOTES.TXT: Not a directory"},
+      {"cfg-folder", "qv-color: error 75: cannot read cfg-folder/QV.CFG: it is no regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    Pty pty({.args = {c.folder},
+             .files = {{"QV.CFG", kCfg}, {"NOTES.TXT", "x"}, {"empty/NOTES.TXT", "x"}, {"cfg-folder/QV.CFG/x", "x"}},
+             .stderrTerminal = false});
+    for (Step s : {W("put the file QV.CFG"), S(1, 20, "Reading QV.CFG...", 7), S(3, 20, kNotFound, 7), K("x"), End()})
+      Play(pty, s, c.folder);
+    EXPECT_EQ(pty.StderrText(), c.line + "\n");
+    EXPECT_EQ(pty.ReadFile("QV.CFG"), kCfg);
+  }
+}
+
+// NO_COLOR (set to anything but "") keeps colour out of the lines left in
+// the shell; the screens keep theirs: they are the colours being edited.
+TEST(ProgramE2EArguments, NoColorTakesTheColourOutOfTheShellLineOnly) {
+  const std::string noBlock = "Sorry, can't find the Colors configuration line in QV.CFG...";
+  struct Case {
+    const char* value;
+    int fg;
+  } cases[] = {{"1", 7}, {"", 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("NO_COLOR=") + c.value);
+    Pty shell({.files = {{"QV.CFG", kHead + kTail}}, .env = {{"NO_COLOR", c.value}}});
+    EXPECT_EQ(shell.WaitExit(), 0);
+    shell.WaitQuiet();
+    ASSERT_EQ(shell.RowText(1), noBlock);
+    EXPECT_EQ(shell.Fg(1, 1), c.fg);
+    EXPECT_FALSE(shell.Bold(1, 1));
+
+    Pty list({.files = {{"QV.CFG", kCfg}}, .env = {{"NO_COLOR", c.value}}});
+    for (Step s : kList) Play(list, s, "list");
+    EXPECT_EQ(list.Attr(10, 23), 14) << "the list's bar keeps its colours";
+    EXPECT_EQ(list.Attr(11, 23), 112);
+    list.Key("Esc");
+    EXPECT_EQ(list.WaitExit(), 0);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,87 @@ TEST(SaveE2E, AStopSignalEndsAVeryLongReadAtOnce) {
     EXPECT_EQ(status, 0) << "the read ends at the signal";
     ExpectRestored(pty, "stopped read");
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QV.CFG"})) << "no core file";
+  }
+}
+
+// One failure and the line it leaves on standard error.
+struct FailureCase {
+  const char* name;
+  void (*setup)(SharedFolder&);   // the folder before the run
+  std::vector<std::string> args;  // the program's arguments
+  bool asNobody;                  // root's rights would hide the failure
+  void (*session)(Pty&, SharedFolder&);  // from the start to the error screen
+  std::string line;               // after "qv-color: "
+};
+
+// Makes the folder fido with kCfg as its QV.CFG, then gives name (fido or its
+// QV.CFG) the permission bits mode.
+void Fido(SharedFolder& f, const std::string& name, mode_t mode) {
+  fs::create_directory(f.At("fido"));
+  f.Write("fido/QV.CFG", kCfg);
+  ::chmod(f.At(name).c_str(), mode);
+}
+
+// Waits for the start-up screen.
+void StartUpScreen(Pty& pty, SharedFolder&) {
+  ASSERT_TRUE(pty.WaitText("put the file QV.CFG")) << pty.ScreenText();
+  EXPECT_TRUE(pty.Contains(kNotFound));
+}
+
+// Opens the first set, steps it and answers Y; then waits for the error screen.
+void SaveFails(Pty& pty, SharedFolder&) {
+  OpenEditAndConfirm(pty, 1, {"F1"});
+  pty.Key("Y");
+  ASSERT_TRUE(pty.WaitText(kError)) << pty.ScreenText();
+}
+
+TEST(SaveE2E, EveryFailureNamesItsStepFileAndReasonOnStandardError) {
+  const FailureCase cases[] = {
+      {"QV.CFG without read permission",
+       [](SharedFolder& f) {
+         f.Write("QV.CFG", kCfg);
+         ::chmod(f.At("QV.CFG").c_str(), 0);
+       },
+       {}, true, StartUpScreen, "error 70: cannot read QV.CFG: Permission denied"},
+      {"a folder argument without read permission on its QV.CFG", [](SharedFolder& f) { Fido(f, "fido/QV.CFG", 0); },
+       {"fido"}, true, StartUpScreen, "error 70: cannot read fido/QV.CFG: Permission denied"},
+      {"a folder argument that cannot be written", [](SharedFolder& f) { Fido(f, "fido", 0555); },
+       {"fido"}, true, SaveFails, "error 70: cannot create a file in fido: Permission denied"},
+      {"QV.CFG changed while the set was edited", [](SharedFolder& f) { f.Write("QV.CFG", kCfg); }, {}, false,
+       [](Pty& pty, SharedFolder& f) {
+         OpenEditAndConfirm(pty, 1, {"F1"});
+         f.Write("QV.CFG", kCfg + "; a line added by another program\r\n");
+         pty.Key("Y");
+         ASSERT_TRUE(pty.WaitText(std::string(kError) + " 75")) << pty.ScreenText();
+       },
+       "error 75: QV.CFG was changed by another program while you edited it; nothing was written"},
+      {"a backup that is a folder",
+       [](SharedFolder& f) {
+         f.Write("QV.CFG", kCfg);
+         fs::create_directory(f.At("QV-CFG.BAK"));
+       },
+       {}, false, SaveFails, "error 75: cannot replace QV-CFG.BAK: it is no regular file; nothing was written"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedFolder folder;
+    c.setup(folder);
+    PtyOptions o{.args = c.args, .stderrTerminal = false, .folder = folder.path};
+    if (c.asNobody) {
+      if (!RunAsNobody(o)) {
+        std::cout << "skipped as root without setpriv and the user nobody: " << c.name << "\n";
+        continue;
+      }
+      ::chmod(folder.path.c_str(), 0755);  // nobody may enter it
+    }
+    std::string before = folder.Read("QV.CFG");
+    Pty pty(o);
+    c.session(pty, folder);
+    if (::testing::Test::HasFatalFailure()) return;
+    pty.Key("x");
+    EXPECT_EQ(pty.WaitExit(), 0);
+    ExpectRestored(pty, c.name);
+    EXPECT_EQ(pty.StderrText(), "qv-color: " + c.line + "\n");
   }
 }
 

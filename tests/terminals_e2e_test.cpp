@@ -82,13 +82,34 @@ TEST(TerminalsE2E, ModifiedFunctionKeysTheEntryDoesNotListStepTheirSlot) {
     pty.WaitQuiet();
     EXPECT_EQ(pty.Bg(1, 1), 1);
     EXPECT_TRUE(pty.Contains("Area-Description"));
-    pty.Send("\x1b[1;5P\x1b[1;2P\x1b[1;5D\x1b[1;3A\x1b[6;5~");  // Ctrl+F1, Shift+F1, Ctrl+Left, Alt+Up, Ctrl+PgDn
+    pty.Send("\x1b[1;5P");  // Ctrl+F1: slot 1's background one step back
+    pty.WaitQuiet();
+    EXPECT_EQ(pty.Bg(1, 1), 0);
+    pty.Send("\x1b[17;5~\x1b[17;2~\x1b[1;5D\x1b[1;3A\x1b[6;5~");  // Ctrl+F6, Shift+F6, Ctrl+Left, Alt+Up, Ctrl+PgDn
     pty.WaitQuiet();
     EXPECT_TRUE(pty.Contains("Area-Description")) << "refused keys leave the editor open";
-    EXPECT_EQ(pty.Bg(1, 1), 1);
+    EXPECT_EQ(pty.Bg(1, 1), 0);
     DeclineAndQuit(pty);
     EXPECT_EQ(pty.ReadFile("QV.CFG"), kCfg);
   }
+}
+
+// On 26 rows the note under the picture belongs to the editor: it goes with it.
+TEST(TerminalsE2E, TheNoteUnderThePictureShowsOnlyInTheEditor) {
+  Pty pty(Options("xterm-256color", 26));
+  ASSERT_TRUE(pty.WaitText(kTitle));
+  EXPECT_EQ(pty.RowText(26), "");
+  pty.Keys({"Down", "Enter"});
+  ASSERT_TRUE(pty.WaitText("Shift+F-key / Ctrl+F-key step back"));
+  pty.Key("Shift+F4");  // slot 4, light cyan on black, back to light green
+  ASSERT_TRUE(pty.WaitText("F4 List text: Light green on Black (10)"));
+  pty.Key("Esc");
+  ASSERT_TRUE(pty.WaitText(kPrompt));
+  pty.WaitQuiet();
+  EXPECT_EQ(pty.RowText(26), "");
+  pty.Key("y");
+  EXPECT_EQ(pty.WaitExit(), 0);
+  EXPECT_NE(pty.ReadFile("QV.CFG").find("Colors     7  15 112  10  48"), std::string::npos);
 }
 
 // Home and End as tmux sends them under TERM=xterm-256color (not the entry's own strings).

@@ -100,6 +100,95 @@ TEST(WidgetsE2E, PickListByKeys) {
   EXPECT_EQ(Result(pty), "choice 1\n");
 }
 
+// Thirty entries of at most 13 characters (the geometry of kPick): "Add New
+// Color", the active "** Default **", then "Set 02" .. "Set 29" but for
+// "Harbour" at 20 and "Mist" at 25. The thumb steps by 30 / 7 = 4 entries.
+std::vector<std::string> ThirtySets() {
+  std::vector<std::string> args = {"pick", "Add New Color", "** Default **"};
+  for (int i = 2; i < 30; ++i)
+    args.push_back(i == 20 ? "Harbour" : i == 25 ? "Mist" : (i < 10 ? "Set 0" : "Set ") + std::to_string(i));
+  return args;
+}
+
+// The entry a list row shows, its trailing blanks cut.
+std::string ListText(Pty& pty, int row) {
+  std::string text;
+  for (int c = kText; c < kBarColumn - 1; ++c) text += pty.Glyph(row, c);
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+// Waits until the list shows last (out of view before) and the bar is on row,
+// then checks first and last on the list's first and last rows.
+void ExpectList(Pty& pty, int row, const std::string& first, const std::string& last) {
+  ASSERT_TRUE(pty.WaitText(last));
+  ASSERT_TRUE(WaitAttr(pty, row, kText, kHighlight)) << "the bar on row " << row;
+  EXPECT_EQ(ListText(pty, 10), first);
+  EXPECT_EQ(ListText(pty, 18), last);
+}
+
+// The row of the scroll bar's thumb, 0 when none shows.
+int ThumbRow(Pty& pty) {
+  for (int r = 11; r <= 17; ++r)
+    if (pty.Glyph(r, kBarColumn) == "█") return r;
+  return 0;
+}
+
+TEST(WidgetsE2E, PickListHomeEndPageKeysAndLetters) {
+  Pty pty(DemoOptions(ThirtySets()));
+  ASSERT_TRUE(pty.WaitText("Cancel"));
+  pty.Key("End");
+  ExpectList(pty, 18, "Set 21", "Set 29");
+  EXPECT_EQ(ThumbRow(pty), 17);
+  pty.Key("Home");
+  ASSERT_TRUE(WaitAttr(pty, 10, kText, kHighlight));
+  EXPECT_TRUE(pty.WaitText("Add New Color"));
+  EXPECT_EQ(ThumbRow(pty), 11);
+  pty.Key("PgDn");  // nine rows on: entry 9 on the first row
+  ASSERT_TRUE(pty.WaitText("Set 09"));
+  EXPECT_EQ(pty.Attr(10, kText), kHighlight);
+  EXPECT_EQ(ListText(pty, 10), "Set 09");
+  EXPECT_EQ(ThumbRow(pty), 13) << "9 / 4 + 11";
+  pty.Key("h");  // "Harbour", out of view, comes onto the bar's row
+  ASSERT_TRUE(pty.WaitText("Harbour"));
+  pty.WaitQuiet();
+  EXPECT_EQ(ListText(pty, 10), "Harbour");
+  EXPECT_EQ(pty.Attr(10, kText), kHighlight);
+  EXPECT_EQ(ThumbRow(pty), 16) << "20 / 4 + 11";
+  pty.Key("M");  // "Mist" is in view: only the bar moves
+  ASSERT_TRUE(WaitAttr(pty, 15, kText, kHighlight));
+  EXPECT_EQ(ListText(pty, 10), "Harbour");
+  pty.Key("d");  // round to "** Default **", looked at without its frame; the list shows it from the top
+  ASSERT_TRUE(pty.WaitText("** Default **"));
+  ASSERT_TRUE(WaitAttr(pty, 11, kText, kHighlight));
+  EXPECT_EQ(ListText(pty, 10), "Add New Color");
+  EXPECT_EQ(ListText(pty, 11), "** Default **");
+  EXPECT_EQ(ThumbRow(pty), 11);
+  pty.Key("PgUp");  // to the first entry
+  ASSERT_TRUE(pty.WaitText("Add New Color"));
+  pty.Keys({"End", "PgUp"});  // nine rows back from the last entry, the bar on its row
+  ExpectList(pty, 18, "Set 12", "Harbour");
+  pty.Key("Enter");
+  EXPECT_EQ(Result(pty), "choice 20\n");
+}
+
+TEST(WidgetsE2E, PickListWheelMovesTheBarARowANotch) {
+  Pty pty(DemoOptions(ThirtySets()));
+  ASSERT_TRUE(pty.WaitText("Cancel"));
+  pty.Wheel(14, kText, +3);
+  ASSERT_TRUE(WaitAttr(pty, 13, kText, kHighlight)) << "three notches down";
+  pty.Wheel(14, kText, -1);
+  ASSERT_TRUE(WaitAttr(pty, 12, kText, kHighlight)) << "one up";
+  pty.Key("Tab");
+  ASSERT_TRUE(WaitAttr(pty, 11, kFace + 2, kHighlight)) << "OK has the focus";
+  pty.Wheel(3, 3, +1);  // anywhere on the screen: the list takes the focus back
+  ASSERT_TRUE(WaitAttr(pty, 13, kText, kHighlight));
+  EXPECT_EQ(pty.Attr(11, kFace + 2), kDialogAttr);
+  pty.Wheel(14, kText, +7);  // to the last row and on: the list scrolls
+  ExpectList(pty, 18, "Set 02", "Set 10");
+  pty.Key("Enter");
+  EXPECT_EQ(Result(pty), "choice 10\n");
+}
+
 TEST(WidgetsE2E, LineEntryEditsAndShowsTheInsertCursor) {
   Pty pty(DemoOptions({"line", "30", "30", "My New Entry"}));
   ASSERT_TRUE(pty.WaitText("Enter Name for Colors: My New Entry"));

@@ -546,6 +546,32 @@ TEST(ComposePicture, ThePageCentredWithARowLeftOutAndOnlyChangedRowsRedone) {
   }
 }
 
+TEST(ComposeRow, ARowOfCellsAsAPageRowLooksAtAnyTerminalRow) {
+  OutputCharset cs;
+  Page page{};
+  for (int c = 0; c < kCols; ++c) page[static_cast<size_t>(24 * kCols + c)] = Cell{static_cast<uint8_t>('a' + c % 26), 0x1E};
+  page[24 * kCols + 3] = Cell{0xC4, 0x70};  // a box line
+  page[24 * kCols + 4] = Cell{' ', 0x4F};   // a blank
+  for (int cols : {80, 100}) {
+    SCOPED_TRACE(cols);
+    ScreenLayout layout = test_layout(27, cols, 0);
+    Picture picture;
+    ComposePicture(page, layout, cs, 256, 0, picture);
+    // Row 25 of the page on terminal row 26; the same cells through ComposeRow on row 27.
+    ComposeRow(&page[24 * kCols], 27, layout.left, cs, 256, picture);
+    for (int c = 1; c <= cols; ++c)
+      EXPECT_EQ(picture.At(27, c), picture.At(26, c)) << "column " << c;
+  }
+  Picture small;
+  PictureReset(small, 3, 40, 256);
+  const Picture before = small;
+  ComposeRow(&page[24 * kCols], 4, 0, cs, 256, small);  // below the picture: nothing
+  EXPECT_EQ(small.cells, before.cells);
+  ComposeRow(&page[24 * kCols], 3, -5, cs, 256, small);  // cut at both edges
+  EXPECT_EQ(small.At(3, 1).glyph, static_cast<uint32_t>('f'));
+  EXPECT_EQ(small.At(3, 40).glyph, static_cast<uint32_t>('a' + 44 % 26));
+}
+
 TEST(PictureText, AsciiInTheLookOfAttribute7CutAtTheRightEdge) {
   for (int colors : {0, 8, 256}) {
     SCOPED_TRACE(colors);

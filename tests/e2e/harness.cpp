@@ -214,6 +214,8 @@ struct Pty::Impl {
 
   // Where standard output goes when it is no terminal.
   std::string StdoutPath() const { return base.empty() ? dir + "/.stdout" : base + "/stdout"; }
+  // Where standard error goes when it is no terminal.
+  std::string StderrPath() const { return base.empty() ? dir + "/.stderr" : base + "/stderr"; }
 
   void Start();
 };
@@ -229,6 +231,7 @@ void Pty::Impl::Start() {
     fs::create_directory(dir);
   }
   for (const auto& [name, content] : options.files) {
+    fs::create_directories(fs::path(dir + "/" + name).parent_path());
     std::ofstream f(dir + "/" + name, std::ios::binary);
     f << content;
   }
@@ -280,6 +283,7 @@ void Pty::Impl::Start() {
   for (auto& s : argText) argv.push_back(s.data());
   argv.push_back(nullptr);
   std::string stdoutPath = StdoutPath();
+  std::string stderrPath = StderrPath();
 
   pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -290,9 +294,10 @@ void Pty::Impl::Start() {
     ioctl(s, TIOCSCTTY, 0);
     int in = options.stdinTerminal ? s : open("/dev/null", O_RDONLY);
     int out = options.stdoutTerminal ? s : open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int errors = options.stderrTerminal ? s : open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(out, 1);
-    dup2(s, 2);
+    dup2(errors, 2);
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
@@ -379,6 +384,14 @@ void Pty::LoseMouseUp(int row, int col, int button) {
 void Pty::MouseMove(int row, int col) {
   impl->Pump(0);
   vterm_mouse_move(impl->vt, row - 1, col - 1, VTERM_MOD_NONE);
+}
+
+void Pty::Wheel(int row, int col, int notches) {
+  constexpr int kWheelUp = 4, kWheelDown = 5;  // libvterm's buttons of the wheel
+  impl->Pump(0);
+  vterm_mouse_move(impl->vt, row - 1, col - 1, VTERM_MOD_NONE);
+  for (int i = 0; i < std::abs(notches); ++i)
+    vterm_mouse_button(impl->vt, notches < 0 ? kWheelUp : kWheelDown, true, VTERM_MOD_NONE);
 }
 
 void Pty::Click(int row, int col, int button) {
@@ -649,6 +662,13 @@ std::vector<std::string> Pty::Files() {
 
 std::string Pty::StdoutText() {
   std::ifstream f(impl->StdoutPath(), std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string Pty::StderrText() {
+  std::ifstream f(impl->StderrPath(), std::ios::binary);
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();

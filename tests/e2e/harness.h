@@ -25,7 +25,8 @@
 struct PtyOptions {
   std::string program = QV_BINARY;          // the program to start
   std::vector<std::string> args{};          // its arguments (argv[1]...)
-  std::map<std::string, std::string> files{}; // files of the temporary folder: name -> bytes
+  // Files of the temporary folder: name -> bytes; a name may hold folders ("fido/QV.CFG").
+  std::map<std::string, std::string> files{};
   // Environment additions. The program gets ours without LANG, LC_*, ESCDELAY,
   // LINES and COLUMNS, with TERM from `term` and LC_ALL=C.UTF-8 unless set here.
   std::map<std::string, std::string> env{};
@@ -34,6 +35,7 @@ struct PtyOptions {
   int cols = 80;
   bool stdinTerminal = true;   // false: standard input is /dev/null
   bool stdoutTerminal = true;  // false: standard output goes to a file (StdoutText)
+  bool stderrTerminal = true;  // false: standard error goes to a file (StderrText)
   // An existing folder to run in (its files stay, nothing is removed) in place
   // of a fresh temporary one; `files` are still written into it.
   std::string folder{};
@@ -74,6 +76,8 @@ class Pty {
   void LoseMouseUp(int row, int col, int button = 0);
   // Moves the mouse to a cell (reported while a button is held, in the modes the program enabled).
   void MouseMove(int row, int col);
+  // Turns the wheel with the pointer at a cell, a report a notch: notches < 0 up, > 0 down.
+  void Wheel(int row, int col, int notches);
   // Sets a new terminal size (the program gets SIGWINCH).
   void Resize(int rows, int cols);
   // Sends a signal to the program.
@@ -140,6 +144,7 @@ class Pty {
   bool FileExists(const std::string& name);
   std::vector<std::string> Files();       // names in the folder, sorted
   std::string StdoutText();               // with stdoutTerminal false
+  std::string StderrText();               // with stderrTerminal false
 
   struct Impl;
 

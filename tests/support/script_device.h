@@ -58,6 +58,11 @@ struct ScriptDevice : ConsoleDevice {
     script.push_back({InputEvent{}, ms});
     return *this;
   }
+  // One notch of the wheel at a cell: -1 up, +1 down.
+  ScriptDevice& Wheel(int notch, int row = 1, int col = 1) {
+    script.push_back({InputEvent{InputEvent::MouseWheel, 0, notch, row, col}});
+    return *this;
+  }
   // A press and a release at one cell.
   ScriptDevice& Click(int row, int col) { return Press(row, col).Release(row, col); }
 
