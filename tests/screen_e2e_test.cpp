@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -45,11 +46,11 @@ struct ScreenDir {
 };
 
 // A shell command line run inside GNU screen, with screen's default
-// settings and no user configuration; "$0" in it is the program.
-PtyOptions InScreen(const ScreenDir& dir, const std::string& command) {
+// settings and no user configuration but `rc`; "$0" in it is the program.
+PtyOptions InScreen(const ScreenDir& dir, const std::string& command, const std::string& rc = "/dev/null") {
   PtyOptions o;
   o.program = kScreen;
-  o.args = {"-c", "/dev/null", "sh", "-c", command, QV_BINARY};
+  o.args = {"-c", rc, "sh", "-c", command, QV_BINARY};
   o.env["SCREENDIR"] = dir.path;
   o.files = {{"QV.CFG", kCfg}};
   return o;
@@ -98,9 +99,13 @@ TEST(ScreenE2E, TheLineLeftInTheShellStandsOnARowOfItsOwn) {
   for (const sample::RunEnd& c : kScreenEnds) {
     SCOPED_TRACE(c.name);
     ScreenDir dir;
+    // The start-up trap's bell would show screen's visual bell over the last
+    // rows for a while: a plain bell instead.
+    std::string rc = dir.path + "/screenrc";
+    std::ofstream(rc) << "vbell off\n";
     // Ctrl-C reaches only the program, as from an interactive shell.
     PtyOptions o = InScreen(dir, "trap '' INT; " + kInnerLimit + "\"$0\"; printf '[prompt]'; " + kInnerLimit +
-                                     "sh -c 'read answer'");
+                                     "sh -c 'read answer'", rc);
     if (!c.withConfig) o.files.clear();
     Pty pty(o);
     c.end(pty);

@@ -1,7 +1,7 @@
-// The sample configuration of two colour sets that end-to-end tests run the
-// program on, the texts they wait for, and the steps of a run they take again
-// and again: open "Plain Grey" in the editor, leave without saving, find the
-// row that holds a line alone.
+// The steps of a run that end-to-end tests take again and again, on the
+// QV.CFG of tests/e2e/program_texts.h: open "Plain Grey" in the editor, leave
+// without saving, end a run in one of the common ways, find the row that
+// holds a line alone.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,16 +9,15 @@
 #include <string>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/program_texts.h"
 
 namespace sample {
 
-inline const std::string kPlain = "% Colors     7  15 112  11  48   7 112  15 112    8  Plain Grey";
-inline const std::string kHarbour = "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights";
-inline const std::string kCfg = "; reader setup\r\n" + kPlain + "\r\n" + kHarbour + "\r\n; end\r\n";
-inline constexpr const char* kTitle = "Current Colors Defined";
-inline constexpr const char* kPrompt = "Do you want to write the new values to QV.CFG ?";
-inline constexpr const char* kEditor = "Area-Description";
-inline constexpr const char* kUnchanged = "qv-color: QV.CFG not changed.";
+using program_texts::kCfg;
+using program_texts::kEditor;
+using program_texts::kPrompt;
+using program_texts::kTitle;
+using program_texts::kUnchanged;
 
 // Opens "Plain Grey" (the second entry) in the editor and waits for it to be drawn.
 inline void OpenPlainGrey(Pty& pty) {
@@ -60,7 +59,7 @@ inline void StartupTrapEndedByAKey(Pty& pty) {
   pty.WaitQuiet();
   pty.Key("x");
 }
-inline constexpr const char* kStartupLine = "Sorry,  can't find QV.CFG";
+inline const char* const kStartupLine = "qv-color: error 53: cannot read QV.CFG: No such file or directory";
 
 // The last row of the first 25 whose whole text is line, 0 when none is.
 inline int RowHolding(Pty& pty, const std::string& line) {
