@@ -43,7 +43,9 @@ constexpr size_t kReadChunk = 4096;
 constexpr long kLongestToneMs = 1999;  // the console's bell takes no longer
 constexpr int16_t kRedrawKey = 12;     // Ctrl-L
 // The row the cursor is sent to at the end: past any terminal's last row, so
-// that the move stops at the last one, whatever the size is by then.
+// that the move stops at the last one, whatever the size is by then. Only
+// where the entry writes rows as decimal numbers; elsewhere (a row as one
+// byte) the last row of the size at the start.
 constexpr int kLeaveRow = 999;
 
 // Mouse reporting: button-event tracking (positions while a button is held)
@@ -304,7 +306,10 @@ timespec terminal_timespec(long long ns) {
 // either form, and the keypad's application strings as its characters).
 std::string terminal_enter_string() { return tstate.writer.Enter(); }
 std::string terminal_leave_string() {
-  std::string leave = kMouseOff + tstate.writer.Leave(kLeaveRow);
+  int rows = kLeaveRow, cols = 0;
+  if (TermParam(tstate.strings.cup, kLeaveRow - 1, 0).find(std::to_string(kLeaveRow)) == std::string::npos)
+    TtySize(rows, cols);
+  std::string leave = kMouseOff + tstate.writer.Leave(rows);
   if (tstate.linuxConsole) leave += kLinuxBellReset;
   return leave;
 }
