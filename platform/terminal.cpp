@@ -77,8 +77,9 @@ struct TerminalState {
   ScreenLayout layout{};
   bool small = false;            // the notice about the size is on view
   // The mouse buttons (bit 0 left, bit 1 right) passed on as down and not yet
-  // as up, and whether their releases are to be passed on: a release that
-  // came while the program was stopped or the notice showed is lost.
+  // as up, and whether their releases are to be passed on (after a resume,
+  // and once the notice is gone): a release that came while the program was
+  // stopped or the notice showed is lost.
   unsigned buttonsDown = 0;
   bool releaseHeld = false;
   int mouseRow = 1, mouseCol = 1;  // where the pointer was last reported
@@ -182,7 +183,6 @@ void terminal_draw(uint32_t changedRows) {
   if (small) {
     terminal_notice(tstate.picture, rows, cols);
     tstate.layout = ScreenLayout{rows, cols, 0, 0, 0};
-    if (!tstate.small) tstate.releaseHeld = true;
     tstate.small = true;
     cursor.visible = false;
     TtyWrite(terminal_mouse_switch() + tstate.writer.Update(tstate.picture, cursor));
@@ -190,6 +190,7 @@ void terminal_draw(uint32_t changedRows) {
   }
   ScreenLayout l = terminal_layout(rows, cols);
   if (tstate.small || !(l == tstate.layout)) changedRows = kAllRows;
+  if (tstate.small) tstate.releaseHeld = true;  // a release under the notice was thrown away
   tstate.small = false;
   tstate.layout = l;
   if (!tstate.havePage) return;
