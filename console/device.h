@@ -65,7 +65,8 @@ struct ConsoleDevice {
   // out. Returns false when the time ran out with nothing. Throws TerminalLost
   // when the terminal has gone away.
   virtual bool ReadInput(std::vector<InputEvent>& out, int timeoutMs) = 0;
-  // Whether the terminal reports the mouse, and switching its reporting.
+  // Whether the terminal has a mouse, and switching its reporting (a device
+  // may put the switch off until the program next waits for input).
   virtual bool MouseAvailable() { return false; }
   virtual void SetMouseReporting(bool on) { (void)on; }
   // Whether the terminal shows colours (false: a monochrome rendering).

@@ -15,9 +15,35 @@ MouseButtons mouse;
 // by some poll, however quickly they come after one another.
 std::deque<InputEvent> mouseEvents;
 constexpr size_t kMouseQueueLimit = 64;  // beyond it the oldest report is dropped
+// The buttons as the reports taken in so far leave them (the queued ones too).
+MouseButtons reported;
 int wheelNotches = 0;  // notches not yet taken: each down adds one, each up takes one off
 uint64_t eventCount = 0;
 std::vector<InputEvent> pending;  // what one read of the device delivered
+
+// Queues a mouse report and notes the buttons it leaves.
+void input_queue_mouse(const InputEvent& e) {
+  if (mouseEvents.size() == kMouseQueueLimit) mouseEvents.pop_front();
+  mouseEvents.push_back(e);
+  reported.row = e.row;
+  reported.col = e.col;
+  if (e.kind == InputEvent::MouseMove) return;
+  (e.button == 0 ? reported.left : reported.right) = e.kind == InputEvent::MouseDown;
+}
+
+// A key while a button is down: its release was lost (no terminal holds a
+// button through typing), so the button counts as released.
+void input_release_for_key() {
+  for (int button : {0, 1}) {
+    if (!(button == 0 ? reported.left : reported.right)) continue;
+    InputEvent up;
+    up.kind = InputEvent::MouseUp;
+    up.button = button;
+    up.row = reported.row;
+    up.col = reported.col;
+    input_queue_mouse(up);
+  }
+}
 
 // Takes in the events that the device delivered.
 void input_take(const std::vector<InputEvent>& events) {
@@ -25,13 +51,13 @@ void input_take(const std::vector<InputEvent>& events) {
     eventCount++;
     switch (e.kind) {
       case InputEvent::Key:
+        input_release_for_key();
         keys.push_back(e.key);
         break;
       case InputEvent::MouseDown:
       case InputEvent::MouseUp:
       case InputEvent::MouseMove:
-        if (mouseEvents.size() == kMouseQueueLimit) mouseEvents.pop_front();
-        mouseEvents.push_back(e);
+        input_queue_mouse(e);
         break;
       case InputEvent::MouseWheel:
         wheelNotches += e.button;
@@ -108,7 +134,7 @@ int InputTakeWheel() {
 // Drops the queued reports and the wheel's notches and lets the buttons up.
 void InputMouseReset() {
   mouseEvents.clear();
-  mouse = MouseButtons{};
+  mouse = reported = MouseButtons{};
   wheelNotches = 0;
 }
 
@@ -119,7 +145,7 @@ uint64_t InputEventCount() { return eventCount; }
 void InputReset() {
   keys.clear();
   mouseEvents.clear();
-  mouse = MouseButtons{};
+  mouse = reported = MouseButtons{};
   wheelNotches = 0;
   eventCount = 0;
 }

@@ -23,7 +23,8 @@ int16_t InputTakeKey();
 bool InputWait(int timeoutMs);
 // Takes in the next change of the mouse buttons (and the moves before it) and
 // returns the buttons and position as it left them: each press and release
-// is seen by one call, however quickly they came.
+// is seen by one call, however quickly they came. A key that comes while a
+// button is down lets the button up (its release was lost).
 const MouseButtons& InputMouse();
 // True when a change of a button waits for InputMouse.
 bool InputMousePending();

@@ -30,6 +30,7 @@ constexpr int16_t kCtrlEnd = -117;
 
 // Keys that no dialog or table of the program binds; each still reaches the
 // dialog as itself, so it is refused with the dialog's tone or beep.
+constexpr int16_t kAltEsc = -1;     // Esc with Alt, or two Escs that came together
 constexpr int16_t kCtrlLeft = -115;
 constexpr int16_t kCtrlRight = -116;
 constexpr int16_t kCtrlPgDn = -118;

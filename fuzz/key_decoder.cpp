@@ -1,11 +1,13 @@
 // Fuzz target: the key decoder. The input picks a terminal (its installed
 // terminfo entry, UTF-8 or a single-byte charset) and a list of complete
 // sequences: the entry's key strings, CSI and SS3 sequences, the Linux
-// console's form, characters, control and invalid bytes, Alt with a character
-// or a sequence, mouse reports and lone Escs. Their concatenation must give
-// exactly one event per sequence (none for an ignored mouse report), the
-// known ones with their own code, Esc only where a lone Esc was, and the same
-// events when the bytes arrive in pieces.
+// console's form, control strings (OSC, DCS, SOS, PM, APC), characters,
+// control and invalid bytes, Alt with a character or a sequence, two Escs
+// together, mouse reports and lone Escs, and in a single-byte charset the
+// 8-bit forms of CSI and the strings. Their concatenation must give exactly
+// one event per sequence (none for an ignored mouse report), the known ones
+// with their own code, Esc only where a lone Esc was, and the same events
+// when the bytes arrive in pieces.
 #include <curses.h>
 #include <term.h>
 #include <unistd.h>
@@ -67,8 +69,20 @@ struct Expect {
 // The kinds of sequences the input is made of.
 enum Unit : uint8_t {
   kEntryString, kCsi, kSs3, kLinux, kPrintable, kCharacter, kControl, kAltPrintable, kAltSequence,
-  kInvalid, kSgrMouse, kX10Mouse, kLoneEsc, kUnitKinds
+  kInvalid, kSgrMouse, kX10Mouse, kString, kAltEsc, kLoneEsc, kUnitKinds
 };
+
+// The introducers of the control strings after Esc, and the 8-bit forms of
+// the introducers (Esc and the byte less 0x40), ST among them.
+const std::string kStringIntros = "]PX^_";
+constexpr uint8_t kC1ToSevenBit = 0x40;
+constexpr uint8_t kC1St = 0x9C;
+// True for a byte that a single-byte charset without C1 characters reads as an introducer.
+bool key_decoder_c1_intro(uint8_t b) {
+  char letter = static_cast<char>(b - kC1ToSevenBit);
+  return b >= kKeyDecoderC1First && b <= kKeyDecoderC1Last &&
+         (letter == '[' || letter == 'O' || kStringIntros.find(letter) != std::string::npos);
+}
 
 // Reads the input's bytes one at a time; 0 once it is used up.
 struct Reader {
@@ -118,7 +132,9 @@ Expect key_decoder_mouse(int cb, int row, int col, bool released, bool x10) {
 // A CSI sequence made of input bytes, never a mouse report nor the Linux form.
 std::string key_decoder_csi(Reader& r) {
   std::string s = kEsc + "[";
-  int params = r.next() % 8;
+  constexpr uint8_t kLongFrom = 250;  // now and then a sequence longer than any key's
+  uint8_t length = r.next();
+  int params = length >= kLongFrom ? 100 * (length - kLongFrom + 1) : length % 8;
   for (int i = 0; i < params; ++i) s += static_cast<char>(0x30 + r.next() % 16);
   int inter = r.next() % 3;
   for (int i = 0; i < inter; ++i) {
@@ -170,6 +186,7 @@ void key_decoder_make(const KeyDecoderSetup& setup, Unit kind, Reader& r, std::s
       [[fallthrough]];
     case kCsi:
       bytes = key_decoder_csi(r);
+      if (!setup.utf8 && (r.next() & 1)) bytes = "\x9b" + bytes.substr(2);  // the 8-bit CSI
       return;
     case kSs3:
       bytes = key_decoder_ss3(r);
@@ -215,7 +232,9 @@ void key_decoder_make(const KeyDecoderSetup& setup, Unit kind, Reader& r, std::s
     }
     case kAltPrintable: {
       char c = static_cast<char>(0x20 + r.next() % 0x5F);
-      if (c == '[' || c == 'O' || key_decoder_entry_starts(setup, kEsc + c)) c = 'y';
+      if (c == '[' || c == 'O' || kStringIntros.find(c) != std::string::npos ||
+          key_decoder_entry_starts(setup, kEsc + c))
+        c = 'y';
       bytes = kEsc + c;
       bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
       e.what = letter ? Expect::ExactKey : Expect::AnyKey;
@@ -238,6 +257,7 @@ void key_decoder_make(const KeyDecoderSetup& setup, Unit kind, Reader& r, std::s
     case kInvalid: {
       const uint8_t invalid[] = {0x80, 0xBF, 0xC0, 0xC1, 0xF5, 0xFF};
       uint8_t b = setup.utf8 ? invalid[r.next() % sizeof invalid] : kKeyDecoderC1First + r.next() % 32;
+      if (!setup.utf8 && key_decoder_c1_intro(b)) b = kC1St;  // ST alone ends nothing
       bytes = std::string(1, static_cast<char>(b));
       e.what = Expect::ExactKey;
       e.code = key::kUnknown;
@@ -261,6 +281,23 @@ void key_decoder_make(const KeyDecoderSetup& setup, Unit kind, Reader& r, std::s
       e = key_decoder_mouse(cb - 32, row - 32, col - 32, false, true);
       return;
     }
+    case kString: {
+      bool eightBit = !setup.utf8 && (r.next() & 1);
+      char intro = kStringIntros[r.next() % kStringIntros.size()];
+      bytes = eightBit ? std::string(1, static_cast<char>(intro + kC1ToSevenBit)) : kEsc + intro;
+      int length = r.next() % 40;
+      for (int i = 0; i < length; ++i) bytes += static_cast<char>(0x20 + r.next() % 0x5F);
+      const std::string ends[] = {"\a", kEsc + "\\", std::string(1, static_cast<char>(kC1St))};
+      bytes += ends[r.next() % (setup.utf8 ? 2 : 3)];
+      e.what = Expect::ExactKey;
+      e.code = key::kUnknown;
+      return;
+    }
+    case kAltEsc:
+      bytes = kEsc + kEsc;
+      e.what = Expect::ExactKey;
+      e.code = key::kAltEsc;
+      return;
     default:
       bytes = kEsc;
       e.what = Expect::Esc;
@@ -318,11 +355,11 @@ int FuzzKeyDecoder(const uint8_t* data, size_t size) {
     units.push_back(bytes);
     expects.push_back(e);
   }
-  // A lone Esc stays one only before the end, another Esc or Alt with something.
+  // A lone Esc stays one only at the end; two Escs stay Alt+Esc only before
+  // the end or what starts with another Esc.
   for (size_t i = units.size(); i-- > 0;) {
-    if (expects[i].what != Expect::Esc || i + 1 == units.size()) continue;
-    Unit next = kinds[i + 1];
-    if (next != kLoneEsc && next != kAltPrintable && next != kAltSequence) {
+    if (i + 1 == units.size() || (kinds[i] != kLoneEsc && kinds[i] != kAltEsc)) continue;
+    if (kinds[i] == kLoneEsc || units[i + 1][0] != '\x1b') {
       units.erase(units.begin() + static_cast<long>(i));
       expects.erase(expects.begin() + static_cast<long>(i));
       kinds.erase(kinds.begin() + static_cast<long>(i));

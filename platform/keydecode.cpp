@@ -5,6 +5,7 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <optional>
 #include <string>
@@ -15,9 +16,6 @@
 namespace {
 
 constexpr char kEscByte = 0x1B;
-// A control sequence longer than this is cut off there as one unknown key, so
-// that a terminal sending nonsense cannot make the input wait without end.
-constexpr size_t kMaxSequenceBytes = 64;
 
 // ---- Modifiers and the DOS codes of modified keys --------------------------
 
@@ -124,6 +122,8 @@ constexpr FKeyRun kXtermRuns[] = {{1, 12, 0},     {13, 12, kShift}, {25, 12, kCt
 constexpr FKeyRun kVt220Runs[] = {{1, 10, 0}, {11, 10, kShift}};
 constexpr FKeyRun kPlainRuns[] = {{1, 12, 0}};
 
+bool KeypadCharacterString(std::string_view bytes);
+
 }  // namespace
 
 std::vector<KeyString> KeyStringsFromTerminfo(const std::function<const char*(const char*)>& lookup) {
@@ -133,8 +133,10 @@ std::vector<KeyString> KeyStringsFromTerminfo(const std::function<const char*(co
     return s;
   };
   std::vector<KeyString> keys;
+  // The keypad's application strings always mean its characters, whatever
+  // key the entry names them for (vt100's kf5.., xterm's ka1..).
   auto add = [&](const std::string& cap, int16_t code) {
-    if (const char* s = get(cap)) keys.push_back({s, code});
+    if (const char* s = get(cap); s && !KeypadCharacterString(s)) keys.push_back({s, code});
   };
   for (const CapKey& k : kCapKeys) add(k.cap, k.code);
   for (const CapKey& k : kModifiedCaps) {
@@ -225,19 +227,44 @@ Extent SequenceExtent(std::string_view s) {
   size_t i = 2;
   if (s[1] == kSs3Intro) {
     // Parameters as in CSI: the modifier of xterm's old ESC O m X, ESC O 1 ; m X.
-    while (i < n && i < kMaxSequenceBytes && CsiClass(s[i]) == CsiByte::Parameter) ++i;
+    while (i < n && CsiClass(s[i]) == CsiByte::Parameter) ++i;
   } else if (s[2] == kLinuxIntro) {
     i = 3;
   } else if (s[2] == kX10Mouse) {
     return n < kX10Length ? Extent{Scan::Incomplete, n} : Extent{Scan::Complete, kX10Length};
   } else {
-    while (i < n && i < kMaxSequenceBytes && CsiClass(s[i]) == CsiByte::Parameter) ++i;
-    while (i < n && i < kMaxSequenceBytes && CsiClass(s[i]) == CsiByte::Intermediate) ++i;
+    while (i < n && CsiClass(s[i]) == CsiByte::Parameter) ++i;
+    while (i < n && CsiClass(s[i]) == CsiByte::Intermediate) ++i;
   }
-  if (i >= kMaxSequenceBytes) return {Scan::Malformed, kMaxSequenceBytes};
   if (i == n) return {Scan::Incomplete, n};
   bool ends = s[1] == kCsiIntro && s[2] != kLinuxIntro ? CsiClass(s[i]) == CsiByte::Final : IsGraphic(s[i]);
   return ends ? Extent{Scan::Complete, i + 1} : Extent{Scan::Malformed, i};
+}
+
+// The introducers of the control strings after Esc: OSC, DCS, SOS, PM, APC.
+constexpr std::string_view kStringIntros = "]PX^_";
+constexpr char kBel = 0x07;
+constexpr char kCan = 0x18;  // CAN and SUB cancel a control string
+constexpr char kSub = 0x1A;
+constexpr char kStringEnd = '\\';  // ESC \ (ST) ends a control string
+constexpr uint8_t kSt8 = 0x9C;      // ST as one byte, where the locale has C1 controls
+
+// True for a byte that starts a control string after Esc.
+bool IsStringIntro(char c) { return kStringIntros.find(c) != std::string_view::npos; }
+
+// The extent of the control string at s whose text starts at s[from] (after
+// Esc and its introducer, or an 8-bit introducer): up to and with its
+// terminator (BEL, ST, or CAN or SUB, which cancel it). An Esc that does not
+// start ST breaks it off before that Esc. With c1 the one-byte ST ends it too.
+Extent StringExtent(std::string_view s, bool c1, size_t from) {
+  for (size_t i = from; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == kBel || c == kCan || c == kSub || (c1 && static_cast<uint8_t>(c) == kSt8)) return {Scan::Complete, i + 1};
+    if (c != kEscByte) continue;
+    if (i + 1 == s.size()) break;
+    return s[i + 1] == kStringEnd ? Extent{Scan::Complete, i + 2} : Extent{Scan::Malformed, i};
+  }
+  return {Scan::Incomplete, s.size()};
 }
 
 // ---- Key forms: xterm's, rxvt's and the Linux console's ---------------------
@@ -292,6 +319,15 @@ constexpr KeyForm kKeyForms[] = {
     {"O", 1, 't', '4', 0},             {"O", 1, 'u', '5', 0},            {"O", 1, 'v', '6', 0},
     {"O", 1, 'w', '7', 0},             {"O", 1, 'x', '8', 0},            {"O", 1, 'y', '9', 0},
 };
+
+// True when bytes are the application string of a keypad key that types a character.
+bool KeypadCharacterString(std::string_view bytes) {
+  constexpr size_t kSs3Length = 3;  // ESC O and the final
+  if (bytes.size() != kSs3Length || bytes[0] != kEscByte || bytes[1] != kSs3Intro) return false;
+  for (const KeyForm& f : kKeyForms)
+    if (std::string_view(f.intro) == "O" && f.final == bytes[2] && f.code >= ' ') return true;
+  return false;
+}
 
 // rxvt's finals for the numbered keys with modifiers, instead of ~.
 struct RxvtFinal {
@@ -487,6 +523,28 @@ int16_t CharCode(char32_t c) {
   return *b;
 }
 
+// ---- 8-bit controls ----------------------------------------------------------
+
+// A C1 control is ESC and its 7-bit letter less this.
+constexpr uint8_t kC1ToSevenBit = 0x40;
+constexpr uint8_t kC1First = 0x80, kC1Last = 0x9F;
+
+// True when byte b stands for a C1 control in the setup's charset: a
+// single-byte charset that has no character of its own there.
+bool HasC1Control(const KeyDecoderSetup& setup, uint8_t b) {
+  return !setup.utf8 && b >= kC1First && b <= kC1Last && (setup.charset[b] == 0 || setup.charset[b] == b);
+}
+
+// True when the one-byte ST ends a control string in the setup's charset.
+bool HasC1Controls(const KeyDecoderSetup& setup) { return HasC1Control(setup, kSt8); }
+
+// True when byte b is the 8-bit form of CSI, SS3 or a control string's introducer.
+bool IsC1Introducer(const KeyDecoderSetup& setup, uint8_t b) {
+  if (!HasC1Control(setup, b)) return false;
+  char letter = static_cast<char>(b - kC1ToSevenBit);
+  return letter == kCsiIntro || letter == kSs3Intro || IsStringIntro(letter);
+}
+
 // ---- One step of decoding ---------------------------------------------------
 
 // What one step decoded: how many bytes (0: wait for more) and the event, if any.
@@ -537,23 +595,51 @@ Step DecodeText(const KeyDecoderSetup& setup, std::string_view s, bool delayPass
 
 Step DecodeEscape(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed);
 
-// Esc and then what follows the second Esc at s[1]: a key sequence with Alt,
-// or the first Esc alone.
-Step DecodeAltSequence(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed) {
-  std::string_view rest = s.substr(1);
-  if (rest.size() == 1) return delayPassed ? KeyStep(key::kEsc, 1) : Wait();
-  EntryMatch inner = MatchEntries(setup, rest);
-  bool sequence = rest[1] == kCsiIntro || rest[1] == kSs3Intro || inner.best;
-  if (!sequence) return inner.longerPossible && !delayPassed ? Wait() : KeyStep(key::kEsc, 1);
-  Step st = DecodeEscape(setup, rest, delayPassed);
+// The step of a key with an Esc in front of it: one byte more, the key with Alt.
+Step WithAlt(Step st) {
   if (st.length == 0) return st;
   st.length += 1;
   if (st.event && st.event->kind == InputEvent::Key) st.event->key = AltOf(st.event->key);
   return st;
 }
 
-// What starts with Esc at s: a key string, a control sequence, Alt with a
-// key or character, or a lone Esc.
+// Esc and then what follows the second Esc at s[1]: a key sequence with Alt,
+// or else the two Escs as one key, Alt+Esc.
+Step DecodeAltSequence(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed) {
+  std::string_view rest = s.substr(1);
+  constexpr size_t kTwoEscs = 2;
+  if (rest.size() == 1) return delayPassed ? KeyStep(key::kAltEsc, kTwoEscs) : Wait();
+  EntryMatch inner = MatchEntries(setup, rest);
+  bool sequence = rest[1] == kCsiIntro || rest[1] == kSs3Intro || IsStringIntro(rest[1]) || inner.best;
+  if (!sequence) return inner.longerPossible && !delayPassed ? Wait() : KeyStep(key::kAltEsc, kTwoEscs);
+  return WithAlt(DecodeEscape(setup, rest, delayPassed));
+}
+
+// What starts with an 8-bit introducer at s, read as its 7-bit form (Esc
+// and the introducer's letter); one cut short by the delay is unknown.
+Step DecodeC1(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed) {
+  char letter = static_cast<char>(static_cast<uint8_t>(s[0]) - kC1ToSevenBit);
+  constexpr size_t kTextFrom = 1;  // after the introducer
+  if (IsStringIntro(letter)) {
+    Extent e = StringExtent(s, HasC1Controls(setup), kTextFrom);
+    if (e.scan != Scan::Incomplete) return KeyStep(key::kUnknown, e.length);
+    return delayPassed ? KeyStep(key::kUnknown, s.size()) : Wait();
+  }
+  // CSI or SS3: the 7-bit form of the sequence, up to the first byte that is
+  // no parameter or intermediate, goes through the decoder of Esc.
+  size_t reach = kTextFrom;
+  while (reach < s.size() && (CsiClass(s[reach]) == CsiByte::Parameter || CsiClass(s[reach]) == CsiByte::Intermediate))
+    ++reach;
+  reach = std::min(reach + 1, s.size());
+  std::string seven{kEscByte, letter};
+  seven.append(s.substr(kTextFrom, reach - kTextFrom));
+  Step st = DecodeEscape(setup, seven, delayPassed || reach < s.size());
+  if (st.length > 0) st.length -= 1;  // the two bytes of the 7-bit form were one
+  return st;
+}
+
+// What starts with Esc at s: a key string, a control sequence or string,
+// Alt with a key or character, or a lone Esc.
 Step DecodeEscape(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed) {
   if (s.size() == 1) return delayPassed ? KeyStep(key::kEsc, 1) : Wait();
   EntryMatch m = MatchEntries(setup, s);
@@ -569,7 +655,18 @@ Step DecodeEscape(const KeyDecoderSetup& setup, std::string_view s, bool delayPa
   }
   if (m.best) return EntryStep(m);
   if (m.longerPossible && !delayPassed) return Wait();
+  if (IsStringIntro(s[1])) {
+    constexpr size_t kTextFrom = 2;  // after Esc and the introducer
+    Extent e = StringExtent(s, HasC1Controls(setup), kTextFrom);
+    if (e.scan != Scan::Incomplete) return KeyStep(key::kUnknown, e.length);
+    if (!delayPassed) return Wait();
+    // Cut short by the delay: an introducer alone is that character typed with Alt.
+    constexpr size_t kIntroOnly = 2;
+    if (s.size() == kIntroOnly) return KeyStep(AltOf(CharCode(static_cast<uint8_t>(s[1]))), kIntroOnly);
+    return KeyStep(key::kUnknown, s.size());
+  }
   if (s[1] == kEscByte) return DecodeAltSequence(setup, s, delayPassed);
+  if (IsC1Introducer(setup, static_cast<uint8_t>(s[1]))) return WithAlt(DecodeC1(setup, s.substr(1), delayPassed));
   Char ch = NextChar(setup, s.substr(1));
   if (ch.extent.scan == Scan::Incomplete) return delayPassed ? KeyStep(key::kUnknown, s.size()) : Wait();
   if (ch.extent.scan == Scan::Malformed) return KeyStep(key::kUnknown, 1 + ch.extent.length);
@@ -583,7 +680,9 @@ size_t DecodeInput(const KeyDecoderSetup& setup, std::string_view bytes, bool de
   size_t used = 0;
   while (used < bytes.size()) {
     std::string_view rest = bytes.substr(used);
-    Step st = rest[0] == kEscByte ? DecodeEscape(setup, rest, delayPassed) : DecodeText(setup, rest, delayPassed);
+    Step st = rest[0] == kEscByte                                     ? DecodeEscape(setup, rest, delayPassed)
+              : IsC1Introducer(setup, static_cast<uint8_t>(rest[0])) ? DecodeC1(setup, rest, delayPassed)
+                                                                     : DecodeText(setup, rest, delayPassed);
     if (st.length == 0) break;
     if (st.event) out.push_back(*st.event);
     used += st.length;

@@ -4,14 +4,20 @@
 // terminal back end reads the bytes and keeps what is left over for the next read.
 //
 // What it reads, in this order of precedence:
-//  - the entry's own key strings, longest match first;
-//  - every complete control sequence (CSI, SS3, the Linux console's ESC [ [ x,
-//    rxvt's ESC [ n ^ / $ / @) as one event: xterm's modifier forms give the
-//    DOS code of the key with Shift, Ctrl or Alt, a sequence with no meaning
-//    gives one key::kUnknown;
+//  - the entry's own key strings, longest match first (but for the keypad's
+//    application strings, which always type the keypad's characters);
+//  - every complete control sequence of any length (CSI, SS3, the Linux
+//    console's ESC [ [ x, rxvt's ESC [ n ^ / $ / @) as one event: xterm's
+//    modifier forms give the DOS code of the key with Shift, Ctrl or Alt, a
+//    sequence with no meaning gives one key::kUnknown;
+//  - every control string (OSC, DCS, SOS, PM, APC) up to its BEL or ST as one
+//    key::kUnknown;
 //  - SGR (1006) and X10 mouse reports;
-//  - Esc and a character or a key sequence as that key with Alt;
-//  - text in the locale's charset, as CP437 codes.
+//  - Esc and a character or a key sequence as that key with Alt; two Escs
+//    as key::kAltEsc;
+//  - text in the locale's charset, as CP437 codes. In a single-byte charset
+//    without characters of its own there, the 8-bit introducers (CSI, SS3 and
+//    the strings') start their sequences as the 7-bit forms do.
 #pragma once
 
 #include <array>
@@ -54,6 +60,8 @@ KeyDecoderSetup KeyDecoderForLocale(std::vector<KeyString> keys);
 // middle button give none) and returns how many bytes it used. An incomplete
 // tail (a lone Esc, a sequence or character cut short) is left unused, unless
 // delayPassed (the escape delay ran out with nothing more), when it is
-// decided: a lone Esc is key::kEsc, anything else cut short is one key::kUnknown.
+// decided: a lone Esc is key::kEsc, two are key::kAltEsc, a string's
+// introducer alone is that character with Alt, anything else cut short is
+// one key::kUnknown.
 size_t DecodeInput(const KeyDecoderSetup& setup, std::string_view bytes, bool delayPassed,
                    std::vector<InputEvent>& out);

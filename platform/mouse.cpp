@@ -1,5 +1,8 @@
 // The toolkit's mouse services on the terminal's mouse reporting. The terminal
-// draws its own pointer, so showing and hiding it is nothing to do.
+// draws its own pointer; a shown pointer is a mouse the program takes, so the
+// terminal reports the mouse only while the pointer is shown (a dialog that
+// takes clicks waits) and nowhere else: some terminals (GNU screen) hold a
+// lone Esc back while the mouse is reported.
 #include "console/console.h"
 #include "console/input.h"
 #include "platform/poll.h"
@@ -7,9 +10,11 @@
 
 namespace {
 
-// What the driver's saved state holds: whether the terminal reports the mouse.
+// What the driver's saved state holds: whether the terminal has a mouse and
+// whether the pointer is shown.
 struct MouseDriver {
-  bool reporting = false;
+  bool present = false;
+  bool shown = false;
 };
 
 constexpr int kPixelsPerCell = 8;  // a cell is 8 x 8 pixels
@@ -18,23 +23,32 @@ MouseDriver driver;
 MouseDriver saved;
 bool haveSaved = false;
 
+// Switches the terminal's reporting to what the driver's state asks for.
+void mouse_report() { ConsoleGetDevice().SetMouseReporting(driver.present && driver.shown); }
+
 }  // namespace
 
-// Forgets the buttons and switches reporting on when the terminal has a mouse.
+// Forgets the buttons and hides the pointer; -1 when the terminal has a mouse.
 int MouseReset() {
-  ConsoleDevice& d = ConsoleGetDevice();
   InputMouseReset();
   PollMouseReset();
-  driver.reporting = d.MouseAvailable();
-  d.SetMouseReporting(driver.reporting);
-  return driver.reporting ? -1 : 0;
+  driver.present = ConsoleGetDevice().MouseAvailable();
+  driver.shown = false;
+  mouse_report();
+  return driver.present ? -1 : 0;
 }
 
-// Nothing: the terminal shows its own pointer.
-void MouseShow() {}
+// Shows the pointer: the terminal reports the mouse.
+void MouseShow() {
+  driver.shown = true;
+  mouse_report();
+}
 
-// Nothing: the terminal's pointer is never drawn into the cells.
-void MouseHide() {}
+// Hides the pointer: the terminal stops reporting the mouse.
+void MouseHide() {
+  driver.shown = false;
+  mouse_report();
+}
 
 // The buttons and the pointer's cell as pixels, after pacing the poll.
 void MouseStatus(int& left, int& right, int& x, int& y) {
@@ -60,6 +74,6 @@ int MouseSaveState() {
 int MouseRestoreState() {
   if (!haveSaved) return 0;
   driver = saved;
-  ConsoleGetDevice().SetMouseReporting(driver.reporting);
+  mouse_report();
   return -1;
 }

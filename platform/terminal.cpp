@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/error.h"
@@ -41,6 +42,11 @@ constexpr int kDefaultEscDelayMs = 50; // a lone Esc is Esc after this, unless E
 constexpr size_t kReadChunk = 4096;
 constexpr long kLongestToneMs = 1999;  // the console's bell takes no longer
 constexpr int16_t kRedrawKey = 12;     // Ctrl-L
+// The row the cursor is sent to at the end: past any terminal's last row, so
+// that the move stops at the last one, whatever the size is by then. Only
+// where the entry writes rows as decimal numbers; elsewhere (a row as one
+// byte) the last row of the size at the start.
+constexpr int kLeaveRow = 999;
 
 // Mouse reporting: button-event tracking (positions while a button is held)
 // with SGR reports, and both switched off again.
@@ -57,7 +63,8 @@ struct TerminalState {
   ScreenWriter writer;
   bool linuxConsole = false;
   bool mouseAvailable = false;
-  bool mouseOn = false;
+  bool mouseOn = false;           // the terminal reports the mouse
+  bool mouseWanted = false;       // ... as it should from the next wait on
   int escDelayMs = kDefaultEscDelayMs;
   std::string pending;           // input bytes not yet decoded
   Clock::time_point pendingSince{};
@@ -69,6 +76,13 @@ struct TerminalState {
   Picture picture;
   ScreenLayout layout{};
   bool small = false;            // the notice about the size is on view
+  // The mouse buttons (bit 0 left, bit 1 right) passed on as down and not yet
+  // as up, and whether their releases are to be passed on (after a resume,
+  // and once the notice is gone): a release that came while the program was
+  // stopped or the notice showed is lost.
+  unsigned buttonsDown = 0;
+  bool releaseHeld = false;
+  int mouseRow = 1, mouseCol = 1;  // where the pointer was last reported
   int rows = kRows, cols = kCols;  // the terminal's size, asked at the start and after a resize
   Clock::time_point toneEnd{};
 };
@@ -106,7 +120,28 @@ int terminal_page_row(const ScreenLayout& l, int termRow) {
   return termRow < l.droppedRow ? termRow : termRow + 1;
 }
 
-// The notice of a terminal below 80 x 24.
+// The rows of text wrapped to width columns: broken after the last blank
+// that fits, or where no blank does, at the width.
+std::vector<std::string> terminal_wrap(const std::string& text, int width) {
+  std::vector<std::string> rows;
+  const size_t w = static_cast<size_t>(std::max(width, 1));
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t rest = text.size() - at;
+    if (rest <= w) {
+      rows.push_back(text.substr(at));
+      break;
+    }
+    size_t blank = text.rfind(' ', at + w);
+    size_t end = blank != std::string::npos && blank > at ? blank : at + w;
+    rows.push_back(text.substr(at, end - at));
+    at = end;
+    while (at < text.size() && text[at] == ' ') ++at;
+  }
+  return rows;
+}
+
+// The notice of a terminal below 80 x 24, each line wrapped to the width.
 void terminal_notice(Picture& picture, int rows, int cols) {
   const int colors = tstate.strings.colors;
   PictureReset(picture, rows, cols, colors);
@@ -117,7 +152,8 @@ void terminal_notice(Picture& picture, int rows, int cols) {
   };
   int row = 1;
   for (const std::string& line : lines)
-    if (row <= rows) PictureText(picture, row++, 1, line, colors);
+    for (const std::string& part : terminal_wrap(line, cols))
+      if (row <= rows) PictureText(picture, row++, 1, part, colors);
 }
 
 // The bitmask of page rows that differ between two pages.
@@ -130,6 +166,15 @@ uint32_t terminal_changed_rows(const Page& before, const Page& after) {
 
 constexpr uint32_t kAllRows = (1u << kRows) - 1;
 
+// The switch of the mouse reporting that is due, "" when none: the terminal
+// follows the wanted state when the program waits, so that a switch off and
+// on again without a wait between (around a click) sends nothing.
+std::string terminal_mouse_switch() {
+  if (tstate.mouseWanted == tstate.mouseOn) return "";
+  tstate.mouseOn = tstate.mouseWanted;
+  return tstate.mouseOn ? kMouseOn : kMouseOff;
+}
+
 // Brings the terminal up to date with the last presented page (or the notice).
 void terminal_draw(uint32_t changedRows) {
   const int rows = tstate.rows, cols = tstate.cols;
@@ -140,11 +185,12 @@ void terminal_draw(uint32_t changedRows) {
     tstate.layout = ScreenLayout{rows, cols, 0, 0, 0};
     tstate.small = true;
     cursor.visible = false;
-    TtyWrite(tstate.writer.Update(tstate.picture, cursor));
+    TtyWrite(terminal_mouse_switch() + tstate.writer.Update(tstate.picture, cursor));
     return;
   }
   ScreenLayout l = terminal_layout(rows, cols);
   if (tstate.small || !(l == tstate.layout)) changedRows = kAllRows;
+  if (tstate.small) tstate.releaseHeld = true;  // a release under the notice was thrown away
   tstate.small = false;
   tstate.layout = l;
   if (!tstate.havePage) return;
@@ -157,7 +203,7 @@ void terminal_draw(uint32_t changedRows) {
   cursor.row = row == 0 ? 1 : row;
   cursor.col = std::min(c.col, kCols) + l.left;
   cursor.block = CursorIsBlock(c);
-  TtyWrite(tstate.writer.Update(tstate.picture, cursor));
+  TtyWrite(terminal_mouse_switch() + tstate.writer.Update(tstate.picture, cursor));
 }
 
 // Asks the terminal its size (at the start and after a resize or a resume).
@@ -178,7 +224,25 @@ void terminal_take_signals() {
   bool resized = TtyTakeResize();
   if (resumed || resized) terminal_measure();
   if (resumed && tstate.mouseOn) TtyWrite(kMouseOn);
+  if (resumed) tstate.releaseHeld = true;
   if (resumed || resized) terminal_redraw();
+}
+
+// Passes on a release of every button still down, where one may have been lost.
+void terminal_release_held(std::vector<InputEvent>& out) {
+  if (!tstate.releaseHeld) return;
+  tstate.releaseHeld = false;
+  for (int button = 0; tstate.buttonsDown != 0; ++button) {
+    unsigned bit = 1u << button;
+    if (!(tstate.buttonsDown & bit)) continue;
+    tstate.buttonsDown &= ~bit;
+    InputEvent up;
+    up.kind = InputEvent::MouseUp;
+    up.button = button;
+    up.row = tstate.mouseRow;
+    up.col = tstate.mouseCol;
+    out.push_back(up);
+  }
 }
 
 // Passes decoded events on in page coordinates; keys and clicks while the
@@ -202,6 +266,13 @@ void terminal_pass(const std::vector<InputEvent>& events, std::vector<InputEvent
     if (row == 0) row = e.row - l.top < 1 ? 1 : kRows;  // a move or release beside it: the nearest edge
     e.row = std::clamp(row, 1, kRows);
     e.col = std::clamp(col, 1, kCols);
+    bool press = e.kind == InputEvent::MouseDown, release = e.kind == InputEvent::MouseUp;
+    if (press || release) {
+      unsigned bit = 1u << e.button;
+      tstate.buttonsDown = press ? tstate.buttonsDown | bit : tstate.buttonsDown & ~bit;
+    }
+    tstate.mouseRow = e.row;
+    tstate.mouseCol = e.col;
     out.push_back(e);
   }
 }
@@ -232,15 +303,14 @@ timespec terminal_timespec(long long ns) {
 }
 
 // The string that enters the program's screen, and the one that leaves it.
-std::string terminal_enter_string() {
-  const TermStrings& s = tstate.strings;
-  return tstate.writer.Enter() + s.smkx;
-}
+// The keypad stays in the user's mode (the decoder reads the cursor keys in
+// either form, and the keypad's application strings as its characters).
+std::string terminal_enter_string() { return tstate.writer.Enter(); }
 std::string terminal_leave_string() {
-  const TermStrings& s = tstate.strings;
-  int rows = 0, cols = 0;
-  TtySize(rows, cols);
-  std::string leave = kMouseOff + s.rmkx + tstate.writer.Leave(rows);
+  int rows = kLeaveRow, cols = 0;
+  if (TermParam(tstate.strings.cup, kLeaveRow - 1, 0).find(std::to_string(kLeaveRow)) == std::string::npos)
+    TtySize(rows, cols);
+  std::string leave = kMouseOff + tstate.writer.Leave(rows);
   if (tstate.linuxConsole) leave += kLinuxBellReset;
   return leave;
 }
@@ -312,9 +382,14 @@ struct TerminalDevice : ConsoleDevice {
         if (masked) sigprocmask(SIG_SETMASK, mask, nullptr);
       }
     } unblock{masked, &old};
+    if (timeoutMs != 0) {
+      std::string mouse = terminal_mouse_switch();
+      if (!mouse.empty()) TtyWrite(mouse);
+    }
     for (;;) {
       StopCheck();
       terminal_take_signals();
+      terminal_release_held(out);
       if (out.size() > before) return true;
       auto now = Clock::now();
       // How long to wait: until the deadline, and an unfinished sequence no
@@ -366,9 +441,7 @@ struct TerminalDevice : ConsoleDevice {
   bool MouseAvailable() override { return tstate.open && tstate.mouseAvailable; }
 
   void SetMouseReporting(bool on) override {
-    if (!tstate.open || !tstate.mouseAvailable || on == tstate.mouseOn) return;
-    TtyWrite(on ? kMouseOn : kMouseOff);
-    tstate.mouseOn = on;
+    if (tstate.open && tstate.mouseAvailable) tstate.mouseWanted = on;
   }
 
   bool HasColors() override { return tstate.strings.colors >= 8; }

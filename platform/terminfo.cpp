@@ -29,9 +29,8 @@ constexpr StringCap kStringCaps[] = {
     {"civis", &TermStrings::civis}, {"cnorm", &TermStrings::cnorm}, {"cvvis", &TermStrings::cvvis},
     {"Ss", &TermStrings::ss},       {"Se", &TermStrings::se},       {"smcup", &TermStrings::smcup},
     {"rmcup", &TermStrings::rmcup}, {"smacs", &TermStrings::smacs}, {"rmacs", &TermStrings::rmacs},
-    {"enacs", &TermStrings::enacs}, {"smkx", &TermStrings::smkx},   {"rmkx", &TermStrings::rmkx},
-    {"bel", &TermStrings::bel},     {"rmam", &TermStrings::rmam},   {"smam", &TermStrings::smam},
-    {"acsc", &TermStrings::acsc},   {"kmous", &TermStrings::kmous},
+    {"enacs", &TermStrings::enacs}, {"bel", &TermStrings::bel},     {"rmam", &TermStrings::rmam},
+    {"smam", &TermStrings::smam},   {"acsc", &TermStrings::acsc},   {"kmous", &TermStrings::kmous},
 };
 
 // A flag capability.

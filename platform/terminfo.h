@@ -17,8 +17,8 @@ struct TermStrings {
   std::string setaf, setab, setf, setb, sgr0, bold, blink, rev, smul, rmul, rmso;
   // The cursor: hidden, normal, very visible; its shape (Ss) and the default shape (Se).
   std::string civis, cnorm, cvvis, ss, se;
-  // Start and end of the full-screen mode, the line-drawing set, keypad mode, the bell.
-  std::string smcup, rmcup, smacs, rmacs, enacs, smkx, rmkx, bel;
+  // Start and end of the full-screen mode, the line-drawing set, the bell.
+  std::string smcup, rmcup, smacs, rmacs, enacs, bel;
   // Automatic margins off and on.
   std::string rmam, smam;
   // The line-drawing pairs: our letter, then the byte the terminal draws it with.

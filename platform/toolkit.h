@@ -49,10 +49,10 @@ int16_t WaitKey();
 
 // ---- mouse (platform/mouse.cpp) ----
 
-// Resets the mouse with the pointer hidden: -1 when the terminal reports the mouse, 0 otherwise.
+// Resets the mouse with the pointer hidden: -1 when the terminal has a mouse, 0 otherwise.
 int MouseReset();
-// Show and hide the pointer: nothing to do, as the terminal draws its own
-// pointer over the cells.
+// Show and hide the pointer. The terminal draws its own pointer over the
+// cells; it reports the mouse only while the pointer is shown.
 void MouseShow();
 void MouseHide();
 // Left and right button (-1 down, 0 up) and the position in pixels. Paced

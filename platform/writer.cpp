@@ -40,6 +40,8 @@ constexpr int kTableColors = 16;
 // Cursor shapes of the Ss string: blinking block, blinking underline.
 constexpr int kShapeBlock = 1;
 constexpr int kShapeUnderline = 3;
+// DECSCUSR, the form most entries' Ss has: its shape 0 is the terminal's configured default.
+constexpr const char kDecscusrDefault[] = "\033[0 q";
 constexpr int kNoWay = 1 << 20;  // the cost of a move the entry cannot make
 // A glyph no terminal cell holds: cells of an unknown screen.
 constexpr uint32_t kUnknownGlyph = 0xFFFFFFFF;
@@ -267,11 +269,15 @@ std::string ScreenWriter::Enter() {
 }
 
 std::string ScreenWriter::Leave(int termRows) const {
-  std::string s;
-  if (termRows > 0 && strings_.rmcup.empty() && !strings_.cup.empty()) s += TermParam(strings_.cup, termRows - 1, 0);
-  s += strings_.sgr0;
+  std::string s = strings_.sgr0;
+  // A row of its own for what the shell writes next: the last row, scrolled
+  // up blank in the default colours. On an alternate screen that is left
+  // right after, this touches nothing of the user's.
+  if (termRows > 0 && !strings_.cup.empty()) s += TermParam(strings_.cup, termRows - 1, 0) + "\n";
   s += strings_.cnorm;
-  if (!strings_.ss.empty()) s += strings_.se;
+  // The user's own cursor shape where the entry sets shapes with DECSCUSR, else the entry's reset.
+  bool decscusr = !strings_.ss.empty() && TermParam(strings_.ss, kShapeBlock) == "\033[1 q";
+  if (!strings_.ss.empty()) s += decscusr ? kDecscusrDefault : strings_.se;
   if (!strings_.rmacs.empty() && !resetSwitchesCharset_) s += strings_.rmacs;
   s += strings_.rmcup;
   return s;

@@ -111,8 +111,9 @@ struct ScreenWriter {
   void Invalidate();
   // The start of the full-screen mode (smcup, enacs); the writer forgets what the terminal shows.
   std::string Enter();
-  // The end: attributes off, the normal cursor, the main charset, rmcup. With
-  // termRows and no rmcup, the cursor goes to the start of the last row first.
+  // The end: attributes off, the cursor on a blank last row of termRows
+  // (when given), the normal cursor in the terminal's default shape, the
+  // main charset, rmcup.
   // Depends on the entry only, so it can be made once and written from a signal handler.
   std::string Leave(int termRows = 0) const;
 

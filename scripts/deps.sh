@@ -10,6 +10,7 @@ packages=(
   libncurses-dev ncurses-term ncurses-base
   libgtest-dev libgmock-dev
   libvterm-dev
+  screen  # the end-to-end tests run the program inside GNU screen too
   libbenchmark-dev
 )
 # Extra packages for `make bench`, `make fuzz` and `make deb` only.

@@ -73,8 +73,7 @@ std::vector<CapCase> KeyTable(Layout layout) {
       {"khome", key::kHome},    {"kend", key::kEnd},       {"kpp", key::kPgUp},   {"knp", key::kPgDn},
       {"kcuu1", key::kUp},      {"kcud1", key::kDown},     {"kcub1", key::kLeft}, {"kcuf1", key::kRight},
       {"kich1", key::kIns},     {"kdch1", key::kDel},      {"kcbt", key::kShiftTab}, {"kent", key::kEnter},
-      {"kbs", key::kBackspace}, {"ka1", key::kHome},       {"ka3", key::kPgUp},   {"kc1", key::kEnd},
-      {"kc3", key::kPgDn},      {"kEND5", key::kCtrlEnd},  {"kHOM5", key::kCtrlHome}, {"kLFT5", key::kCtrlLeft},
+      {"kbs", key::kBackspace}, {"kEND5", key::kCtrlEnd},  {"kHOM5", key::kCtrlHome}, {"kLFT5", key::kCtrlLeft},
       {"kRIT5", key::kCtrlRight}, {"kPRV5", key::kCtrlPgUp}, {"kNXT5", key::kCtrlPgDn}, {"kUP5", key::kCtrlUp},
       {"kDN5", key::kCtrlDown}, {"kIC5", key::kCtrlIns},   {"kDC5", key::kCtrlDel}, {"kUP3", key::kAltUp},
       {"kDN3", key::kAltDown},  {"kLFT3", key::kAltLeft},  {"kRIT3", key::kAltRight}, {"kHOM3", key::kAltHome},
@@ -144,6 +143,20 @@ std::vector<int16_t> Keys(const KeyDecoderSetup& setup, std::string_view bytes) 
   std::vector<int16_t> keys;
   for (const InputEvent& e : Decode(setup, bytes)) keys.push_back(e.kind == InputEvent::Key ? e.key : 0);
   return keys;
+}
+
+// The events of bytes that arrive one at a time, the delay passing only at
+// the end, when nothing may be left over.
+std::vector<InputEvent> DecodeByteByByte(const KeyDecoderSetup& setup, std::string_view bytes) {
+  std::vector<InputEvent> out;
+  std::string pending;
+  for (char c : bytes) {
+    pending += c;
+    pending.erase(0, DecodeInput(setup, pending, false, out));
+  }
+  pending.erase(0, DecodeInput(setup, pending, true, out));
+  EXPECT_EQ(pending, "") << Show(bytes);
+  return out;
 }
 
 // A UTF-8 setup with the given key strings.
@@ -296,14 +309,27 @@ std::ostream& operator<<(std::ostream& os, const TailDecoded& d) {
   return os << "{keys " << ::testing::PrintToString(d.keys) << ", used " << d.used << "}";
 }
 
+// The keys of one call of the decoder on the input, and the bytes it used.
+TailDecoded DecodeTail(const KeyDecoderSetup& setup, const Tail& input) {
+  std::vector<InputEvent> out;
+  size_t used = DecodeInput(setup, input.bytes, input.delayPassed, out);
+  std::vector<int16_t> keys;
+  for (const InputEvent& e : out) keys.push_back(e.key);
+  return {keys, used};
+}
+
 TEST(KeyDecode, EscAloneWaitsForTheDelay) {
   const TableCase<Tail, TailDecoded> cases[] = {
       {{E, false}, {{}, 0}},
       {{E, true}, {{key::kEsc}, 1}},
       {{E + E, false}, {{}, 0}},
-      {{E + E, true}, {{key::kEsc, key::kEsc}, 2}},
-      {{E + E + "y", false}, {{key::kEsc, key::AltLetter('y')}, 3}},
-      {{E + E + E + "[A", false}, {{key::kEsc, key::kAltUp}, 5}},
+      {{E + E, true}, {{key::kAltEsc}, 2}},
+      {{E + E + "y", false}, {{key::kAltEsc, 'y'}, 3}},
+      {{E + E + E, false}, {{key::kAltEsc}, 2}},
+      {{E + E + E, true}, {{key::kAltEsc, key::kEsc}, 3}},
+      {{E + E + E + E, true}, {{key::kAltEsc, key::kAltEsc}, 4}},
+      {{E + E + E + "[A", false}, {{key::kAltEsc, key::kUp}, 5}},
+      {{E + E + "\r", false}, {{key::kAltEsc, key::kEnter}, 3}},
       {{"a" + E, false}, {{'a'}, 1}},
       {{E + "[", false}, {{}, 0}},
       {{E + "[", true}, {{key::kUnknown}, 2}},
@@ -316,13 +342,7 @@ TEST(KeyDecode, EscAloneWaitsForTheDelay) {
       {{E + "\xc3", true}, {{key::kUnknown}, 2}},
   };
   KeyDecoderSetup setup = Utf8Setup();
-  for (const auto& c : cases) {
-    std::vector<InputEvent> out;
-    size_t used = DecodeInput(setup, c.input.bytes, c.input.delayPassed, out);
-    std::vector<int16_t> keys;
-    for (const InputEvent& e : out) keys.push_back(e.key);
-    ExpectCase(c, TailDecoded{keys, used});
-  }
+  for (const auto& c : cases) ExpectCase(c, DecodeTail(setup, c.input));
 }
 
 TEST(KeyDecode, AnUnknownSequenceIsOneUnknownKey) {
@@ -330,6 +350,8 @@ TEST(KeyDecode, AnUnknownSequenceIsOneUnknownKey) {
       E + "[99~",  E + "[1;5X",  E + "[?1;2c", E + "[200~", E + "[1;2;3A", E + "[>0;1u",
       E + "[27;5;13~", E + "Oz", E + "O ",    E + "O5z",   E + "[ q",
       E + "[<0;1M", E + "[[Z", E + "[3:2~",
+      E + "[" + std::string(80, '1') + "~",                      // longer than any key's
+      E + "[" + std::string(5000, '9') + ";" + std::string(300, '!') + "z",
   };
   KeyDecoderSetup setup = Utf8Setup();
   for (const std::string& c : cases) {
@@ -343,7 +365,6 @@ TEST(KeyDecode, ABrokenOffSequenceIsOneUnknownKeyAndTheRestIsRead) {
       {E + "[1\x01", 1},         // a control byte inside a CSI sequence
       {E + "[1" + E + "[A", key::kUp},
       {E + "O\x01", 1},
-      {E + "[" + std::string(80, '1') + "~", '~'},  // longer than any sequence
   };
   KeyDecoderSetup setup = Utf8Setup();
   for (const SeqCase& c : cases) {
@@ -367,14 +388,7 @@ TEST(KeyDecode, BytesSplitOverReadsJoinUp) {
   for (const std::string& input : inputs) {
     SCOPED_TRACE(Show(input));
     std::vector<InputEvent> whole = Decode(setup, input);
-    std::vector<InputEvent> split;
-    std::string pending;
-    for (char c : input) {
-      pending += c;
-      pending.erase(0, DecodeInput(setup, pending, false, split));
-    }
-    pending.erase(0, DecodeInput(setup, pending, true, split));
-    EXPECT_EQ(pending, "");
+    std::vector<InputEvent> split = DecodeByteByByte(setup, input);
     ASSERT_EQ(split.size(), whole.size());
     for (size_t i = 0; i < whole.size(); ++i) {
       SCOPED_TRACE(i);
@@ -497,6 +511,115 @@ TEST(KeyDecode, MouseReportsGivePressReleaseMotionAndTheWheel) {
     bool event = events.size() == 2;
     ExpectCase(c, event ? MouseSeen{true, e.kind, e.button, e.row, e.col} : MouseSeen{false, InputEvent::Key, 0, 0, 0});
   }
+}
+
+// The keypad in application mode, as every terminal sends it: each key types
+// its character, whatever the entry names the string for (xterm's ka1 is
+// Home, vt100's kf5 is this keypad's 4).
+TEST(KeyDecode, TheKeypadTypesItsCharactersUnderEveryTerminal) {
+  const SeqCase keypad[] = {
+      {E + "Op", '0'}, {E + "Oq", '1'}, {E + "Or", '2'}, {E + "Os", '3'}, {E + "Ot", '4'}, {E + "Ou", '5'},
+      {E + "Ov", '6'}, {E + "Ow", '7'}, {E + "Ox", '8'}, {E + "Oy", '9'}, {E + "On", '.'}, {E + "Oj", '*'},
+      {E + "Ok", '+'}, {E + "Om", '-'}, {E + "Oo", '/'}, {E + "Ol", ','}, {E + "OX", '='}, {E + "OM", key::kEnter},
+  };
+  std::vector<std::string> names = CapNames();
+  for (const char* term : {"xterm", "xterm-256color", "rxvt-unicode", "vt100", "vt220", "linux", "screen",
+                           "screen-256color", "tmux-256color"}) {
+    SCOPED_TRACE(term);
+    KeyDecoderSetup setup = Utf8Setup(LoadEntry(term, names).keys);
+    for (const SeqCase& c : keypad) {
+      SCOPED_TRACE(Show(c.bytes));
+      EXPECT_EQ(Keys(setup, c.bytes + "x"), (std::vector<int16_t>{c.code, 'x'}));
+    }
+  }
+}
+
+TEST(KeyDecode, AControlStringIsOneUnknownKeyUpToItsTerminator) {
+  constexpr int16_t U = key::kUnknown;
+  const TableCase<std::string, std::vector<int16_t>> cases[] = {
+      {E + "]11;rgb:0000/0000/0000\a" + "x", {U, 'x'}},
+      {E + "]11;rgb:0000/0000/0000" + E + "\\" + "x", {U, 'x'}},
+      {E + "]0;a title with [brackets] and ~\a", {U}},
+      {E + "P1$r0;1m" + E + "\\" + "y", {U, 'y'}},  // a DCS reply
+      {E + "X sos text" + E + "\\", {U}},
+      {E + "^ pm text" + E + "\\", {U}},
+      {E + "_ apc text\a" + E + "[A", {U, key::kUp}},
+      {E + "]" + std::string(3000, 'z') + "\a" + "q", {U, 'q'}},
+      {E + "]11;rgb\x18" + "x", {U, 'x'}},          // CAN cancels it there
+      {E + "]11;rgb\x1a" + "x", {U, 'x'}},          // so does SUB
+      {E + "]11;rgb" + E + "[B", {U, key::kDown}},  // an Esc that is no ST breaks it off
+      {E + "]\xc3\xa9\xe2\x96\x91\a", {U}},         // UTF-8 inside
+      {E + E + "]0;x\a", {U}},                      // with Alt in front: still one key
+  };
+  KeyDecoderSetup setup = Utf8Setup(LoadEntry("xterm-256color", CapNames()).keys);
+  for (const auto& c : cases) ExpectCase(c, Keys(setup, c.input));
+}
+
+TEST(KeyDecode, AControlStringCutShortWaitsForTheDelay) {
+  const TableCase<Tail, TailDecoded> cases[] = {
+      {{E + "]11;rgb:00", false}, {{}, 0}},
+      {{E + "]11;rgb:00" + E, false}, {{}, 0}},
+      {{E + "]11;rgb:00", true}, {{key::kUnknown}, 11}},
+      {{E + "]", false}, {{}, 0}},
+      {{E + "]", true}, {{key::kAltOther}, 2}},            // Alt+]
+      {{E + "P", true}, {{key::AltLetter('p')}, 2}},      // Alt+P
+      {{E + "X", true}, {{key::AltLetter('x')}, 2}},
+      {{"a" + E + "P1$r", false}, {{'a'}, 1}},
+  };
+  KeyDecoderSetup setup = Utf8Setup();
+  for (const auto& c : cases) ExpectCase(c, DecodeTail(setup, c.input));
+}
+
+// Bytes in a single-byte charset.
+struct EightBit {
+  std::string charset;  // "Latin-1", "C" (ASCII only) or "¢ at 0x9B"
+  std::string bytes;
+};
+
+// Shows the input in a failure message.
+std::ostream& operator<<(std::ostream& os, const EightBit& b) { return os << Show(b.bytes) << " in " << b.charset; }
+
+// A single-byte setup: Latin-1, ASCII only, or Latin-1 with a letter at 0x9B.
+KeyDecoderSetup EightBitSetup(const std::string& charset) {
+  KeyDecoderSetup s = Latin1Setup();
+  if (charset == "C")
+    for (size_t b = 0x80; b < s.charset.size(); ++b) s.charset[b] = 0;
+  if (charset == "letter at 0x9B") s.charset[0x9B] = U'\u00A2';  // ¢, CP437 0x9B
+  return s;
+}
+
+TEST(KeyDecode, EightBitIntroducersAreReadAsTheirSevenBitForms) {
+  constexpr int16_t U = key::kUnknown;
+  const TableCase<EightBit, std::vector<int16_t>> cases[] = {
+      {{"Latin-1", "\x9b" "A" "x"}, {key::kUp, 'x'}},
+      {{"C", "\x9b" "A" "x"}, {key::kUp, 'x'}},
+      {{"C", "\x9b" "1;3P"}, {key::AltF(1)}},
+      {{"C", "\x9b" "99;5z" "x"}, {U, 'x'}},
+      {{"C", "\x8f" "P"}, {key::F(1)}},
+      {{"C", "\x9d" "11;rgb:0000/0000/0000\x9c" "x"}, {U, 'x'}},
+      {{"C", "\x9d" "11;rgb:0000/0000/0000\a" "x"}, {U, 'x'}},
+      {{"C", "\x90" "1$r0m" "\x1b\\" "x"}, {U, 'x'}},
+      {{"C", "\x98" "s\x9c" "\x9e" "p\x9c" "\x9f" "a\x9c" "y"}, {U, U, U, 'y'}},
+      {{"C", "\x1b\x9b" "A"}, {key::kAltUp}},
+      {{"C", "\x9c" "x"}, {U, 'x'}},             // ST alone ends nothing
+      {{"C", "\x9b" "A" "\x9b"}, {key::kUp, U}},  // cut short at the end
+      {{"Latin-1", "\xe9\x9b" "B\xfc"}, {0x82, key::kDown, 0x81}},
+      {{"letter at 0x9B", "\x9b" "A"}, {0x9B, 'A'}},  // a character of the charset stays one
+      {{"C", "\x1b[M \x9f\x9b" "x"}, {0, 'x'}},     // inside an X10 mouse report they are coordinates
+  };
+  for (const auto& c : cases) ExpectCase(c, Keys(EightBitSetup(c.input.charset), c.input.bytes));
+}
+
+TEST(KeyDecode, EightBitIntroducersSplitOverReadsJoinUp) {
+  KeyDecoderSetup setup = EightBitSetup("C");
+  const std::string input = "a\x9b" "1;3P\x9d" "0;t\x9c" "\x8f" "Q" "\x1b\x9b" "B" "z";
+  std::vector<int16_t> keys;
+  for (const InputEvent& e : DecodeByteByByte(setup, input)) keys.push_back(e.key);
+  EXPECT_EQ(keys, (std::vector<int16_t>{'a', key::AltF(1), key::kUnknown, key::F(2), key::kAltDown, 'z'}));
+}
+
+TEST(KeyDecode, InUtf8AnEightBitIntroducerIsAnInvalidByte) {
+  EXPECT_EQ(Keys(Utf8Setup(), "\x9b" "A"), (std::vector<int16_t>{key::kUnknown, 'A'}));
 }
 
 }  // namespace

@@ -495,16 +495,23 @@ TEST(ScreenWriter, EnterAndLeaveUseTheEntrysStrings) {
   writer.Setup(strings, OutputCharset{});
   EXPECT_EQ(writer.Enter(), strings.smcup);
   std::string leave = writer.Leave(24);
-  for (const std::string* part : {&strings.sgr0, &strings.cnorm, &strings.se, &strings.rmcup})
+  for (const std::string* part : {&strings.sgr0, &strings.cnorm, &strings.rmcup})
     EXPECT_NE(leave.find(*part), std::string::npos) << *part;
+  // The shapes are set with DECSCUSR: the end gives the terminal's default
+  // shape back, not the entry's steady block.
+  EXPECT_NE(leave.find("\033[0 q"), std::string::npos);
+  EXPECT_EQ(leave.find(strings.se), std::string::npos);
   // An entry whose line-drawing set must be made ready.
   TermStrings vt100 = test_entry("vt100");
   writer.Setup(vt100, OutputCharset{});
   EXPECT_EQ(writer.Enter(), vt100.enacs);
-  // Without rmcup the cursor goes to the last row first.
-  TermStrings linux = test_entry("linux");
-  writer.Setup(linux, OutputCharset{});
-  EXPECT_EQ(writer.Leave(24).rfind(TermParam(linux.cup, 23, 0), 0), 0u);
+  // With or without rmcup: attributes off, then a blank last row scrolled up.
+  for (const char* name : {"linux", "xterm-256color"}) {
+    SCOPED_TRACE(name);
+    TermStrings entry = test_entry(name);
+    writer.Setup(entry, OutputCharset{});
+    EXPECT_EQ(writer.Leave(24).rfind(entry.sgr0 + TermParam(entry.cup, 23, 0) + "\n", 0), 0u);
+  }
 }
 
 TEST(ComposePicture, ThePageCentredWithARowLeftOutAndOnlyChangedRowsRedone) {

@@ -134,6 +134,7 @@ struct Pty::Impl {
   bool capturing = false;
   std::string captured;  // raw output since StartCapture
   std::string carry;  // an unfinished mode sequence of the last output
+  bool muted = false;  // what the terminal answers or types is dropped
 
   static int OnTermProp(VTermProp prop, VTermValue* val, void* user) {
     auto* self = static_cast<Impl*>(user);
@@ -152,7 +153,8 @@ struct Pty::Impl {
   }
   // What the terminal answers or types goes to the program.
   static void OnOutput(const char* s, size_t len, void* user) {
-    static_cast<Impl*>(user)->Write(std::string_view(s, len));
+    auto* self = static_cast<Impl*>(user);
+    if (!self->muted) self->Write(std::string_view(s, len));
   }
 
   // Writes bytes to the program's terminal, taking in its output meanwhile.
@@ -371,6 +373,12 @@ void Pty::MouseUp(int row, int col, int button) {
   impl->Pump(0);
   vterm_mouse_move(impl->vt, row - 1, col - 1, VTERM_MOD_NONE);
   vterm_mouse_button(impl->vt, button == 0 ? 1 : 3, false, VTERM_MOD_NONE);
+}
+
+void Pty::LoseMouseUp(int row, int col, int button) {
+  impl->muted = true;
+  MouseUp(row, col, button);
+  impl->muted = false;
 }
 
 void Pty::MouseMove(int row, int col) {

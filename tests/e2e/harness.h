@@ -71,6 +71,9 @@ class Pty {
   void MouseDown(int row, int col, int button = 0);
   void MouseUp(int row, int col, int button = 0);
   void Click(int row, int col, int button = 0);
+  // Lets the button up without the program hearing of it (a release lost
+  // while the program was stopped, say).
+  void LoseMouseUp(int row, int col, int button = 0);
   // Moves the mouse to a cell (reported while a button is held, in the modes the program enabled).
   void MouseMove(int row, int col);
   // Turns the wheel with the pointer at a cell, a report a notch: notches < 0 up, > 0 down.

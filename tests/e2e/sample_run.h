@@ -1,0 +1,73 @@
+// The steps of a run that end-to-end tests take again and again, on the
+// QV.CFG of tests/e2e/program_texts.h: open "Plain Grey" in the editor, leave
+// without saving, end a run in one of the common ways, find the row that
+// holds a line alone.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/program_texts.h"
+
+namespace sample {
+
+using program_texts::kCfg;
+using program_texts::kEditor;
+using program_texts::kPrompt;
+using program_texts::kTitle;
+using program_texts::kUnchanged;
+
+// Opens "Plain Grey" (the second entry) in the editor and waits for it to be drawn.
+inline void OpenPlainGrey(Pty& pty) {
+  ASSERT_TRUE(pty.WaitText(kTitle));
+  pty.WaitQuiet();
+  pty.Keys({"Down", "Enter"});
+  ASSERT_TRUE(pty.WaitText(kEditor));
+  pty.WaitQuiet();
+}
+
+// Leaves the editor without saving and ends the run from the list.
+inline void DeclineAndQuit(Pty& pty) {
+  pty.Key("Esc");
+  ASSERT_TRUE(pty.WaitText(kPrompt));
+  pty.Key("n");
+  ASSERT_TRUE(pty.WaitText(kTitle));
+  pty.WaitQuiet();
+  pty.Key("Esc");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
+// A way of ending a run and the line it leaves in the shell.
+struct RunEnd {
+  const char* name;
+  bool withConfig;  // false: no QV.CFG, the start-up trap
+  void (*end)(Pty& pty);
+  const char* line;
+};
+
+// Ctrl-C in the editor on "Plain Grey".
+inline void CtrlCInTheEditor(Pty& pty) {
+  OpenPlainGrey(pty);
+  pty.Key("Ctrl+c");
+}
+
+// The start-up trap of a folder without QV.CFG, cut short by a key.
+inline void StartupTrapEndedByAKey(Pty& pty) {
+  ASSERT_TRUE(pty.WaitText("Place this QBasic program in"));
+  pty.WaitQuiet();
+  pty.Key("x");
+}
+inline const char* const kStartupLine = "qv-color: error 53: cannot read QV.CFG: No such file or directory";
+
+// The last row of the first 25 whose whole text is line, 0 when none is.
+inline int RowHolding(Pty& pty, const std::string& line) {
+  constexpr int kRowsLooked = 25;
+  int row = 0;
+  for (int r = 1; r <= kRowsLooked; ++r)
+    if (pty.RowText(r) == line) row = r;
+  return row;
+}
+
+}  // namespace sample

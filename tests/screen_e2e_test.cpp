@@ -1,0 +1,122 @@
+// The whole program inside GNU screen, run in the pseudo-terminal with its
+// default settings: Esc in the editor asks its question at once (screen holds
+// a lone Esc back while the program inside reports the mouse), and the line
+// left in the shell stands on a row of its own (screen shows no alternate
+// screen by default).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/sample_run.h"
+
+namespace {
+
+using sample::kCfg;
+using sample::kPrompt;
+using sample::kTitle;
+using sample::kUnchanged;
+using sample::OpenPlainGrey;
+using sample::RowHolding;
+
+const char* kScreen = "/usr/bin/screen";
+// What runs inside is ended by then (seconds), so that no screen session
+// outlives a failed test.
+const std::string kInnerLimit = "timeout --foreground 120 ";
+// A lone Esc must reach the program without another key behind it, within this.
+constexpr int kEscMs = 500;
+
+// A folder of screen's own for its sockets, removed at the end.
+struct ScreenDir {
+  std::string path;
+  ScreenDir() {
+    char pattern[] = "/tmp/qv-screen-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) path = pattern;
+    chmod(path.c_str(), 0700);  // screen insists
+  }
+  ~ScreenDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+// A shell command line run inside GNU screen, with screen's default
+// settings and no user configuration but `rc`; "$0" in it is the program.
+PtyOptions InScreen(const ScreenDir& dir, const std::string& command, const std::string& rc = "/dev/null") {
+  PtyOptions o;
+  o.program = kScreen;
+  o.args = {"-c", rc, "sh", "-c", command, QV_BINARY};
+  o.env["SCREENDIR"] = dir.path;
+  o.files = {{"QV.CFG", kCfg}};
+  return o;
+}
+
+TEST(ScreenE2E, GnuScreenIsInstalled) { ASSERT_EQ(access(kScreen, X_OK), 0) << "the tests need GNU screen"; }
+
+TEST(ScreenE2E, EscInTheEditorAsksAtOnceAndTheEditsAreSaved) {
+  ScreenDir dir;
+  Pty pty(InScreen(dir, "exec " + kInnerLimit + "\"$0\""));
+  OpenPlainGrey(pty);
+  pty.Key("F1");  // slot 1's text one step on
+  pty.WaitQuiet();
+  pty.Key("Esc");
+  ASSERT_TRUE(pty.WaitText(kPrompt, kEscMs)) << "Esc was held back:\n" << pty.ScreenText();
+  pty.WaitQuiet();
+  pty.Key("y");
+  EXPECT_EQ(pty.WaitExit(), 0);
+  std::string saved = pty.ReadFile("QV.CFG");
+  EXPECT_NE(saved.find("  Colors     8  15 112  11  48   7 112  15 112    8  Plain Grey\r\n"), std::string::npos)
+      << saved;
+}
+
+const sample::RunEnd kScreenEnds[] = {
+    {"Cancel in the list", true,
+     [](Pty& pty) {
+       ASSERT_TRUE(pty.WaitText(kTitle));
+       pty.WaitQuiet();
+       pty.Keys({"Tab", "Tab", "Enter"});  // an Esc would wait for the next key here: the list takes the mouse
+     },
+     kUnchanged},
+    {"Esc twice in the list", true,
+     [](Pty& pty) {
+       ASSERT_TRUE(pty.WaitText(kTitle));
+       pty.WaitQuiet();
+       pty.Key("Esc");  // held back by screen until the next key
+       pty.WaitQuiet();
+       pty.Key("Esc");
+     },
+     kUnchanged},
+    {"Ctrl-C in the editor", true, sample::CtrlCInTheEditor, kUnchanged},
+    {"the start-up trap", false, sample::StartupTrapEndedByAKey, sample::kStartupLine},
+};
+
+TEST(ScreenE2E, TheLineLeftInTheShellStandsOnARowOfItsOwn) {
+  for (const sample::RunEnd& c : kScreenEnds) {
+    SCOPED_TRACE(c.name);
+    ScreenDir dir;
+    // The start-up trap's bell would show screen's visual bell over the last
+    // rows for a while: a plain bell instead.
+    std::string rc = dir.path + "/screenrc";
+    std::ofstream(rc) << "vbell off\n";
+    // Ctrl-C reaches only the program, as from an interactive shell.
+    PtyOptions o = InScreen(dir, "trap '' INT; " + kInnerLimit + "\"$0\"; printf '[prompt]'; " + kInnerLimit +
+                                     "sh -c 'read answer'", rc);
+    if (!c.withConfig) o.files.clear();
+    Pty pty(o);
+    c.end(pty);
+    ASSERT_TRUE(pty.WaitText("[prompt]")) << pty.ScreenText();
+    pty.WaitQuiet();
+    int row = RowHolding(pty, c.line);
+    ASSERT_NE(row, 0) << "the line alone on a row:\n" << pty.ScreenText();
+    EXPECT_EQ(pty.RowText(row + 1), "[prompt]") << pty.ScreenText();
+    pty.Key("Enter");  // ends the shell, and screen with it
+    EXPECT_EQ(pty.WaitExit(), 0);
+  }
+}
+
+}  // namespace
