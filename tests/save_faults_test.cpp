@@ -32,6 +32,7 @@
 #include "main/colorset.h"
 #include "main/state.h"
 #include "platform/files.h"
+#include "tests/support/file_faults.h"
 #include "platform/stop.h"
 #include "tests/support/script_device.h"
 #include "tests/support/temp_folder.h"
@@ -45,8 +46,8 @@ const std::string kOld =
 const std::string kNew =
     CrLf({"; head", "Origin 1:2/3", Inactive(0, "Alpha"), Active(20, "Beta"), "Editor vi", "tail"});
 
-const char* const kStepNames[] = {"Open",  "Create", "Read", "Write", "Sync", "SyncFolder", "Close",
-                                  "Delete", "Rename", "Link", "Chmod", "Lock",       "Copy"};
+const char* const kStepNames[] = {"Open", "Create", "Read", "Write", "Sync",    "SyncFolder", "Close", "Delete",
+                                  "Rename", "Link", "Chmod", "Lock", "Copy", "Unnamed", "Name",       "Chown"};
 static_assert(std::size(kStepNames) == static_cast<size_t>(FileStep::Count));
 
 // Writes config (QV.CFG by default at path) and an older backup, reads the
@@ -101,23 +102,21 @@ std::array<int, static_cast<size_t>(FileStep::Count)> CountSteps(
   return counts;
 }
 
-// True for the steps that come after the new file is in place: the backup's
-// rename (the last rename), the folder syncs and the last close. None of them
-// may fail the save.
-bool AfterTheNewFileIsInPlace(FileStep step, int n, const std::array<int, static_cast<size_t>(FileStep::Count)>& counts) {
-  int last = counts[static_cast<size_t>(step)];
-  return step == FileStep::SyncFolder || (step == FileStep::Rename && n == last) ||
-         (step == FileStep::Close && n == last);
-}
+// True for the steps that come after the new file is in place: the folder
+// syncs and the closes (the files stay open until then). None of them may
+// fail the save.
+bool AfterTheNewFileIsInPlace(FileStep step) { return step == FileStep::SyncFolder || step == FileStep::Close; }
 
 // Fails each file step of the save in turn and checks what is left: before
-// the new file is in place, the error with QV.CFG and the older backup as
-// they were; after it, a save that succeeded.
-void FailEachStep(const std::function<void()>& extraFaults, bool linkFails) {
+// the backup has the previous file, the error with QV.CFG and the older
+// backup as they were; at the rename that puts the new file in place, the
+// error with QV.CFG as it was and the backup holding it; after it, a save
+// that succeeded.
+void FailEachStep(const std::function<void()>& extraFaults, FileStep alwaysFails) {
   auto counts = CountSteps(extraFaults);
   for (size_t k = 0; k < counts.size(); ++k) {
     FileStep step = static_cast<FileStep>(k);
-    if (linkFails && step == FileStep::Link) continue;
+    if (step == alwaysFails) continue;
     for (int n = 1; n <= counts[k]; ++n) {
       SCOPED_TRACE(std::string(kStepNames[k]) + " #" + std::to_string(n));
       TempFolder folder;
@@ -133,16 +132,20 @@ void FailEachStep(const std::function<void()>& extraFaults, bool linkFails) {
         EXPECT_EQ(number, 0);
         EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
         EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
-      } else if (AfterTheNewFileIsInPlace(step, n, counts)) {
+      } else if (AfterTheNewFileIsInPlace(step)) {
         EXPECT_EQ(number, 0) << "nothing fails once the new file is in place";
         EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
-        // Only a failed rename of the backup leaves the older one.
-        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), step == FileStep::Rename ? kOlder : kOld);
+        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
         EXPECT_EQ(RowText(0, 22, 10, 19), "Done. The ");
+      } else if (step == FileStep::Rename && n == counts[k]) {
+        EXPECT_EQ(number, HostErrorNumber(hostErrno));
+        EXPECT_EQ(ReadFileBytes("QV.CFG"), kOld);
+        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld) << "the backup has the previous file before it is replaced";
+        EXPECT_EQ(RowText(0, 22, 10, 19), "Working...") << "no completion line";
       } else {
         EXPECT_EQ(number, HostErrorNumber(hostErrno));
         EXPECT_EQ(ReadFileBytes("QV.CFG"), kOld);
-        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder) << "the older backup is replaced only after the new file";
+        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder) << "the older backup is replaced only by the previous file";
         EXPECT_EQ(RowText(0, 22, 10, 19), "Working...") << "no completion line";
       }
     }
@@ -150,11 +153,16 @@ void FailEachStep(const std::function<void()>& extraFaults, bool linkFails) {
 }
 
 TEST(SaveFaultsTest, AFailureAtEachFileStepLeavesTheOldFile) {
-  FailEachStep([] {}, false);
+  FailEachStep([] {}, FileStep::Count);
 }
 
 TEST(SaveFaultsTest, AFailureAtEachStepOfTheCopiedBackupLeavesTheOldFile) {
-  FailEachStep([] { InjectFileFault(FileStep::Link, 0, EXDEV); }, true);
+  FailEachStep([] { InjectFileFault(FileStep::Link, 0, EXDEV); }, FileStep::Link);
+}
+
+TEST(SaveFaultsTest, AFailureAtEachStepWithoutUnnamedFilesLeavesTheOldFile) {
+  // A file system without O_TMPFILE: the new file has its temporary name from the start.
+  FailEachStep([] { InjectFileFault(FileStep::Unnamed, 0, EOPNOTSUPP); }, FileStep::Unnamed);
 }
 
 TEST(SaveFaultsTest, AFullDiskIsError61AndLeavesTheOldFile) {
@@ -212,15 +220,14 @@ TEST(SaveFaultsTest, AKilledSaveLeavesTheOldOrTheCompleteNewFile) {
     std::string now = ReadFileBytes("QV.CFG");
     bool isOld = now == old, isNew = now == expectedNew;
     EXPECT_TRUE(isOld || isNew) << "QV.CFG has " << now.size() << " bytes";
-    // The backup takes its name just after the new file: a kill between the
-    // two renames leaves the older backup (and the previous file under its
-    // temporary name, until the next save). Before the new file is in place
-    // the older backup is always as it was.
+    // The backup takes the previous file just before the new file takes
+    // its place: once QV.CFG is new, QV-CFG.BAK is the previous file; before,
+    // it is the older backup or (killed between the two renames) the previous file.
     std::string backup = ReadFileBytes("QV-CFG.BAK");
     if (isNew) {
-      EXPECT_TRUE(backup == old || backup == kOlder);
+      EXPECT_EQ(backup, old);
     } else {
-      EXPECT_EQ(backup, kOlder);
+      EXPECT_TRUE(backup == old || backup == kOlder);
     }
   }
 }
@@ -262,7 +269,8 @@ TEST(SaveFaultsTest, ALinkToNothingIsError53) {
   ResetProgramState();
   colorSetTable.setCount = 1;
   colorSetTable.lineText.push_back(Active(0, "Alpha"));
-  colorSetTable.readText.push_back(Active(0, "Alpha"));
+  colorSetTable.unrecognizedText.push_back("");
+  colorSetTable.readDigest.push_back(DigestOfText(Active(0, "Alpha")));
   colorSetTable.recognized.push_back(true);
   chosenIndex = 1;
   ASSERT_EQ(::symlink("gone.cfg", "QV.CFG"), 0);
@@ -388,22 +396,73 @@ TEST(SaveFaultsTest, ASaveAfterAnotherRunsSaveIsError75) {
   EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
 }
 
-TEST(SaveFaultsTest, LeftoversOfAKilledSaveAreRemovedByTheNextOne) {
+// nobody's user and group, for the cases that need a second user.
+struct Nobody {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  bool found = false;
+};
+Nobody FindNobody() {
+  Nobody n;
+  if (const passwd* pw = ::getpwnam("nobody")) n = {pw->pw_uid, pw->pw_gid, true};
+  return n;
+}
+
+TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
+  // What a leftover is: how the file is made, and whether the next save removes it.
+  enum class Made { Plain, Locked, OfNobody, LinkToAnother, LinkToQvCfg, Folder };
   struct Case {
     const char* name;
+    Made made;
     bool removed;
   };
   const Case cases[] = {
-      {"QV.CFG.new.Ab3dE9", true},     {"QV-CFG.BAK.Zz9yX8", true},   {"QV.CFG.new.A-3dE9", false},
-      {"QV.CFG.new.Ab3dE", false},     {"QV.CFG.new.Ab3dE9x", false}, {"QV-CFG.BAK.old", false},
-      {"notes.new.Ab3dE9", false},     {"QV.CFG.new.Locked", false},
+      // Leftovers of a killed save: our mark, ours, one name, unlocked (or a
+      // second name of the very file being saved).
+      {"QV.CFG~qv-color~Ab3dE9Xy", Made::Plain, true},
+      {"QV-CFG.BAK~qv-color~Zz9yX8Wv", Made::Plain, true},
+      {"QV-CFG.BAK~qv-color~SameFile", Made::LinkToQvCfg, true},
+      // The user's own files, whatever they look like.
+      {"QV-CFG.BAK.before", Made::Plain, false},
+      {"QV.CFG.new.backup", Made::Plain, false},
+      {"QV-CFG.BAK.2023ok", Made::Plain, false},
+      {"QV.CFG.new.Ab3dE9", Made::Plain, false},
+      {"QV.CFG~qv-color~Ab3dE9X", Made::Plain, false},
+      {"QV.CFG~qv-color~Ab3dE9Xyz", Made::Plain, false},
+      {"QV.CFG~qv-color~Ab3-E9Xy", Made::Plain, false},
+      {"notes~qv-color~Ab3dE9Xy", Made::Plain, false},
+      // Our shape, but not certainly ours.
+      {"QV.CFG~qv-color~LockedXy", Made::Locked, false},
+      {"QV.CFG~qv-color~NobodyXy", Made::OfNobody, false},
+      {"QV.CFG~qv-color~LinkedXy", Made::LinkToAnother, false},
+      {"QV.CFG~qv-color~FolderXy", Made::Folder, false},
   };
+  Nobody nobody = FindNobody();
   TempFolder folder;
+  WriteFileBytes("QV.CFG", kOld);  // (Prepare writes it again, into the same file, and reads it)
+  WriteFileBytes("notes.txt", "the user's notes");
+  for (const Case& c : cases) {
+    switch (c.made) {
+      case Made::Folder:
+        ::mkdir(c.name, 0755);
+        break;
+      case Made::LinkToAnother:
+        ASSERT_EQ(::link("notes.txt", c.name), 0);
+        break;
+      case Made::LinkToQvCfg:
+        ASSERT_EQ(::link("QV.CFG", c.name), 0);
+        break;
+      default:
+        WriteFileBytes(c.name, "left over");
+    }
+    if (c.made == Made::OfNobody) {
+      if (::geteuid() != 0 || !nobody.found) continue;  // no other user to give it to
+      ASSERT_EQ(::chown(c.name, nobody.uid, nobody.gid), 0);
+    }
+  }
   Prepare();
-  for (const Case& c : cases) WriteFileBytes(c.name, "left over");
-  ::mkdir("QV.CFG.new.Folder", 0755);
   // A save that runs in another process holds its temporary file locked.
-  int held = ::open("QV.CFG.new.Locked", O_RDONLY);
+  int held = ::open("QV.CFG~qv-color~LockedXy", O_RDONLY);
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   pid_t holder = fork();
@@ -424,24 +483,14 @@ TEST(SaveFaultsTest, LeftoversOfAKilledSaveAreRemovedByTheNextOne) {
   ::close(ready[1]);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(FileExists(c.name), !c.removed);
+    struct stat st;
+    EXPECT_EQ(::lstat(c.name, &st) == 0, !c.removed);
   }
-  EXPECT_TRUE(FileExists("QV.CFG.new.Folder")) << "only files are removed";
+  EXPECT_EQ(ReadFileBytes("notes.txt"), "the user's notes");
   EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
   EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
 }
 
-// nobody's user and group, for the cases that need a second user.
-struct Nobody {
-  uid_t uid = 0;
-  gid_t gid = 0;
-  bool found = false;
-};
-Nobody FindNobody() {
-  Nobody n;
-  if (const passwd* pw = ::getpwnam("nobody")) n = {pw->pw_uid, pw->pw_gid, true};
-  return n;
-}
 
 // Runs body in a child as the user nobody (when we are root) or as ourselves;
 // its result is the child's exit status, 200 when it could not drop.

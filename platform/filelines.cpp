@@ -1,0 +1,620 @@
+// Text files read line by line and written line by line. One rule of line
+// ends decides every path: files_take_line applies it byte by byte, and
+// files_plain_lines finds, at memory speed, the stretches where it has
+// nothing to decide (plain CR LF lines, nothing dropped), which the skip, the
+// verbatim test and the line reader itself then take at once.
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console/error.h"
+#include "platform/files.h"
+#include "platform/files_impl.h"
+#include "platform/stop.h"
+#include "platform/syscalls.h"
+
+namespace {
+
+constexpr size_t files_chunk = kReadChunk;  // bytes per read and per write
+constexpr size_t files_scan_chunk = kScanChunk;
+constexpr size_t files_block = 64;                // bytes the plain test takes at once
+constexpr int files_not_regular = err::kPathAccess;  // the error of a FIFO, device or folder
+constexpr uint64_t files_digest_multiplier = 0x100000001b3ULL;  // mixes one block's hash into the digest
+
+// True for the bytes that the line reader must look at one by one.
+constexpr std::array<char, 4> files_special_bytes = {'\r', '\n', '\0', kEndOfTextByte};
+constexpr size_t files_unknown = static_cast<size_t>(-1);
+
+// True when no byte of p[0..files_block) is NUL or Ctrl-Z and each one is a
+// CR exactly when the byte after it (p[files_block] included) is an LF.
+// Written without branches over a fixed length, so that it compiles to
+// vector instructions.
+bool files_block_plain(const unsigned char* p) {
+  unsigned bad = 0;
+  for (size_t i = 0; i < files_block; ++i) {
+    unsigned c = p[i], next = p[i + 1];
+    bad |= static_cast<unsigned>(c == 0) | static_cast<unsigned>(c == static_cast<unsigned>(kEndOfTextByte)) |
+           (static_cast<unsigned>(c == '\r') ^ static_cast<unsigned>(next == '\n'));
+  }
+  return bad == 0;
+}
+
+// Setting bit 5 makes a letter small and keeps a small one: for a letter, a
+// byte with the bit set equals its small form exactly when it is that letter
+// in either case.
+constexpr unsigned char files_small = 0x20;
+
+// True when a byte of p[0..files_block), made small, is small.
+bool files_block_has(const unsigned char* p, unsigned char small) {
+  unsigned any = 0;
+  for (size_t i = 0; i < files_block; ++i) any |= static_cast<unsigned>((p[i] | files_small) == small);
+  return any != 0;
+}
+
+// How many bytes of p[0..files_block) are byte.
+size_t files_block_count(const unsigned char* p, unsigned char byte) {
+  unsigned count = 0;
+  for (size_t i = 0; i < files_block; ++i) count += static_cast<unsigned>(p[i] == byte);
+  return count;
+}
+
+// The first byte of data[from..size) at which a line stops being plain: a
+// NUL or a Ctrl-Z, an LF that follows no CR, a CR that no LF follows, or a CR
+// whose next byte lies past the end (size when there is none).
+size_t files_first_irregular(const unsigned char* data, size_t from, size_t size) {
+  size_t i = from;
+  if (i < size && data[i] == '\n' && (i == 0 || data[i - 1] != '\r')) return i;
+  while (i + files_block < size && files_block_plain(data + i)) i += files_block;
+  for (; i < size; ++i) {
+    unsigned char c = data[i];
+    if (c == 0 || c == static_cast<unsigned char>(kEndOfTextByte)) return i;
+    if (c == '\r' && (i + 1 == size || data[i + 1] != '\n')) return i;
+    if (c == '\n' && (i == 0 || data[i - 1] != '\r')) return i;
+  }
+  return size;
+}
+
+// Where the plain lines at the start of data[0..size) end: lines of text
+// without CR, LF, NUL or Ctrl-Z, each ended by CR LF. data starts at the start
+// of a line. The lines the reader takes from there are exactly these, each
+// one its bytes up to the CR; a line of the rest needs the byte-wise rule
+// (stop, the first irregular byte, or size when the rest only runs past the end).
+size_t files_plain_lines(const char* data, size_t size, size_t& stop) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  stop = files_first_irregular(bytes, 0, size);
+  if (stop == 0) return 0;
+  const void* lastLf = ::memrchr(data, '\n', stop);
+  return lastLf ? static_cast<size_t>(static_cast<const char*>(lastLf) - data) + 1 : 0;
+}
+
+// The position of the first special byte at or after file.pos in the buffer,
+// or the buffer's size when there is none.
+size_t files_next_special(InputFile& file) {
+  size_t best = file.buffer.size();
+  for (size_t i = 0; i < files_special_bytes.size(); ++i) {
+    size_t& next = file.nextSpecial[i];
+    if (next == files_unknown || next < file.pos) {
+      const void* hit =
+          std::memchr(file.buffer.data() + file.pos, files_special_bytes[i], file.buffer.size() - file.pos);
+      next = hit ? static_cast<size_t>(static_cast<const char*>(hit) - file.buffer.data()) : file.buffer.size();
+    }
+    best = std::min(best, next);
+  }
+  return best;
+}
+
+// Reads the next chunk into the buffer; false at the physical end.
+bool files_fill(InputFile& file) {
+  if (file.physicalEnd) return false;
+  if (file.stopChecks) StopCheck();
+  file.chunkStart += static_cast<long long>(file.buffer.size());
+  file.buffer.resize(files_chunk);
+  ssize_t n;
+  while (true) {
+    n = sys.read(file.fd, file.buffer.data(), files_chunk);
+    if (n >= 0 || errno != EINTR) break;
+    if (file.stopChecks) StopCheck();
+  }
+  if (n < 0) {
+    int err = errno;
+    file.buffer.clear();
+    file.pos = 0;
+    RaiseHostError(err, "cannot read", file.path);
+  }
+  file.buffer.resize(static_cast<size_t>(n));
+  file.pos = 0;
+  file.nextSpecial.fill(files_unknown);
+  file.cleanKnown = false;
+  if (n == 0) file.physicalEnd = true;
+  return n > 0;
+}
+
+// The next byte that counts (NUL skipped), not taken; -1 at the end of the file.
+int files_peek(InputFile& file) {
+  while (!file.ended) {
+    if (file.pos >= file.buffer.size()) {
+      if (!files_fill(file)) file.ended = true;
+      continue;
+    }
+    char c = file.buffer[file.pos];
+    if (c == 0) {
+      ++file.pos;
+      ++file.irregular;
+      continue;
+    }
+    if (c == kEndOfTextByte) {
+      file.ended = true;
+      break;
+    }
+    return static_cast<unsigned char>(c);
+  }
+  return -1;
+}
+
+// Finds where the plain lines of the buffer from file.pos end (see InputFile).
+void files_find_clean(InputFile& file) {
+  file.cleanKnown = true;
+  size_t stop = 0;
+  file.cleanEnd = file.pos + files_plain_lines(file.buffer.data() + file.pos, file.buffer.size() - file.pos, stop);
+}
+
+// Takes the next line, handing its text to sink in runs (the line end is not
+// handed over); error 62 past the end. Counts the line's irregular places.
+// This is the rule of line ends: a CR ends the line, and an LF right after it
+// belongs to that end; an LF that ends no line stays in it, and so does a CR
+// right after such an LF.
+template <typename Sink>
+void files_take_line(InputFile& file, Sink&& sink) {
+  if (files_peek(file) < 0) RaiseError(err::kPastEnd);
+  file.afterLoneLf = false;
+  // A line that starts in the clean part of the buffer is its bytes up to the CR.
+  if (file.cleanKnown && file.pos < file.cleanEnd) {
+    const char* at = file.buffer.data() + file.pos;
+    const char* cr = static_cast<const char*>(std::memchr(at, '\r', file.cleanEnd - file.pos));
+    if (cr > at) sink(std::string_view(at, static_cast<size_t>(cr - at)));
+    file.pos += static_cast<size_t>(cr - at) + 2;
+    return;
+  }
+  while (true) {
+    if (file.pos >= file.buffer.size() && files_peek(file) < 0) break;
+    // Take a run of ordinary bytes at once.
+    size_t run = files_next_special(file);
+    if (run > file.pos) {
+      sink(std::string_view(file.buffer.data() + file.pos, run - file.pos));
+      file.pos = run;
+      file.afterLoneLf = false;
+      continue;
+    }
+    int c = files_peek(file);  // skips NUL, stops at Ctrl-Z
+    if (c < 0) break;
+    if (c != '\r' && c != '\n') continue;  // the run loop takes it
+    ++file.pos;
+    if (c == '\n') {
+      sink(std::string_view("\n"));
+      file.afterLoneLf = true;
+    } else if (file.afterLoneLf) {
+      sink(std::string_view("\r"));
+      file.afterLoneLf = false;
+    } else {
+      if (files_peek(file) == '\n') {
+        ++file.pos;
+      } else {
+        ++file.irregular;  // a CR line end without its LF
+      }
+      file.afterLoneLf = false;
+      return;
+    }
+  }
+  ++file.irregular;  // a last line without a line end
+  file.afterLoneLf = false;
+}
+
+// Clears what a file holds of its last position.
+void files_reset(InputFile& file, long long offset) {
+  file.buffer.clear();
+  file.pos = 0;
+  file.chunkStart = offset;
+  file.physicalEnd = file.ended = file.afterLoneLf = false;
+  file.nextSpecial.fill(files_unknown);
+  file.cleanKnown = false;
+  file.cleanEnd = 0;
+}
+
+// Reads the text at offset into chunk; how many of its bytes were read.
+size_t files_read_at(InputFile& file, long long offset, std::string& chunk) {
+  ssize_t n;
+  do {
+    n = sys.pread(file.fd, chunk.data(), chunk.size(), offset);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) RaiseHostError(errno, "cannot read", file.path);
+  return static_cast<size_t>(n);
+}
+
+// The quick form of RangeIsVerbatim: true when the text from offset from on
+// is plain lines only (up to the physical end or a Ctrl-Z at a line's start);
+// end is its end. False says nothing: the line reader decides.
+bool files_plain_range(InputFile& file, long long from, long long& end) {
+  std::string chunk(files_scan_chunk, '\0');
+  long long offset = from;
+  while (true) {
+    size_t size = files_read_at(file, offset, chunk);
+    if (size == 0) break;  // the physical end, right after a line end
+    size_t stop = 0;
+    size_t plain = files_plain_lines(chunk.data(), size, stop);
+    if (stop < size && chunk[stop] == kEndOfTextByte && stop == plain) {
+      offset += static_cast<long long>(plain);
+      break;  // a Ctrl-Z where a line would start ends the text
+    }
+    if (stop < size || plain == 0) return false;  // irregular, or a line longer than the chunk
+    offset += static_cast<long long>(plain);
+  }
+  end = offset;
+  return true;
+}
+
+}  // namespace
+
+InputFile::~InputFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+OutputFile::~OutputFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+void OpenForReading(InputFile& file, const std::string& path) {
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = -1;
+  file.path = path;
+  files_reset(file, 0);
+  file.irregular = 0;
+  CheckLinkMayBeFollowed(path);
+  // A FIFO, a device or a folder is refused before it is opened (opening a
+  // FIFO waits for a writer); O_NONBLOCK and the second look close the gap.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    RaiseError(files_not_regular, "cannot read " + path + ": it is no regular file");
+  int fd;
+  while (true) {
+    fd = sys.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd >= 0 || errno != EINTR) break;
+    if (file.stopChecks) StopCheck();
+  }
+  if (fd < 0) RaiseHostError(errno, "cannot open", path);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    RaiseError(files_not_regular, "cannot read " + path + ": it is no regular file");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file.fd = fd;
+}
+
+bool AtEndOfFile(InputFile& file) { return files_peek(file) < 0; }
+
+std::string ReadLine(InputFile& file) {
+  std::string line;
+  ReadLineInto(file, line);
+  return line;
+}
+
+void ReadLineInto(InputFile& file, std::string& line) {
+  line.clear();
+  files_take_line(file, [&line](std::string_view bytes) { line.append(bytes); });
+}
+
+LineScan ScanLine(InputFile& file, size_t keep, std::string& head, std::string_view pattern) {
+  head.clear();
+  LineScan scan;
+  scan.found = pattern.empty();
+  std::string carry;  // the last pattern.size() - 1 bytes of the line so far
+  files_take_line(file, [&](std::string_view bytes) {
+    scan.length += bytes.size();
+    if (head.size() < keep) head.append(bytes.substr(0, keep - head.size()));
+    if (scan.found) return;
+    size_t tail = pattern.size() - 1;
+    std::string joint = carry;
+    joint.append(bytes.substr(0, tail));
+    if (joint.find(pattern) != std::string::npos || bytes.find(pattern) != std::string_view::npos) {
+      scan.found = true;
+      return;
+    }
+    if (bytes.size() >= tail) {
+      carry.assign(bytes.substr(bytes.size() - tail));
+    } else {
+      carry.append(bytes);
+      if (carry.size() > tail) carry.erase(0, carry.size() - tail);
+    }
+  });
+  scan.whole = scan.length <= keep;
+  return scan;
+}
+
+bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_view head), std::string_view word,
+                    long& count) {
+  std::string head;
+  while (!AtEndOfFile(file)) {
+    if (!file.cleanKnown) files_find_clean(file);
+    // Plain lines of this buffer: each one is its bytes up to the next CR. A
+    // stretch without the word holds no line that starts.
+    const char* data = file.buffer.data();
+    size_t at = file.pos;
+    while (at < file.cleanEnd) {
+      size_t hit = FindWordAnyCase(std::string_view(data + at, file.cleanEnd - at), word);
+      size_t lineStart = file.cleanEnd;
+      if (hit != std::string_view::npos) {
+        const void* lf = ::memrchr(data + at, '\n', hit);
+        lineStart = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) + 1 : at;
+      }
+      count += CountByte(std::string_view(data + at, lineStart - at), '\n');
+      at = lineStart;
+      if (at >= file.cleanEnd) break;
+      const char* cr = static_cast<const char*>(std::memchr(data + at, '\r', file.cleanEnd - at));
+      size_t length = static_cast<size_t>(cr - (data + at));
+      if (starts(std::string_view(data + at, std::min(length, keep)))) {
+        file.pos = at;
+        return true;
+      }
+      ++count;
+      at += length + 2;
+    }
+    file.pos = at;
+    if (AtEndOfFile(file)) continue;
+    if (file.pos < file.cleanEnd) continue;
+    // Any other line (one across the buffer's end among them), the long way.
+    long long start = FilePosition(file);
+    long long irregular = file.irregular;
+    ScanLine(file, keep, head, {});
+    if (starts(head)) {
+      SeekFile(file, start);
+      file.irregular = irregular;
+      return true;
+    }
+    ++count;
+  }
+  return false;
+}
+
+void TextDigest::Add(std::string_view bytes) {
+  constexpr size_t kDigestBlock = 4096;
+  length += bytes.size();
+  while (!bytes.empty()) {
+    size_t take = std::min(bytes.size(), kDigestBlock - pending.size());
+    pending.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    if (pending.size() == kDigestBlock) {
+      value = value * files_digest_multiplier ^ std::hash<std::string_view>{}(pending);
+      pending.clear();
+    }
+  }
+}
+
+uint64_t TextDigest::Finish() {
+  return (value * files_digest_multiplier ^ std::hash<std::string_view>{}(pending)) * files_digest_multiplier ^ length;
+}
+
+uint64_t DigestOfText(std::string_view text) {
+  TextDigest digest;
+  digest.Add(text);
+  return digest.Finish();
+}
+
+uint64_t DigestNextLine(InputFile& file) {
+  TextDigest digest;
+  files_take_line(file, [&digest](std::string_view bytes) { digest.Add(bytes); });
+  return digest.Finish();
+}
+
+void CopyLine(InputFile& in, OutputFile& out) {
+  char last = 0;
+  files_take_line(in, [&](std::string_view bytes) {
+    WriteBytes(out, bytes);
+    last = bytes.back();
+  });
+  // A line read from a file holds a CR only right after an LF, which WriteLine
+  // keeps as it is; only a last line ending in an LF needs the CR added.
+  if (last == '\n') WriteBytes(out, "\r");
+  WriteBytes(out, "\r\n");
+}
+
+long long FilePosition(const InputFile& file) { return file.chunkStart + static_cast<long long>(file.pos); }
+
+void SeekFile(InputFile& file, long long offset) {
+  if (::lseek(file.fd, offset, SEEK_SET) < 0) RaiseHostError(errno, "cannot read", file.path);
+  files_reset(file, offset);
+}
+
+bool RangeIsVerbatim(InputFile& file, long long from, long long& end) {
+  if (files_plain_range(file, from, end)) return true;
+  // The line reader decides: the bytes are verbatim when reading them as
+  // lines meets no irregular place. It stops at a Ctrl-Z or the physical end.
+  SeekFile(file, from);
+  long long irregular = file.irregular;
+  while (!AtEndOfFile(file) && file.irregular == irregular) files_take_line(file, [](std::string_view) {});
+  bool verbatim = file.irregular == irregular;
+  while (!AtEndOfFile(file)) files_take_line(file, [](std::string_view) {});
+  end = FilePosition(file);
+  return verbatim;
+}
+
+void CopyRange(InputFile& file, long long from, long long to, OutputFile& out) {
+  FlushOutput(out);
+  loff_t offset = from;
+  bool kernel = true;
+  std::string chunk;
+  while (offset < to) {
+    size_t want = static_cast<size_t>(to - offset);
+    ssize_t n = -1;
+    if (kernel) {
+      n = sys.copy_file_range(file.fd, &offset, out.fd, nullptr, want, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+        kernel = false;  // no kernel copy between these files: through our buffer
+        continue;
+      }
+    } else {
+      chunk.resize(std::min(want, files_chunk));
+      n = sys.pread(file.fd, chunk.data(), chunk.size(), offset);
+      if (n > 0) {
+        WriteThrough(out, std::string_view(chunk.data(), static_cast<size_t>(n)));
+        offset += n;
+      }
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RaiseHostError(errno, "cannot write", out.path);
+    if (n == 0) RaiseError(err::kPastEnd, "cannot copy " + file.path + ": the file is shorter than it was");
+  }
+}
+
+void CloseFile(InputFile& file) {
+  if (file.fd < 0) return;
+  int fd = file.fd;
+  file.fd = -1;
+  file.buffer.clear();
+  file.buffer.shrink_to_fit();
+  CloseDescriptor(fd, file.path);
+}
+
+void CreateForWriting(OutputFile& file, const std::string& path) {
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = -1;
+  file.path = path;
+  file.buffer.clear();
+  int fd;
+  do {
+    fd = sys.open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) RaiseHostError(errno, "cannot create", path);
+  file.fd = fd;
+}
+
+void FlushOutput(OutputFile& file) {
+  std::string_view pending = file.buffer;
+  size_t done = 0;
+  while (done < pending.size()) {
+    ssize_t n = sys.write(file.fd, pending.data() + done, pending.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      file.buffer.erase(0, done);
+      RaiseHostError(err, "cannot write", file.path);
+    }
+    done += static_cast<size_t>(n);
+  }
+  file.buffer.clear();
+}
+
+void WriteThrough(OutputFile& file, std::string_view bytes) {
+  FlushOutput(file);
+  while (!bytes.empty()) {
+    ssize_t n = sys.write(file.fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseHostError(errno, "cannot write", file.path);
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void WriteLine(OutputFile& file, std::string_view text) {
+  // The reader keeps a CR in the line only right after an LF, and the CR LF
+  // of the line end would stay in the line after a last LF. So that the text
+  // reads back as one line and no byte of it is lost, a CR without an LF
+  // before it gets one, and a text that ends in an LF gets a CR. (Lines read
+  // from a file never need either, but for the file's last line ending in LF.)
+  for (size_t from = 0; from < text.size();) {
+    size_t cr = text.find('\r', from);
+    if (cr == std::string_view::npos) cr = text.size();
+    WriteBytes(file, text.substr(from, cr - from));
+    if (cr == text.size()) break;
+    if (cr == 0 || text[cr - 1] != '\n') WriteBytes(file, "\n");
+    WriteBytes(file, "\r");
+    from = cr + 1;
+  }
+  if (!text.empty() && text.back() == '\n') WriteBytes(file, "\r");
+  WriteBytes(file, "\r\n");
+}
+
+void WriteBytes(OutputFile& file, std::string_view bytes) {
+  // Pieces larger than the buffer go straight to the host, so that memory
+  // never holds a second copy of a long line.
+  if (bytes.size() >= files_chunk) {
+    WriteThrough(file, bytes);
+    return;
+  }
+  file.buffer.append(bytes);
+  if (file.buffer.size() >= files_chunk) FlushOutput(file);
+}
+
+void CopyFileBytes(const std::string& from, OutputFile& file) {
+  InputFile source;
+  OpenForReading(source, from);
+  while (files_fill(source)) WriteBytes(file, source.buffer);
+  CloseFile(source);
+}
+
+void SyncFile(OutputFile& file) {
+  FlushOutput(file);
+  if (sys.fsync(file.fd) != 0) RaiseHostError(errno, "cannot sync", file.path);
+}
+
+void CloseFile(OutputFile& file) {
+  if (file.fd < 0) return;
+  try {
+    FlushOutput(file);
+  } catch (...) {
+    ::close(file.fd);
+    file.fd = -1;
+    throw;
+  }
+  int fd = file.fd;
+  file.fd = -1;
+  CloseDescriptor(fd, file.path);
+}
+
+void CloseFileQuietly(OutputFile& file) {
+  try {
+    CloseFile(file);
+  } catch (const QvError&) {
+  }
+}
+
+void CloseDescriptor(int fd, const std::string& path) {
+  if (sys.close(fd) != 0 && errno != EINTR) RaiseHostError(errno, "cannot close", path);
+}
+
+size_t FindWordAnyCase(std::string_view text, std::string_view word) {
+  if (word.empty()) return 0;
+  if (text.size() < word.size()) return std::string_view::npos;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const auto first = static_cast<unsigned char>(word[0] | files_small);
+  // A candidate may start at 0..last; blocks without the first letter are passed over whole.
+  const size_t last = text.size() - word.size();
+  for (size_t at = 0; at <= last;) {
+    size_t block = std::min(files_block, last + 1 - at);
+    if (block == files_block && !files_block_has(bytes + at, first)) {
+      at += block;
+      continue;
+    }
+    for (size_t i = at; i < at + block; ++i) {
+      size_t k = 0;
+      while (k < word.size() && (bytes[i + k] | files_small) == static_cast<unsigned char>(word[k] | files_small)) ++k;
+      if (k == word.size()) return i;
+    }
+    at += block;
+  }
+  return std::string_view::npos;
+}
+
+size_t CountByte(std::string_view text, char byte) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const auto wanted = static_cast<unsigned char>(byte);
+  size_t count = 0, at = 0;
+  for (; at + files_block <= text.size(); at += files_block) count += files_block_count(bytes + at, wanted);
+  for (; at < text.size(); ++at) count += static_cast<size_t>(bytes[at] == wanted);
+  return count;
+}
