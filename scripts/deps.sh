@@ -8,6 +8,7 @@ packages=(
   libncurses-dev ncurses-term ncurses-base
   libgtest-dev libgmock-dev
   libvterm-dev
+  libattr1-dev
   libbenchmark-dev
 )
 # Extra packages for `make bench`, `make fuzz` and `make deb` only.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <fstream>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
@@ -614,6 +615,161 @@ TEST(SaveFaultsTest, AStopRequestEndsTheReadingOfQvCfg) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself (status " << status << ")";
     EXPECT_EQ(WEXITSTATUS(status), 10);
   }
+}
+
+// Runs the save and gives the error it raised (number 0 when none).
+QvError SaveError() {
+  try {
+    SaveColorSet();
+  } catch (const QvError& e) {
+    return e;
+  }
+  return QvError(0);
+}
+
+TEST(SaveFaultsTest, AnOwnerTheFileSystemRefusesIsError70WithNothingReplaced) {
+  // A file system that refuses chown (FUSE, NFS with root squashing), or one
+  // that answers yes and keeps its own owner: root saving another user's
+  // file must not make it root's.
+  if (::geteuid() != 0 || !FindNobody().found) GTEST_SKIP() << "needs root and the user nobody";
+  Nobody nobody = FindNobody();
+  struct Case {
+    const char* what;
+    int (*fchown)(int, uid_t, gid_t);
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"chown refused", [](int, uid_t, gid_t) { errno = EPERM; return -1; },
+       "cannot change the owner of QV.CFG: Operation not permitted"},
+      {"chown ignored", [](int, uid_t, gid_t) { return 0; },
+       "cannot change the owner of QV.CFG: the file system keeps its own owner"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    Prepare();
+    ASSERT_EQ(::chown("QV.CFG", nobody.uid, nobody.gid), 0);
+    ASSERT_EQ(::chmod("QV.CFG", 0600), 0);
+    Prepare(kOld);  // read again: the owner is part of what was read
+    sys.fchown = c.fchown;
+    QvError e = SaveError();
+    ClearFileFaults();
+    EXPECT_EQ(e.number, err::kPermissionDenied);
+    EXPECT_EQ(e.detail, c.detail);
+    EXPECT_EQ(ReadFileBytes("QV.CFG"), kOld);
+    EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder);
+    EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
+    struct stat st {};
+    ASSERT_EQ(::stat("QV.CFG", &st), 0);
+    EXPECT_EQ(st.st_uid, nobody.uid);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+}
+
+TEST(SaveFaultsTest, ARefusedLinkOrReadOnlyFileTellsWhyInItsDetail) {
+  // The screen shows the number; the detail says what failed, for the line
+  // left in the shell.
+  if (::geteuid() != 0 || !FindNobody().found) GTEST_SKIP() << "needs root and the user nobody";
+  Nobody nobody = FindNobody();
+  {
+    TempFolder folder;
+    ASSERT_EQ(::chmod(".", 01777), 0);
+    WriteFileBytes("real.cfg", kOld);
+    ASSERT_EQ(::symlink("real.cfg", "QV.CFG"), 0);
+    ASSERT_EQ(::lchown("QV.CFG", nobody.uid, nobody.gid), 0);
+    QvError e(0);
+    try {
+      InputFile file;
+      OpenForReading(file, "QV.CFG");
+    } catch (const QvError& caught) {
+      e = caught;
+    }
+    EXPECT_EQ(e.number, err::kPermissionDenied);
+    EXPECT_EQ(e.detail, "cannot open QV.CFG: it is another user's link in a folder that anybody may write")
+        << "refused by the program's own rule, not only by the kernel's (which may be off)";
+  }
+  {
+    TempFolder folder;
+    WriteFileBytes("QV.CFG", kOld);
+    ASSERT_EQ(::chmod("QV.CFG", 0444), 0);
+    Prepare();  // root writes it all the same, then reads it
+    QvError e = SaveError();
+    EXPECT_EQ(e.number, err::kPermissionDenied);
+    EXPECT_EQ(e.detail, "cannot write QV.CFG: it is read-only (mode 0444)");
+    EXPECT_EQ(ReadFileBytes("QV.CFG"), kOld);
+    EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
+  }
+}
+
+// The other program of the next test: changes QV.CFG in place, once, while
+// the save syncs the backup's copy.
+int InPlaceChangeAtSecondSync(int fd) {
+  static int syncs = 0;
+  if (++syncs == 2) {
+    int other = ::open("QV.CFG", O_WRONLY);
+    if (other >= 0) {
+      if (::pwrite(other, "X", 1, 0) != 1) syncs = 100;
+      ::close(other);
+    }
+  }
+  return kHostCalls.fsync(fd);
+}
+
+TEST(SaveFaultsTest, AChangeWhileTheBackupIsCopiedIsSeenByTheLastCheck) {
+  // A backup on another file system is a copy. It is made (and synced)
+  // before the last check, so another program's change in place during the
+  // copy is error 75, not a save that wipes it.
+  TempFolder folder;
+  Prepare();
+  InjectFileFault(FileStep::Link, 0, EXDEV);  // no second name here: the backup is copied
+  sys.fsync = InPlaceChangeAtSecondSync;        // the new file's sync, then the copy's
+  int number = Save();
+  ClearFileFaults();
+  EXPECT_EQ(number, err::kPathAccess);
+  EXPECT_EQ(ReadFileBytes("QV.CFG"), "X" + kOld.substr(1)) << "the other program's change stays";
+  EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder);
+  EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
+}
+
+// The peak memory of this process since the last reset, in kB.
+long PeakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+TEST(SaveFaultsTest, ALongColorsLineCostsAboutTwiceItsBytesToReadOpenAndSave) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory for a while";
+#endif
+  constexpr size_t kName = 96 * 1024 * 1024;
+  constexpr long kConstantKb = 24 * 1024;  // the program itself, buffers, the screen
+  TempFolder folder;
+  std::string name(kName, 'n');
+  WriteFileBytes("QV.CFG", "; head\r\n" + Active(1, name) + "\r\n" + Inactive(2, "Beta") + "\r\n; tail\r\n");
+  name = std::string();
+  pid_t pid = fork();
+  if (pid == 0) {
+    // Only this process's own growth counts: the peak starts at what it holds now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    long before = PeakKb();
+    ResetProgramState();
+    ConsoleReset();
+    ReadColorSetBlock();
+    chosenIndex = 1;
+    LoadColorSet(1);
+    ColorSlots = Slots(30);
+    if (Save() != 0) _exit(2);
+    long grown = PeakKb() - before;
+    _exit(grown <= 2 * static_cast<long>(kName / 1024) + kConstantKb ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "more than twice the line (plus a constant) at its peak";
+  EXPECT_EQ(ReadFileLines("QV.CFG").size(), 4u);
 }
 
 }  // namespace
