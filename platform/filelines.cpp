@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -31,43 +33,84 @@ constexpr uint64_t files_digest_multiplier = 0x100000001b3ULL;  // mixes one blo
 constexpr std::array<char, 4> files_special_bytes = {'\r', '\n', '\0', kEndOfTextByte};
 constexpr size_t files_unknown = static_cast<size_t>(-1);
 
+// The scans of many bytes are built twice on x86-64, for machines with AVX2
+// and for all others; the loader picks the one the machine runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define FILES_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+// The vector helpers below are always inlined: how a vector would be passed
+// between functions never matters.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#else
+#define FILES_VECTOR_CLONES
+#endif
+
+// Thirty-two bytes at once (the compiler's vector type: one or two registers
+// where the machine has them); a comparison gives 0xFF in each lane where it holds.
+typedef unsigned char files_lanes __attribute__((vector_size(32)));
+constexpr size_t files_lane_count = sizeof(files_lanes);
+
+// The sixteen bytes at p.
+[[gnu::always_inline]] inline files_lanes files_load(const unsigned char* p) {
+  files_lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// True when some lane of v is not zero.
+[[gnu::always_inline]] inline bool files_any(files_lanes v) {
+  uint64_t parts[4];
+  std::memcpy(parts, &v, sizeof parts);
+  return (parts[0] | parts[1] | parts[2] | parts[3]) != 0;
+}
+
+// Every lane set to byte.
+[[gnu::always_inline]] inline files_lanes files_splat(unsigned char byte) { return files_lanes{} + byte; }
+
 // True when no byte of p[0..files_block) is NUL or Ctrl-Z and each one is a
 // CR exactly when the byte after it (p[files_block] included) is an LF.
-// Written without branches over a fixed length, so that it compiles to
-// vector instructions.
-bool files_block_plain(const unsigned char* p) {
-  unsigned bad = 0;
-  for (size_t i = 0; i < files_block; ++i) {
-    unsigned c = p[i], next = p[i + 1];
-    bad |= static_cast<unsigned>(c == 0) | static_cast<unsigned>(c == static_cast<unsigned>(kEndOfTextByte)) |
-           (static_cast<unsigned>(c == '\r') ^ static_cast<unsigned>(next == '\n'));
+[[gnu::always_inline]] inline bool files_block_plain(const unsigned char* p) {
+  const files_lanes zero = files_splat(0), end = files_splat(static_cast<unsigned char>(kEndOfTextByte));
+  const files_lanes cr = files_splat('\r'), lf = files_splat('\n');
+  files_lanes bad = zero;
+  for (size_t i = 0; i < files_block; i += files_lane_count) {
+    files_lanes c = files_load(p + i), next = files_load(p + i + 1);
+    bad |= reinterpret_cast<files_lanes>((c == zero) | (c == end) | ((c == cr) ^ (next == lf)));
   }
-  return bad == 0;
+  return !files_any(bad);
 }
 
 // Setting bit 5 makes a letter small and keeps a small one: for a letter, a
 // byte with the bit set equals its small form exactly when it is that letter
 // in either case.
 constexpr unsigned char files_small = 0x20;
+// The longest word that the vector search takes (longer ones are searched byte by byte).
+constexpr size_t files_longest_word = 16;
 
-// True when a byte of p[0..files_block), made small, is small.
-bool files_block_has(const unsigned char* p, unsigned char small) {
-  unsigned any = 0;
-  for (size_t i = 0; i < files_block; ++i) any |= static_cast<unsigned>((p[i] | files_small) == small);
-  return any != 0;
-}
-
-// How many bytes of p[0..files_block) are byte.
-size_t files_block_count(const unsigned char* p, unsigned char byte) {
-  unsigned count = 0;
-  for (size_t i = 0; i < files_block; ++i) count += static_cast<unsigned>(p[i] == byte);
-  return count;
+// True when the word whose letters (small, in every lane) are letters[0..length)
+// starts, in any case, at one of the positions p[0..files_block) (whose bytes
+// up to p[files_block + length - 1] are read).
+[[gnu::always_inline]] inline bool files_block_has(const unsigned char* p, const files_lanes* letters, size_t length) {
+  const files_lanes small = files_splat(files_small);
+  // The first and the last letter first: most blocks end there.
+  files_lanes ends = files_splat(0);
+  for (size_t i = 0; i < files_block; i += files_lane_count)
+    ends |= reinterpret_cast<files_lanes>((files_load(p + i) | small) == letters[0]) &
+            reinterpret_cast<files_lanes>((files_load(p + i + length - 1) | small) == letters[length - 1]);
+  if (!files_any(ends)) return false;
+  files_lanes found = files_splat(0);
+  for (size_t i = 0; i < files_block; i += files_lane_count) {
+    files_lanes match = reinterpret_cast<files_lanes>((files_load(p + i) | small) == letters[0]);
+    for (size_t k = 1; k < length; ++k)
+      match &= reinterpret_cast<files_lanes>((files_load(p + i + k) | small) == letters[k]);
+    found |= match;
+  }
+  return files_any(found);
 }
 
 // The first byte of data[from..size) at which a line stops being plain: a
 // NUL or a Ctrl-Z, an LF that follows no CR, a CR that no LF follows, or a CR
 // whose next byte lies past the end (size when there is none).
-size_t files_first_irregular(const unsigned char* data, size_t from, size_t size) {
+FILES_VECTOR_CLONES size_t files_first_irregular(const unsigned char* data, size_t from, size_t size) {
   size_t i = from;
   if (i < size && data[i] == '\n' && (i == 0 || data[i - 1] != '\r')) return i;
   while (i + files_block < size && files_block_plain(data + i)) i += files_block;
@@ -227,7 +270,7 @@ void files_reset(InputFile& file, long long offset) {
 }
 
 // Reads the text at offset into chunk; how many of its bytes were read.
-size_t files_read_at(InputFile& file, long long offset, std::string& chunk) {
+size_t files_read_at(InputFile& file, long long offset, ReadBuffer& chunk) {
   ssize_t n;
   do {
     n = sys.pread(file.fd, chunk.data(), chunk.size(), offset);
@@ -240,7 +283,8 @@ size_t files_read_at(InputFile& file, long long offset, std::string& chunk) {
 // is plain lines only (up to the physical end or a Ctrl-Z at a line's start);
 // end is its end. False says nothing: the line reader decides.
 bool files_plain_range(InputFile& file, long long from, long long& end) {
-  std::string chunk(files_scan_chunk, '\0');
+  ReadBuffer chunk;
+  chunk.resize(files_scan_chunk);
   long long offset = from;
   while (true) {
     size_t size = files_read_at(file, offset, chunk);
@@ -259,6 +303,28 @@ bool files_plain_range(InputFile& file, long long from, long long& end) {
 }
 
 }  // namespace
+
+ReadBuffer::~ReadBuffer() { std::free(bytes); }
+
+void ReadBuffer::resize(size_t n) {
+  constexpr size_t kPage = 4096;
+  if (n > room) {
+    size_t newRoom = (n + kPage - 1) / kPage * kPage;
+    auto* grown = static_cast<char*>(std::aligned_alloc(kPage, newRoom));
+    if (grown == nullptr) throw std::bad_alloc();
+    if (length > 0) std::memcpy(grown, bytes, length);
+    std::free(bytes);
+    bytes = grown;
+    room = newRoom;
+  }
+  length = n;
+}
+
+void ReadBuffer::release() {
+  std::free(bytes);
+  bytes = nullptr;
+  length = room = 0;
+}
 
 InputFile::~InputFile() {
   if (fd >= 0) ::close(fd);
@@ -446,7 +512,7 @@ void CopyRange(InputFile& file, long long from, long long to, OutputFile& out) {
   FlushOutput(out);
   loff_t offset = from;
   bool kernel = true;
-  std::string chunk;
+  ReadBuffer chunk;
   while (offset < to) {
     size_t want = static_cast<size_t>(to - offset);
     ssize_t n = -1;
@@ -474,8 +540,7 @@ void CloseFile(InputFile& file) {
   if (file.fd < 0) return;
   int fd = file.fd;
   file.fd = -1;
-  file.buffer.clear();
-  file.buffer.shrink_to_fit();
+  file.buffer.release();
   CloseDescriptor(fd, file.path);
 }
 
@@ -587,16 +652,22 @@ void CloseDescriptor(int fd, const std::string& path) {
   if (sys.close(fd) != 0 && errno != EINTR) RaiseHostError(errno, "cannot close", path);
 }
 
-size_t FindWordAnyCase(std::string_view text, std::string_view word) {
+namespace {
+
+// FindWordAnyCase, built for the machine (see FILES_VECTOR_CLONES).
+FILES_VECTOR_CLONES size_t files_find_word(std::string_view text, std::string_view word) {
   if (word.empty()) return 0;
   if (text.size() < word.size()) return std::string_view::npos;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const auto first = static_cast<unsigned char>(word[0] | files_small);
-  // A candidate may start at 0..last; blocks without the first letter are passed over whole.
+  files_lanes letters[files_longest_word];
+  bool vectors = word.size() <= files_longest_word;
+  for (size_t k = 0; vectors && k < word.size(); ++k) letters[k] = files_splat(static_cast<unsigned char>(word[k] | files_small));
+  // A candidate may start at 0..last; blocks without one are passed over whole.
   const size_t last = text.size() - word.size();
   for (size_t at = 0; at <= last;) {
     size_t block = std::min(files_block, last + 1 - at);
-    if (block == files_block && !files_block_has(bytes + at, first)) {
+    if (vectors && block == files_block && at + files_block + word.size() <= text.size() &&
+        !files_block_has(bytes + at, letters, word.size())) {
       at += block;
       continue;
     }
@@ -610,11 +681,24 @@ size_t FindWordAnyCase(std::string_view text, std::string_view word) {
   return std::string_view::npos;
 }
 
-size_t CountByte(std::string_view text, char byte) {
+// CountByte, built for the machine: lanes count up to kRound blocks, then add up.
+FILES_VECTOR_CLONES size_t files_count_byte(std::string_view text, char byte) {
+  constexpr size_t kRound = 64 * files_block;  // at most 128 in a lane
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const auto wanted = static_cast<unsigned char>(byte);
-  size_t count = 0, at = 0;
-  for (; at + files_block <= text.size(); at += files_block) count += files_block_count(bytes + at, wanted);
-  for (; at < text.size(); ++at) count += static_cast<size_t>(bytes[at] == wanted);
-  return count;
+  const files_lanes wanted = files_splat(static_cast<unsigned char>(byte));
+  size_t total = 0, at = 0;
+  while (at + files_block <= text.size()) {
+    files_lanes count = files_splat(0);
+    size_t end = std::min(text.size() - text.size() % files_block, at + kRound);
+    for (; at < end; at += files_lane_count) count -= reinterpret_cast<files_lanes>(files_load(bytes + at) == wanted);
+    for (size_t i = 0; i < files_lane_count; ++i) total += count[i];
+  }
+  for (; at < text.size(); ++at) total += static_cast<size_t>(bytes[at] == static_cast<unsigned char>(byte));
+  return total;
 }
+
+}  // namespace
+
+size_t FindWordAnyCase(std::string_view text, std::string_view word) { return files_find_word(text, word); }
+
+size_t CountByte(std::string_view text, char byte) { return files_count_byte(text, byte); }

@@ -30,14 +30,38 @@
 #include "console/error.h"
 
 // The bytes of one read of the line reader, and of one read of the verbatim test.
-inline constexpr size_t kReadChunk = 256 * 1024;
+inline constexpr size_t kReadChunk = 128 * 1024;
 inline constexpr size_t kScanChunk = 1024 * 1024;
+
+// Bytes read from a file, in memory that starts on a page boundary: the host
+// copies into such memory several times faster than into memory that does not.
+struct ReadBuffer {
+  ReadBuffer() = default;
+  ReadBuffer(const ReadBuffer&) = delete;
+  ReadBuffer& operator=(const ReadBuffer&) = delete;
+  ~ReadBuffer();
+  char* data() { return bytes; }
+  const char* data() const { return bytes; }
+  size_t size() const { return length; }
+  char operator[](size_t i) const { return bytes[i]; }
+  operator std::string_view() const { return {bytes, length}; }
+  // Makes the size n, keeping the bytes up to the smaller of both sizes.
+  void resize(size_t n);
+  void clear() { length = 0; }
+  // Gives the memory back.
+  void release();
+
+ private:
+  char* bytes = nullptr;
+  size_t length = 0;
+  size_t room = 0;
+};
 
 // A text file open for reading.
 struct InputFile {
   int fd = -1;
   std::string path;
-  std::string buffer;   // bytes read from the file and not yet used
+  ReadBuffer buffer;    // bytes read from the file and not yet used
   size_t pos = 0;       // next unused byte of buffer
   bool physicalEnd = false;  // the host reported the end of the file
   bool ended = false;        // Ctrl-Z seen or the physical end reached

@@ -328,6 +328,33 @@ TEST_F(FilesTest, CopiesLineByLineAndAsBytesGiveWhatWritingTheLinesGives) {
   }
 }
 
+TEST_F(FilesTest, EveryShortTextIsVerbatimExactlyWhenItsLinesWrittenBackGiveItsBytes) {
+  // Every text of up to four bytes of CR, LF, NUL, Ctrl-Z and a letter,
+  // between plain lines long enough that the fast test takes its blocks
+  // across it: the fast test of plain lines and the line reader must agree
+  // with what writing the lines back gives.
+  const char alphabet[] = {'a', '\r', '\n', '\0', kEndOfTextByte};
+  const std::string plain = "plain line of the setup, long enough for a block of the test\r\n";
+  constexpr size_t kLongest = 4;
+  for (size_t length = 0; length <= kLongest; ++length) {
+    size_t combinations = 1;
+    for (size_t i = 0; i < length; ++i) combinations *= std::size(alphabet);
+    for (size_t n = 0; n < combinations; ++n) {
+      std::string text;
+      for (size_t i = 0, rest = n; i < length; ++i, rest /= std::size(alphabet)) text += alphabet[rest % std::size(alphabet)];
+      for (const std::string& bytes : {text, plain + text + plain}) {
+        ThreeCopies copies = CopyThreeWays(bytes);
+        std::string upToEnd = bytes.substr(0, bytes.find(kEndOfTextByte));
+        ASSERT_EQ(copies.verbatim, copies.written == upToEnd) << Show({bytes});
+        ASSERT_EQ(copies.copied, copies.written) << Show({bytes});
+        if (copies.verbatim) {
+          ASSERT_EQ(copies.ranged, copies.written) << Show({bytes});
+        }
+      }
+    }
+  }
+}
+
 // A line scanned, and how much of its start is kept.
 struct ScanInput {
   std::string line;
