@@ -26,6 +26,7 @@ namespace {
 constexpr size_t files_chunk = kReadChunk;  // bytes per read and per write
 constexpr size_t files_scan_chunk = kScanChunk;
 constexpr size_t files_block = 64;                // bytes the plain test takes at once
+constexpr size_t files_tail_room = 4096;          // the most of a cut line that a read keeps
 constexpr int files_not_regular = err::kPathAccess;  // the error of a FIFO, device or folder
 constexpr uint64_t files_digest_multiplier = 0x100000001b3ULL;  // mixes one block's hash into the digest
 
@@ -108,8 +109,8 @@ constexpr size_t files_longest_word = 16;
 }
 
 // The first byte of data[from..size) at which a line stops being plain: a
-// NUL or a Ctrl-Z, an LF that follows no CR, a CR that no LF follows, or a CR
-// whose next byte lies past the end (size when there is none).
+// NUL or a Ctrl-Z, an LF that follows no CR, or a CR that no LF follows; size
+// when there is none (a CR as the last byte may yet be followed by its LF).
 FILES_VECTOR_CLONES size_t files_first_irregular(const unsigned char* data, size_t from, size_t size) {
   size_t i = from;
   if (i < size && data[i] == '\n' && (i == 0 || data[i - 1] != '\r')) return i;
@@ -117,7 +118,7 @@ FILES_VECTOR_CLONES size_t files_first_irregular(const unsigned char* data, size
   for (; i < size; ++i) {
     unsigned char c = data[i];
     if (c == 0 || c == static_cast<unsigned char>(kEndOfTextByte)) return i;
-    if (c == '\r' && (i + 1 == size || data[i + 1] != '\n')) return i;
+    if (c == '\r' && i + 1 < size && data[i + 1] != '\n') return i;
     if (c == '\n' && (i == 0 || data[i - 1] != '\r')) return i;
   }
   return size;
@@ -127,7 +128,7 @@ FILES_VECTOR_CLONES size_t files_first_irregular(const unsigned char* data, size
 // without CR, LF, NUL or Ctrl-Z, each ended by CR LF. data starts at the start
 // of a line. The lines the reader takes from there are exactly these, each
 // one its bytes up to the CR; a line of the rest needs the byte-wise rule
-// (stop, the first irregular byte, or size when the rest only runs past the end).
+// (stop: the first irregular byte, or size when the rest only runs past the end).
 size_t files_plain_lines(const char* data, size_t size, size_t& stop) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
   stop = files_first_irregular(bytes, 0, size);
@@ -152,15 +153,23 @@ size_t files_next_special(InputFile& file) {
   return best;
 }
 
-// Reads the next chunk into the buffer; false at the physical end.
-bool files_fill(InputFile& file) {
+// Reads the next chunk into the buffer; false at the physical end. With
+// keepTail, the bytes from file.pos on (at most files_tail_room) stay in front
+// of the new ones, so that a line is not cut at the buffer's end; they stand
+// just before a page boundary, so that the new bytes start on one.
+bool files_fill(InputFile& file, bool keepTail = false) {
   if (file.physicalEnd) return false;
   if (file.stopChecks) StopCheck();
-  file.chunkStart += static_cast<long long>(file.buffer.size());
-  file.buffer.resize(files_chunk);
+  size_t kept = keepTail ? file.buffer.size() - file.pos : 0;
+  char tail[files_tail_room];
+  if (kept > 0) std::memcpy(tail, file.buffer.data() + file.pos, kept);
+  long long keptOffset = FilePosition(file);
+  size_t front = kept > 0 ? files_tail_room : 0;
+  file.buffer.resize(front + files_chunk);
+  if (kept > 0) std::memcpy(file.buffer.data() + front - kept, tail, kept);
   ssize_t n;
   while (true) {
-    n = sys.read(file.fd, file.buffer.data(), files_chunk);
+    n = sys.read(file.fd, file.buffer.data() + front, files_chunk);
     if (n >= 0 || errno != EINTR) break;
     if (file.stopChecks) StopCheck();
   }
@@ -170,8 +179,9 @@ bool files_fill(InputFile& file) {
     file.pos = 0;
     RaiseHostError(err, "cannot read", file.path);
   }
-  file.buffer.resize(static_cast<size_t>(n));
-  file.pos = 0;
+  file.buffer.resize(front + static_cast<size_t>(n));
+  file.pos = front - kept;
+  file.chunkStart = keptOffset - static_cast<long long>(file.pos);
   file.nextSpecial.fill(files_unknown);
   file.cleanKnown = false;
   if (n == 0) file.physicalEnd = true;
@@ -430,9 +440,14 @@ bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_vie
       at += length + 2;
     }
     file.pos = at;
+    // A plain line cut by the buffer's end is read on in one piece.
+    size_t rest = file.buffer.size() - file.pos;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    if (rest > 0 && rest <= files_tail_room && !file.physicalEnd &&
+        files_first_irregular(bytes, file.pos, file.buffer.size()) == file.buffer.size() && files_fill(file, true))
+      continue;
     if (AtEndOfFile(file)) continue;
-    if (file.pos < file.cleanEnd) continue;
-    // Any other line (one across the buffer's end among them), the long way.
+    // Any other line, the long way.
     long long start = FilePosition(file);
     long long irregular = file.irregular;
     ScanLine(file, keep, head, {});
@@ -618,7 +633,10 @@ void WriteBytes(OutputFile& file, std::string_view bytes) {
 void CopyFileBytes(const std::string& from, OutputFile& file) {
   InputFile source;
   OpenForReading(source, from);
-  while (files_fill(source)) WriteBytes(file, source.buffer);
+  while (files_fill(source)) {
+    WriteBytes(file, source.buffer);
+    source.pos = source.buffer.size();
+  }
   CloseFile(source);
 }
 
