@@ -124,6 +124,59 @@ FILES_VECTOR_CLONES size_t files_first_irregular(const unsigned char* data, size
   return size;
 }
 
+// The sum of the lanes of count.
+[[gnu::always_inline]] inline size_t files_lane_sum(files_lanes count) {
+  size_t total = 0;
+  for (size_t i = 0; i < files_lane_count; ++i) total += count[i];
+  return total;
+}
+
+// Passes over the whole blocks of plain lines from the line start from on
+// that hold no place where word could start (a letter like its first one
+// with one like its last one where its last one would be), adding their LFs
+// to count, in one pass; returns the start of the line where that stopped
+// (from when it did not move). The line reader and the word search take it
+// from there.
+FILES_VECTOR_CLONES size_t files_skip_plain_blocks(const unsigned char* data, size_t from, size_t size,
+                                                   std::string_view word, long& count) {
+  const size_t wordLength = word.size();
+  const files_lanes first = files_splat(word.empty() ? 0 : static_cast<unsigned char>(word.front() | files_small));
+  const files_lanes last = files_splat(word.empty() ? 0 : static_cast<unsigned char>(word.back() | files_small));
+  constexpr int kBlocksPerSum = 100;  // at most 2 LFs a lane and block
+  if (from < size && data[from] == '\n') return from;  // an LF that ends no line
+  const files_lanes zero = files_splat(0), end = files_splat(static_cast<unsigned char>(kEndOfTextByte));
+  const files_lanes cr = files_splat('\r'), lf = files_splat('\n'), small = files_splat(files_small);
+  const size_t reach = files_block + std::max<size_t>(wordLength, 1);  // the bytes a block's test reads
+  size_t at = from, lfs = 0;
+  files_lanes lfLanes = zero;
+  int blocks = 0;
+  while (at + reach <= size) {
+    files_lanes stop = zero, lfBlock = zero;
+    for (size_t i = 0; i < files_block; i += files_lane_count) {
+      const unsigned char* p = data + at + i;
+      files_lanes c = files_load(p), next = files_load(p + 1);
+      stop |= reinterpret_cast<files_lanes>((c == zero) | (c == end) | ((c == cr) ^ (next == lf)));
+      if (wordLength > 0)
+        stop |= reinterpret_cast<files_lanes>((c | small) == first) &
+                reinterpret_cast<files_lanes>((files_load(p + wordLength - 1) | small) == last);
+      lfBlock -= reinterpret_cast<files_lanes>(c == lf);
+    }
+    if (files_any(stop)) break;
+    lfLanes += lfBlock;
+    at += files_block;
+    if (++blocks == kBlocksPerSum) {
+      lfs += files_lane_sum(lfLanes);
+      lfLanes = zero;
+      blocks = 0;
+    }
+  }
+  count += static_cast<long>(lfs + files_lane_sum(lfLanes));
+  if (at == from) return from;
+  const void* lastLf = ::memrchr(data + from, '\n', at - from);
+  return lastLf ? static_cast<size_t>(static_cast<const char*>(lastLf) - reinterpret_cast<const char*>(data)) + 1
+                : from;
+}
+
 // Where the plain lines at the start of data[0..size) end: lines of text
 // without CR, LF, NUL or Ctrl-Z, each ended by CR LF. data starts at the start
 // of a line. The lines the reader takes from there are exactly these, each
@@ -415,7 +468,12 @@ bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_vie
                     long& count) {
   std::string head;
   while (!AtEndOfFile(file)) {
-    if (!file.cleanKnown) files_find_clean(file);
+    if (!file.cleanKnown) {
+      // Most of a long file goes here, in one pass over each read.
+      file.pos = files_skip_plain_blocks(reinterpret_cast<const unsigned char*>(file.buffer.data()), file.pos,
+                                         file.buffer.size(), word, count);
+      files_find_clean(file);
+    }
     // Plain lines of this buffer: each one is its bytes up to the next CR. A
     // stretch without the word holds no line that starts.
     const char* data = file.buffer.data();
