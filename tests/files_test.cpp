@@ -328,6 +328,25 @@ TEST_F(FilesTest, CopiesLineByLineAndAsBytesGiveWhatWritingTheLinesGives) {
   }
 }
 
+// The block test of the exhaustive test: "a" at the start of the line.
+bool StartsWithA(std::string_view head) { return !head.empty() && head[0] == 'a'; }
+
+// SkipLinesUntil passes over the same lines as reading them one by one and
+// stops at the start of the first one that starts with "a".
+void ExpectSkipStopsWhereReadingStops(const std::string& bytes) {
+  std::vector<std::string> lines = ReadAllLines("in.txt");
+  size_t expected = 0;
+  while (expected < lines.size() && !StartsWithA(lines[expected])) ++expected;
+  InputFile in;
+  OpenForReading(in, "in.txt");
+  long count = 0;
+  ASSERT_EQ(SkipLinesUntil(in, 8, StartsWithA, "a", count), expected < lines.size()) << Show({bytes});
+  ASSERT_EQ(count, static_cast<long>(expected)) << Show({bytes});
+  if (expected < lines.size()) {
+    ASSERT_EQ(ReadLine(in), lines[expected]) << Show({bytes});
+  }
+}
+
 TEST_F(FilesTest, EveryShortTextIsVerbatimExactlyWhenItsLinesWrittenBackGiveItsBytes) {
   // Every text of up to four bytes of CR, LF, NUL, Ctrl-Z and a letter,
   // between plain lines long enough that the fast test takes its blocks
@@ -344,6 +363,7 @@ TEST_F(FilesTest, EveryShortTextIsVerbatimExactlyWhenItsLinesWrittenBackGiveItsB
       for (size_t i = 0, rest = n; i < length; ++i, rest /= std::size(alphabet)) text += alphabet[rest % std::size(alphabet)];
       for (const std::string& bytes : {text, plain + text + plain}) {
         ThreeCopies copies = CopyThreeWays(bytes);
+        ExpectSkipStopsWhereReadingStops(bytes);
         std::string upToEnd = bytes.substr(0, bytes.find(kEndOfTextByte));
         ASSERT_EQ(copies.verbatim, copies.written == upToEnd) << Show({bytes});
         ASSERT_EQ(copies.copied, copies.written) << Show({bytes});
