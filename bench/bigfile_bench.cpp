@@ -1,15 +1,20 @@
-// Big files: qv-color reading and saving a QV.CFG of 200 MB (millions of
-// lines before and after the colour-set block), through the real program in
-// the pseudo-terminal: launch to the complete pick list (reading), then open
-// a set, Esc, Y, and the time from the Y to the completion line (saving).
-// Each run measures, side by side in the same folder, `cp` of the same file
-// (the reference of the read) and `cp` followed by an fsync of the copy (the
-// least a durable save costs: the reference of the save). A second file has
-// its block at the end (the read takes in the whole file), a third a line of
-// 1 GB before the block: the peak memory (the ended program's maximum
-// resident set, from wait4) must not grow with the line.
+// Big files: qv-color saving a QV.CFG of 10 MB, 200 MB and 1 GB (millions of
+// lines) with the colour-set block at its start, in its middle and at its
+// end, and reading it with the block at the end, through the real program
+// in the pseudo-terminal: launch to the complete pick list (reading), then
+// open a set, Esc, Y, and the time from the Y to the completion line
+// (saving). Each run measures, side by side in the same folder, `cat` of
+// the same file to /dev/null (a plain read: the reference of the read) and
+// `cp` followed by an fsync of the copy (the least a durable save costs: the
+// reference of the save). Two more files hold a line of 1 GB: one before
+// the block, whose peak memory (the ended program's maximum resident set,
+// from wait4) must not grow with it, and one Colors line of 1 GB in the
+// block, opened and saved, whose peak must stay within about twice the
+// block's bytes.
 //
-// The files are made in <results folder>/bigfile and removed afterwards.
+// The files are made in <results folder>/bigfile and removed afterwards; at
+// most three files of the largest size exist at once (the file, the copy of
+// the reference, the new file).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -30,51 +35,90 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRuns = 5;          // runs of the 200 MB file with the block in the middle
-constexpr int kOtherRuns = 3;     // runs of the other files
-constexpr int kMegabytes = 200;
+constexpr long kMegabyte = 1024L * 1024;
+constexpr long kSizesMb[] = {10, 200, 1024};  // the files saved with the block at each place
+constexpr int kRunsOf(long megabytes) { return megabytes <= 10 ? 5 : 3; }
+constexpr int kLongRuns = 2;      // runs of the files with a line of 1 GB
 constexpr long kLongLine = 1024L * 1024 * 1024;
 constexpr const char* kPrompt = "Do you want to write the new values to QV.CFG ?";
 constexpr const char* kDone = "Done. The old QV.CFG file";
+constexpr const char* kListed = "Green Screen";  // the last entry of the list: the list is complete
 
 const std::string kBlock =
     "% Colors    23  31  48  27 113  27  48  30 113   19  Blue Monday\r\n"
     "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights\r\n"
     "% Colors    10  14  32   2  47  10  32  15  47    8  Green Screen\r\n";
 
-// Where the block stands in a generated file.
-enum class BigfileShape { BlockInTheMiddle, BlockAtTheEnd, LongLineFirst };
+// Where the block stands in a generated file, or which long line it has.
+enum class BigfileShape { BlockAtTheStart, BlockInTheMiddle, BlockAtTheEnd, LongLineFirst, LongColorsLine };
+
+// The name of a shape, for the table.
+const char* bigfile_shape_name(BigfileShape shape) {
+  switch (shape) {
+    case BigfileShape::BlockAtTheStart: return "block at the start";
+    case BigfileShape::BlockInTheMiddle: return "block in the middle";
+    case BigfileShape::BlockAtTheEnd: return "block at the end";
+    case BigfileShape::LongLineFirst: return "1 GB line before the block";
+    case BigfileShape::LongColorsLine: return "1 GB Colors line";
+  }
+  return "";
+}
+
+// Writes length bytes of numbered setup lines to f; the line number goes on.
+void bigfile_lines(FILE* f, long length, long& lineNo) {
+  char line[96];
+  for (long written = 0; written < length;) {
+    ++lineNo;
+    int n = std::snprintf(line, sizeof line, "; setup line %09ld of a generated configuration: Area%06ld C:\\MAIL\r\n",
+                          lineNo, lineNo % 1000000);
+    std::fwrite(line, 1, static_cast<size_t>(n), f);
+    written += n;
+  }
+}
+
+// Writes a run of length bytes of c to f.
+void bigfile_run(FILE* f, long length, char c) {
+  std::string piece(static_cast<size_t>(kMegabyte), c);
+  for (long written = 0; written < length; written += kMegabyte)
+    std::fwrite(piece.data(), 1, static_cast<size_t>(std::min(kMegabyte, length - written)), f);
+}
 
 // Writes a QV.CFG of about megabytes MB of numbered setup lines with the block
-// in the middle or at the end; or a line of 1 GB, the block and a few lines.
-void bigfile_make(const std::string& path, int megabytes, BigfileShape shape) {
+// at the start, in the middle or at the end; or one with a line of 1 GB
+// before the block, or with a Colors line of 1 GB as the block's first line.
+void bigfile_make(const std::string& path, long megabytes, BigfileShape shape) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot create " + path);
-  if (shape == BigfileShape::LongLineFirst) {
-    std::string piece(1024 * 1024, 'L');
-    std::fputs("; a very long line follows\r\n", f);
-    for (long written = 0; written < kLongLine; written += static_cast<long>(piece.size()))
-      std::fwrite(piece.data(), 1, piece.size(), f);
-    std::fputs("\r\n", f);
-    std::fputs(kBlock.c_str(), f);
-    std::fputs("; end\r\n", f);
-    std::fclose(f);
-    return;
+  long lineNo = 0;
+  const long size = megabytes * kMegabyte;
+  switch (shape) {
+    case BigfileShape::LongLineFirst:
+      std::fputs("; a very long line follows\r\n", f);
+      bigfile_run(f, kLongLine, 'L');
+      std::fputs("\r\n", f);
+      std::fputs(kBlock.c_str(), f);
+      break;
+    case BigfileShape::LongColorsLine:
+      std::fputs("; a very long name follows\r\n", f);
+      std::fputs(kBlock.substr(0, 53).c_str(), f);
+      bigfile_run(f, kLongLine, 'N');
+      std::fputs(kBlock.substr(kBlock.find("\r\n")).c_str(), f);
+      break;
+    case BigfileShape::BlockAtTheStart:
+      std::fputs(kBlock.c_str(), f);
+      bigfile_lines(f, size, lineNo);
+      break;
+    case BigfileShape::BlockInTheMiddle:
+      bigfile_lines(f, size / 2, lineNo);
+      std::fputs(kBlock.c_str(), f);
+      bigfile_lines(f, size / 2, lineNo);
+      break;
+    case BigfileShape::BlockAtTheEnd:
+      bigfile_lines(f, size, lineNo);
+      std::fputs(kBlock.c_str(), f);
+      break;
   }
-  const long half = static_cast<long>(megabytes) * 1024 * 1024 / 2;
-  char line[96];
-  long line_no = 0;
-  for (int part = 0; part < 2; ++part) {
-    for (long written = 0; written < half;) {
-      ++line_no;
-      int n = std::snprintf(line, sizeof line, "; setup line %09ld of a generated configuration: Area%06ld C:\\MAIL\r\n",
-                            line_no, line_no % 1000000);
-      std::fwrite(line, 1, static_cast<size_t>(n), f);
-      written += n;
-    }
-    if (part == 0 && shape == BigfileShape::BlockInTheMiddle) std::fputs(kBlock.c_str(), f);
-  }
-  if (shape == BigfileShape::BlockAtTheEnd) std::fputs(kBlock.c_str(), f);
+  std::fputs("; end\r\n", f);
   std::fclose(f);
 }
 
@@ -84,14 +128,20 @@ struct BigfileRun {
   long maxRssKb = -1;
 };
 
-BigfileRun bigfile_spawn(const std::vector<std::string>& argText) {
+// Runs argText to its end, its output to outPath when given.
+BigfileRun bigfile_spawn(const std::vector<std::string>& argText, const char* outPath = nullptr) {
   std::vector<char*> argv;
   for (const std::string& a : argText) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (outPath) posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath, O_WRONLY, 0);
   BigfileRun run;
   auto start = BenchClock::now();
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return run;
+  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
@@ -100,17 +150,16 @@ BigfileRun bigfile_spawn(const std::vector<std::string>& argText) {
   return run;
 }
 
-// cp of the file, and cp followed by an fsync of the copy.
-struct BigfileCopy {
-  double cp = -1, cpSync = -1;
-  long maxRssKb = -1;
+// The references of one run: cat of the file to /dev/null, and cp followed
+// by an fsync of the copy.
+struct BigfileReference {
+  double cat = -1, cpSync = -1;
 };
 
-BigfileCopy bigfile_copy(const std::string& dir) {
-  BigfileCopy c;
+BigfileReference bigfile_reference(const std::string& dir) {
+  BigfileReference r;
   std::string from = dir + "/QV.CFG", to = dir + "/copy.CFG";
-  BigfileRun plain = bigfile_spawn({"/bin/cp", from, to});
-  fs::remove(to);
+  r.cat = bigfile_spawn({"/bin/cat", from}, "/dev/null").ms;
   auto start = BenchClock::now();
   bigfile_spawn({"/bin/cp", from, to});
   int fd = open(to.c_str(), O_RDONLY);
@@ -118,11 +167,9 @@ BigfileCopy bigfile_copy(const std::string& dir) {
     fsync(fd);
     close(fd);
   }
-  c.cpSync = BenchMs(start, BenchClock::now());
+  r.cpSync = BenchMs(start, BenchClock::now());
   fs::remove(to);
-  c.cp = plain.ms;
-  c.maxRssKb = plain.maxRssKb;
-  return c;
+  return r;
 }
 
 // One run of qv-color: read, open the first set, Esc, Y.
@@ -137,7 +184,7 @@ BigfileQv bigfile_qv(const std::string& dir) {
   auto start = BenchClock::now();
   Pty pty({.folder = dir});
   auto deadline = start + std::chrono::seconds(120);
-  while (BenchSnapshotText(pty.Snapshot()).find("Green Screen") == std::string::npos) {
+  while (BenchSnapshotText(pty.Snapshot()).find(kListed) == std::string::npos) {
     if (BenchClock::now() >= deadline || !pty.Running()) return q;
     pty.WaitOutput(1000);
   }
@@ -164,53 +211,61 @@ BigfileQv bigfile_qv(const std::string& dir) {
 struct BigfileSeries {
   std::vector<double> values;
   double Median() const { return BenchMedian(values); }
-  std::string Spread(const char* unit) const {
+  std::string Spread(const char* unit, const char* format = "%.0f..%.0f %s") const {
     char text[96];
-    std::snprintf(text, sizeof text, "%.0f..%.0f %s over %zu runs", BenchPercentile(values, 0),
-                  BenchPercentile(values, 100), unit, values.size());
+    std::snprintf(text, sizeof text, format, BenchPercentile(values, 0), BenchPercentile(values, 100), unit);
     return text;
   }
 };
 
 // The runs of one file.
 struct BigfileFile {
+  long megabytes = 0;
+  BigfileShape shape{};
   uintmax_t bytes = 0;
-  BigfileSeries read, save, cp, cpSync, readRatio, saveRatio;
-  long qvRssKb = 0, cpRssKb = 0;
+  BigfileSeries read, save, cat, cpSync, readRatio, saveRatio;
+  long qvRssKb = 0;
 };
 
-// Runs cp, cp + fsync and qv-color in turn, runs times, on a file of the shape.
-bool bigfile_measure(const std::string& dir, BigfileShape shape, int runs, BigfileFile& out) {
+// Runs the references and qv-color in turn, runs times, on a file of the shape.
+bool bigfile_measure(const std::string& dir, long megabytes, BigfileShape shape, int runs, BigfileFile& out) {
+  out.megabytes = megabytes;
+  out.shape = shape;
   fs::create_directories(dir);
-  bigfile_make(dir + "/QV.CFG", kMegabytes, shape);
+  bigfile_make(dir + "/QV.CFG", megabytes, shape);
   out.bytes = fs::file_size(dir + "/QV.CFG");
   for (int i = 0; i < runs; ++i) {
-    BigfileCopy c = bigfile_copy(dir);
+    BigfileReference r = bigfile_reference(dir);
     BigfileQv q = bigfile_qv(dir);
     if (q.readMs < 0 || q.saveMs < 0 || !q.saved) {
-      std::fprintf(stderr, "bigfile_bench: run %d failed (read %.0f ms, save %.0f ms)\n", i, q.readMs, q.saveMs);
+      std::fprintf(stderr, "bigfile_bench: %s, run %d failed (read %.0f ms, save %.0f ms)\n",
+                   bigfile_shape_name(shape), i, q.readMs, q.saveMs);
       return false;
     }
     fs::remove(dir + "/QV-CFG.BAK");  // the saved QV.CFG is the next run's input
     out.read.values.push_back(q.readMs);
     out.save.values.push_back(q.saveMs);
-    out.cp.values.push_back(c.cp);
-    out.cpSync.values.push_back(c.cpSync);
-    out.readRatio.values.push_back(q.readMs / c.cp);
-    out.saveRatio.values.push_back(q.saveMs / c.cpSync);
+    out.cat.values.push_back(r.cat);
+    out.cpSync.values.push_back(r.cpSync);
+    out.readRatio.values.push_back(q.readMs / r.cat);
+    out.saveRatio.values.push_back(q.saveMs / r.cpSync);
     out.qvRssKb = std::max(out.qvRssKb, q.maxRssKb);
-    out.cpRssKb = std::max(out.cpRssKb, c.maxRssKb);
   }
   fs::remove(dir + "/QV.CFG");
   return true;
 }
 
-// The ratios of the runs, for the notes.
-std::string bigfile_ratios(const BigfileSeries& ratios) {
-  char text[96];
-  std::snprintf(text, sizeof text, "ratio per run %.2f..%.2f", BenchPercentile(ratios.values, 0),
-                BenchPercentile(ratios.values, 100));
-  return text;
+// The size of a file for the table.
+std::string bigfile_size(long megabytes) {
+  return megabytes >= 1024 ? std::to_string(megabytes / 1024) + " GB" : std::to_string(megabytes) + " MB";
+}
+
+// The note of a row: the bytes, the spread of the figure and of its
+// reference, and of the ratio per run.
+std::string bigfile_note(const BigfileFile& f, const BigfileSeries& s, const BigfileSeries& ref,
+                         const BigfileSeries& ratios) {
+  return std::to_string(f.bytes) + " bytes; median of " + std::to_string(s.values.size()) + " runs; " +
+         s.Spread("ms") + "; reference " + ref.Spread("ms") + "; ratio per run " + ratios.Spread("", "%.2f..%.2f%s");
 }
 
 }  // namespace
@@ -220,33 +275,39 @@ int main(int argc, char** argv) {
   std::string dir = BenchOutDir(argc, argv) + "/bigfile";
   std::error_code ec;
   fs::remove_all(dir, ec);
-  BigfileFile middle, end, longLine;
-  bool ok = bigfile_measure(dir, BigfileShape::BlockInTheMiddle, kRuns, middle) &&
-            bigfile_measure(dir, BigfileShape::BlockAtTheEnd, kOtherRuns, end) &&
-            bigfile_measure(dir, BigfileShape::LongLineFirst, kOtherRuns, longLine);
+  std::vector<BigfileFile> saved;
+  bool ok = true;
+  for (long megabytes : kSizesMb)
+    for (BigfileShape shape : {BigfileShape::BlockAtTheStart, BigfileShape::BlockInTheMiddle, BigfileShape::BlockAtTheEnd}) {
+      saved.emplace_back();
+      ok = ok && bigfile_measure(dir, megabytes, shape, kRunsOf(megabytes), saved.back());
+    }
+  BigfileFile longLine, longColors;
+  ok = ok && bigfile_measure(dir, 0, BigfileShape::LongLineFirst, kLongRuns, longLine) &&
+       bigfile_measure(dir, 0, BigfileShape::LongColorsLine, kLongRuns, longColors);
   fs::remove_all(dir, ec);
   if (!ok) return 1;
-  auto note = [](const BigfileFile& f, const BigfileSeries& s, const BigfileSeries& ref, const BigfileSeries& ratios) {
-    return std::to_string(f.bytes) + " bytes; median; " + s.Spread("ms") + "; reference " + ref.Spread("ms") + "; " +
-           bigfile_ratios(ratios);
-  };
-  const std::string size = std::to_string(kMegabytes) + " MB";
-  report.Add({"read " + size + ", block in the middle", middle.read.Median(), "ms", "cp of the file",
-              middle.cp.Median(), 1.5, note(middle, middle.read, middle.cp, middle.readRatio)});
-  report.Add({"save " + size + " (Y to completion line)", middle.save.Median(), "ms", "cp + fsync of the copy",
-              middle.cpSync.Median(), 1.2, note(middle, middle.save, middle.cpSync, middle.saveRatio)});
-  report.Add({"read " + size + ", block at the end", end.read.Median(), "ms", "cp of the file", end.cp.Median(), 1.5,
-              note(end, end.read, end.cp, end.readRatio)});
-  report.Add({"save " + size + ", block at the end", end.save.Median(), "ms", "cp + fsync of the copy",
-              end.cpSync.Median(), 1.2, note(end, end.save, end.cpSync, end.saveRatio)});
-  report.Add({"read, 1 GB line before the block", longLine.read.Median(), "ms", "cp of the file",
-              longLine.cp.Median(), 0, note(longLine, longLine.read, longLine.cp, longLine.readRatio)});
-  report.Add({"save, 1 GB line before the block", longLine.save.Median(), "ms", "cp + fsync of the copy",
-              longLine.cpSync.Median(), 0, note(longLine, longLine.save, longLine.cpSync, longLine.saveRatio)});
-  report.Add({"peak memory " + size, static_cast<double>(middle.qvRssKb), "kB", "cp's peak memory",
-              static_cast<double>(middle.cpRssKb), 0});
+
+  report.Section("saving: Y to the completion line, beside cp + fsync of the same file");
+  for (const BigfileFile& f : saved)
+    report.Add({"save " + bigfile_size(f.megabytes) + ", " + bigfile_shape_name(f.shape), f.save.Median(), "ms",
+                "cp + fsync of the copy", f.cpSync.Median(), 1.2, bigfile_note(f, f.save, f.cpSync, f.saveRatio)});
+  report.Section("reading: launch to the complete list, block at the end, beside cat to /dev/null");
+  for (const BigfileFile& f : saved)
+    if (f.shape == BigfileShape::BlockAtTheEnd && f.megabytes >= 200)
+      report.Add({"read " + bigfile_size(f.megabytes) + ", block at the end", f.read.Median(), "ms",
+                  "cat to /dev/null", f.cat.Median(), 2.0, bigfile_note(f, f.read, f.cat, f.readRatio)});
+  report.Section("a line of 1 GB");
+  const BigfileFile& middle200 = saved[4];
+  report.Add({"read, 1 GB line before the block", longLine.read.Median(), "ms", "cat to /dev/null",
+              longLine.cat.Median(), 0, bigfile_note(longLine, longLine.read, longLine.cat, longLine.readRatio)});
   report.Add({"peak memory, 1 GB line before the block", static_cast<double>(longLine.qvRssKb), "kB",
-              "peak memory at " + size, static_cast<double>(middle.qvRssKb), 1.1,
+              "peak memory at 200 MB", static_cast<double>(middle200.qvRssKb), 1.1,
               "memory must not grow with a line outside the block (read and save)"});
+  report.Add({"save, 1 GB Colors line (opened)", longColors.save.Median(), "ms", "cp + fsync of the copy",
+              longColors.cpSync.Median(), 0, bigfile_note(longColors, longColors.save, longColors.cpSync, longColors.saveRatio)});
+  report.Add({"peak memory, 1 GB Colors line (read, open, save)", static_cast<double>(longColors.qvRssKb), "kB",
+              "the block's bytes", static_cast<double>(kLongLine / 1024), 2.1,
+              "at most about twice the block, plus a constant"});
   return report.Finish(BenchOutDir(argc, argv));
 }

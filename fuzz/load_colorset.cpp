@@ -18,7 +18,8 @@ namespace {
 void load_colorset_open(const std::string& line) {
   ResetProgramState();
   colorSetTable.lineText.push_back(line);
-  colorSetTable.readText.push_back(line);
+  colorSetTable.unrecognizedText.push_back("");
+  colorSetTable.readDigest.push_back(DigestOfText(line));
   colorSetTable.recognized.push_back(true);
   colorSetTable.displayName.push_back("");
   colorSetTable.setCount = 1;

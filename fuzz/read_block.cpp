@@ -135,7 +135,7 @@ int FuzzReadBlock(const uint8_t* data, size_t size) {
   FuzzCheck("read_block", t.headVerbatim == (written == bytes.substr(0, static_cast<size_t>(t.blockStart))), "headVerbatim");
   FuzzCheck("read_block", t.setCount == static_cast<int>(count), "setCount");
   size_t rows = count + 1;
-  FuzzCheck("read_block", t.lineText.size() == rows && t.readText.size() == rows && t.displayName.size() == rows &&
+  FuzzCheck("read_block", t.lineText.size() == rows && t.unrecognizedText.size() == rows && t.readDigest.size() == rows && t.displayName.size() == rows &&
                        t.recognized.size() == rows,
                    "table sizes");
   int active = 0;
@@ -144,10 +144,11 @@ int FuzzReadBlock(const uint8_t* data, size_t size) {
     bool isActive = read_block_model_keyword(line, "COLORS");
     bool known = isActive || read_block_model_keyword(line, "% COLORS");
     if (isActive) active = static_cast<int>(i);
-    FuzzCheck("read_block", t.readText[i] == line, "readText");
+    FuzzCheck("read_block", TableLineText(t, static_cast<int>(i)) == line, "the line as held");
+    FuzzCheck("read_block", t.readDigest[i] == DigestOfText(line), "readDigest");
     FuzzCheck("read_block", t.recognized[i] == known, "recognized");
     FuzzCheck("read_block", t.lineText[i] == (known ? line : std::string()), "lineText");
-    std::string name = known && line.size() > 53 ? line.substr(53) : std::string();
+    std::string name = known && line.size() > 53 ? line.substr(53, kDisplayNameLimit) : std::string();
     FuzzCheck("read_block", t.displayName[i] == (isActive ? "** " + name + " **" : name), "displayName");
   }
   FuzzCheck("read_block", t.activeIndex == active, "activeIndex");

@@ -71,7 +71,6 @@ std::string save_roundtrip_written(const std::string& line) {
 int FuzzSaveRoundTrip(const uint8_t* data, size_t size) {
   save_roundtrip_case c;
   if (!save_roundtrip_parse(data, size, c)) return 0;
-  ClearFileFaults();
   ::unlink(kBackupFile);
   {
     std::ofstream out(kConfigFile, std::ios::binary | std::ios::trunc);
@@ -131,7 +130,7 @@ int FuzzSaveRoundTrip(const uint8_t* data, size_t size) {
     } else if (i == old.activeIndex) {
       expected.push_back("% " + TrimLeft(old.lineText[i]));
     } else {
-      expected.push_back(old.readText[i]);
+      expected.push_back(TableLineText(old, i));
     }
   }
   expected.insert(expected.end(), oldLines.begin() + old.linesBeforeBlock + old.setCount, oldLines.end());
@@ -151,7 +150,7 @@ int FuzzSaveRoundTrip(const uint8_t* data, size_t size) {
   FuzzCheck("save_roundtrip", colorSetTable.setCount == old.setCount + (pick == 0 ? 1 : 0), "setCount");
   for (int i = 1; i <= old.setCount; ++i)
     if (i != saved && i != old.activeIndex)
-      FuzzCheck("save_roundtrip", colorSetTable.readText[i] == save_roundtrip_written(old.readText[i]), "another set changed");
+      FuzzCheck("save_roundtrip", TableLineText(colorSetTable, i) == save_roundtrip_written(TableLineText(old, i)), "another set changed");
   FuzzCheck("save_roundtrip", colorSetTable.lineText[saved] == save_roundtrip_written(composed),
                        "the saved line reads back differently");
   LoadColorSet(saved);

@@ -19,6 +19,10 @@ inline constexpr const char* kBackupFile = "QV-CFG.BAK";
 // flow catches it, no error trap does.
 struct ProgramEnd : RunEnd {};
 
+// The bytes of a set's name that its entry in the pick list keeps: far more
+// than a list row shows, and a name of a gigabyte is not held twice.
+inline constexpr size_t kDisplayNameLimit = 4096;
+
 // The message of a QV.CFG without a colour-set block.
 inline constexpr const char* kNoBlockMessage = "Sorry, can't find the Colors configuration line in QV.CFG...";
 

@@ -13,8 +13,12 @@
 
 namespace {
 
-// The characters of a line that the block test looks at.
+// The characters of a line that the block test looks at, and the word it
+// looks for there.
 constexpr size_t kBlockTestLength = 8;
+constexpr const char* kBlockWord = "COLOR";
+// The column where a set's name begins.
+constexpr size_t kNameColumn = 54;
 // A block line up to this length is kept from its first reading; a longer
 // one is read a second time, whole, once it is known to be a block line.
 constexpr size_t kBlockLineKeep = 64 * 1024;
@@ -33,7 +37,7 @@ bool colorset_read_is_inactive(const std::string& line) {
 // characters, capitalised (a to z only). Called for every line before the
 // block, so it allocates nothing.
 bool colorset_read_starts_block(std::string_view line) {
-  constexpr std::string_view word = "COLOR";
+  constexpr std::string_view word = kBlockWord;
   std::string_view head = line.substr(0, kBlockTestLength);
   for (size_t at = 0; at + word.size() <= head.size(); ++at) {
     size_t i = 0;
@@ -48,17 +52,21 @@ bool colorset_read_starts_block(std::string_view line) {
   return false;
 }
 
-// Adds one block line to the table as the next entry.
-void colorset_read_add(ColorSetTable& table, const std::string& line) {
+// Adds one block line to the table as the next entry; the line's text moves
+// into the table, which holds it once.
+void colorset_read_add(ColorSetTable& table, std::string& line) {
   int i = ++table.setCount;
   bool active = colorset_read_is_active(line);
   bool recognized = active || colorset_read_is_inactive(line);
-  table.lineText.push_back(recognized ? line : std::string());
-  table.readText.push_back(line);
+  table.readDigest.push_back(DigestOfText(line));
   table.recognized.push_back(recognized);
+  table.lineText.push_back(recognized ? std::move(line) : std::string());
+  table.unrecognizedText.push_back(recognized ? std::string() : std::move(line));
   if (active) table.activeIndex = i;
-  std::string name = MiddleText(table.lineText[i], 54);
+  const std::string& text = table.lineText[i];
+  std::string name = text.size() > kNameColumn - 1 ? text.substr(kNameColumn - 1, kDisplayNameLimit) : std::string();
   table.displayName.push_back(i == table.activeIndex ? "** " + name + " **" : name);
+  line.clear();
 }
 
 // The missing-block message; the program ends after it.
@@ -85,7 +93,7 @@ void ReadColorSetBlock() {
   OpenForReading(file, kConfigFile);
   table.source = IdentityOf(file);
   std::string line;
-  bool found = SkipLinesUntil(file, kBlockTestLength, colorset_read_starts_block, table.linesBeforeBlock);
+  bool found = SkipLinesUntil(file, kBlockTestLength, colorset_read_starts_block, kBlockWord, table.linesBeforeBlock);
   if (found) {
     table.blockStart = FilePosition(file);
     table.headVerbatim = file.irregular == 0;
@@ -106,6 +114,7 @@ void ReadColorSetBlock() {
       }
       if (!scan.whole) {
         SeekFile(file, start);
+        line.reserve(scan.length);
         ReadLineInto(file, line);
       }
       colorset_read_add(table, line);
@@ -118,7 +127,7 @@ void ReadColorSetBlock() {
 void LoadColorSet(int index) {
   CheckRange(index, 1, colorSetTable.setCount);
   const std::string& line = colorSetTable.lineText[index];
-  setName = MiddleText(line, 54);
+  setName = MiddleText(line, kNameColumn);
   // The window: columns 9 to 54 without their outer blanks, one blank
   // appended so that the tenth value is delimited too, then 41 characters.
   // A line in the layout keeps its ten values: slot 1 of an opened set is

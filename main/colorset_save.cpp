@@ -1,11 +1,13 @@
 // Composing a colour-set line and rewriting QV.CFG with the edited set as the
-// active one. The rewrite never leaves a broken QV.CFG and never loses another
-// run's update: under the lock of the file (waited for up to ten seconds while
-// another program holds it), and only when it is still the file that was
-// read, the new file is written beside it under a temporary name (the parts
-// before and after the block copied by the kernel, the block written), takes
-// over the old file's owner, mode and attributes, is synced, and one atomic
-// rename puts it in place; then the previous file becomes QV-CFG.BAK.
+// active one. The rewrite never leaves a broken QV.CFG, never loses another
+// run's update and never loses the previous file: under the lock of the file
+// (waited for up to ten seconds while another program holds it),
+// and only when it is still the file that was read, the new file is written
+// beside it (unnamed until complete, the parts before and after the block
+// copied by the kernel, the block written) with the old file's owner, mode
+// and attributes, and synced; QV-CFG.BAK takes the previous file (a second
+// name of it, or a synced copy); the file is checked once more, and one
+// atomic rename puts the new file in place. After that nothing can fail.
 #include <string>
 #include <string_view>
 
@@ -25,65 +27,62 @@ constexpr const char* kLockNotice = "Another program holds QV.CFG; waiting for i
 constexpr int kLockNoticeMs = 1000;   // a save waiting this long for the lock says so
 constexpr int kLockGiveUpMs = 10000;  // and this long gives up
 
-// Temporary names of one save; whatever is still named here when the save
-// fails is removed.
-struct colorset_save_temps {
-  std::string newFile;
-  std::string backup;
+// A temporary name this save made, removed when the save ends before the
+// name has gone into place (only while it still names the file open as fd).
+struct colorset_save_name {
+  std::string path;
+  int fd = -1;
+  colorset_save_name() = default;
+  colorset_save_name(const colorset_save_name&) = delete;
+  colorset_save_name& operator=(const colorset_save_name&) = delete;
+  ~colorset_save_name() { DeleteOwnName(path, fd); }
 };
-
-// The name part of a path.
-std::string colorset_save_base_name(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Marks the previously active line inactive. A line in the layout has its two
 // leading blanks replaced by "% "; any other active line gets "% " before its
 // text without leading blanks, so that the keyword stays whole. (For a line in
 // the layout both come to the same.)
-std::string colorset_save_mark_inactive(const std::string& line) {
-  if (LeftText(line, 2) == "  " && MiddleText(line, 3, 1) != " ") return "% " + MiddleText(line, 3);
-  return "% " + TrimLeft(line);
+// The line is changed in place, so that a long one is not held twice.
+void colorset_save_mark_inactive(std::string& line) {
+  if (LeftText(line, 2) == "  " && MiddleText(line, 3, 1) != " ") {
+    line.replace(0, 2, "% ");
+    return;
+  }
+  line.erase(0, line.find_first_not_of(' ') == std::string::npos ? line.size() : line.find_first_not_of(' '));
+  line.insert(0, "% ");
 }
 
-// Puts the composed line and the new active mark into the table.
-void colorset_save_update_table(ColorSetTable& table, const std::string& line) {
+// Puts the composed line (the values composed as head, then the name) and
+// the new active mark into the table. The chosen line's old text goes before
+// the new one is made: with the name, at most two copies of a long line exist.
+void colorset_save_update_table(ColorSetTable& table, const std::string& head, const std::string& name) {
   if (chosenIndex > table.setCount) {
     table.lineText.resize(chosenIndex + 1);
-    table.readText.resize(chosenIndex + 1);
+    table.unrecognizedText.resize(chosenIndex + 1);
     table.recognized.resize(chosenIndex + 1);
   }
-  table.lineText[chosenIndex] = line;
+  std::string& line = table.lineText[chosenIndex];
+  std::string().swap(line);
+  line.reserve(head.size() + name.size());
+  line.append(head).append(name);
   table.recognized[chosenIndex] = true;
   if (table.activeIndex > 0 && table.activeIndex != chosenIndex)
-    table.lineText[table.activeIndex] = colorset_save_mark_inactive(table.lineText[table.activeIndex]);
+    colorset_save_mark_inactive(table.lineText[table.activeIndex]);
 }
-
-// The prefixes of the temporary names: the new file beside the real one, the
-// backup's second name in the current folder.
-std::string colorset_save_new_prefix(const std::string& target) {
-  return colorset_save_base_name(target) + ".new.";
-}
-const std::string kBackupPrefix = std::string(kBackupFile) + ".";
 
 // Error 75 unless source is still the file that was read, in the state it was
-// read, and target still names it; with block, the block's lines are read
-// again and compared too.
+// read (expected), and target still names it; with block, the block's lines
+// are read again and compared (by their digests) too.
 void colorset_save_check(InputFile& source, const std::string& target, const ColorSetTable& table,
-                         bool block) {
+                         const FileIdentity& expected, bool block) {
   const std::string changed =
       ShownPath(kConfigFile) + " was changed by another program while you edited it; nothing was written";
-  if (!SameIdentity(IdentityOf(source), table.source) || !PathNamesFile(target, source))
+  if (!SameIdentity(IdentityOf(source), expected) || !PathNamesFile(target, source))
     RaiseError(err::kPathAccess, changed);
   if (!block) return;
   SeekFile(source, table.blockStart);
-  std::string line;
-  for (int i = 1; i <= table.setCount; ++i) {
-    if (AtEndOfFile(source)) RaiseError(err::kPathAccess, changed);
-    ReadLineInto(source, line);
-    if (line != table.readText[i]) RaiseError(err::kPathAccess, changed);
-  }
+  for (int i = 1; i <= table.setCount; ++i)
+    if (AtEndOfFile(source) || DigestNextLine(source) != table.readDigest[i]) RaiseError(err::kPathAccess, changed);
 }
 
 // Writes the new file to out: the lines before the block and after it from
@@ -97,7 +96,7 @@ void colorset_save_write_new(OutputFile& out, InputFile& source, const ColorSetT
     for (long n = 0; n < table.linesBeforeBlock; ++n) CopyLine(source, out);
   }
   for (int i = 1; i <= table.setCount + isNewSet; ++i)
-    WriteLine(out, table.recognized[i] ? table.lineText[i] : table.readText[i]);
+    WriteLine(out, TableLineText(table, i));
   long long end = 0;
   if (RangeIsVerbatim(source, table.blockEnd, end)) {
     CopyRange(source, table.blockEnd, end, out);
@@ -107,10 +106,9 @@ void colorset_save_write_new(OutputFile& out, InputFile& source, const ColorSetT
   }
 }
 
-// The backup takes its name only after the new file is in place, when
-// nothing may fail any more; what would make that rename fail is found
-// before anything changes: a QV-CFG.BAK that is no regular file (error 75),
-// or one in a sticky folder that belongs to someone else (error 70).
+// What would make the backup's rename fail is found before anything
+// changes: a QV-CFG.BAK that is no regular file (error 75), or one in a
+// sticky folder that belongs to someone else (error 70).
 void colorset_save_check_backup() {
   FileStatus backup = StatusOfLink(kBackupFile);
   if (!backup.exists) return;
@@ -122,21 +120,32 @@ void colorset_save_check_backup() {
                cannot + "it belongs to another user in a folder where only owners may replace names; nothing was written");
 }
 
-// Makes a second name "QV-CFG.BAK.XXXXXX" in the current folder for the
-// previous file source, byte for byte: a hard link of the file itself, or,
-// where the file system refuses (the file lives on another one, or it has no
-// hard links), a synced copy with the same metadata.
-void colorset_save_backup_name(const std::string& target, InputFile& source, colorset_save_temps& temps) {
-  try {
-    temps.backup = LinkToTempName(target, ".", kBackupPrefix);
-  } catch (const QvError&) {
-    OutputFile copy;
-    CreateTempLike(copy, ".", kBackupPrefix, source);
-    temps.backup = copy.path;
-    CopyRange(source, 0, IdentityOf(source).size, copy);
-    SyncFile(copy);
-    CloseFile(copy);
+// Gives the previous file source a temporary name of QV-CFG.BAK in the
+// current folder, byte for byte: a second name of the file itself, or, where
+// that cannot be (the file lives on another file system, the file system has
+// no hard links, or the folders on the way to a linked QV.CFG keep others out
+// of it, which a name here would undo), a synced copy with its metadata,
+// less the permission bits those folders withhold.
+// True when it made a second name (which changes the file's status time).
+bool colorset_save_backup(const std::string& target, InputFile& source, bool linked, OutputFile& copy,
+                          colorset_save_name& name) {
+  mode_t drop = linked ? BitsShutOutOnTheWay(target, ".") & FilePermissions(target) : 0;
+  if (drop == 0) {
+    try {
+      name.path = LinkToTempName(target, ".", kBackupFile);
+      name.fd = source.fd;
+      return true;
+    } catch (const QvError&) {
+    }
   }
+  CreateTempLike(copy, ".", kBackupFile, source, kBackupFile, drop);
+  name.path = copy.path;
+  name.fd = copy.fd;
+  CopyRange(source, 0, IdentityOf(source).size, copy);
+  SyncFile(copy);
+  NameTempFile(copy);
+  name.path = copy.path;
+  return false;
 }
 
 // Takes the lock of the file. While another program holds it the save waits,
@@ -155,11 +164,12 @@ void colorset_save_lock(InputFile& source) {
 }
 
 // The file steps of the save.
-void colorset_save_files(colorset_save_temps& temps) {
+void colorset_save_files() {
   const ColorSetTable& table = colorSetTable;
   // A link stays a link: the file it points to gets the new contents, and the
   // new file is made beside that file so that the rename stays on one file system.
-  std::string target = IsSymbolicLink(kConfigFile) ? ResolveLinkTarget(kConfigFile) : kConfigFile;
+  bool linked = IsSymbolicLink(kConfigFile);
+  std::string target = linked ? ResolveLinkTarget(kConfigFile) : kConfigFile;
   std::string folder = FolderOf(target);
   InputFile source;
   source.stopChecks = false;  // the save is not cut in half; its stops wait
@@ -167,31 +177,48 @@ void colorset_save_files(colorset_save_temps& temps) {
   colorset_save_lock(source);
   StopHold hold;
   StopCheck();  // a stop that came with the answer or since wins: nothing is written yet
-  colorset_save_check(source, target, table, false);
+  colorset_save_check(source, target, table, table.source, false);
+  CheckMayReplace(source, kConfigFile);
   colorset_save_check_backup();
-  RemoveLeftovers(folder, colorset_save_new_prefix(target), source);
-  RemoveLeftovers(".", kBackupPrefix, source);
+  // Our own second names of the file go, and with them its status time: from
+  // here on the checks expect the one this run has made.
+  FileIdentity expected = table.source;
+  bool renamed = RemoveLeftovers(folder, BaseName(target), source);
+  if (RemoveLeftovers(".", kBackupFile, source) || renamed) expected.changed = IdentityOf(source).changed;
 
+  // The new file, complete and synced under its temporary name.
   OutputFile out;
-  CreateTempLike(out, folder, colorset_save_new_prefix(target), source);
-  temps.newFile = out.path;
+  colorset_save_name newName;
+  CreateTempLike(out, folder, BaseName(target), source, kConfigFile);
+  newName.path = out.path;
+  newName.fd = out.fd;
   colorset_save_write_new(out, source, table);
   SyncFile(out);
-  colorset_save_check(source, target, table, true);
-  colorset_save_backup_name(target, source, temps);
-  RenameFile(temps.newFile, target);
-  temps.newFile.clear();
+  NameTempFile(out);
+  newName.path = out.path;
+
+  // The previous file under a temporary name of the backup (a copy made and
+  // synced now, before the last check, so that the check stays close to the rename).
+  OutputFile copy;
+  colorset_save_name backupName;
+  colorset_save_check(source, target, table, expected, false);
+  if (colorset_save_backup(target, source, linked, copy, backupName)) expected.changed = IdentityOf(source).changed;
+
+  // The last check, then the backup takes the previous file and the new file
+  // takes QV.CFG's place. (When QV-CFG.BAK already was a name of the
+  // previous file, its rename leaves both names: the temporary one goes.)
+  colorset_save_check(source, target, table, expected, true);
+  RenameFile(backupName.path, kBackupFile);
+  DeleteOwnName(backupName.path, backupName.fd);
+  backupName.path.clear();
+  RenameFile(newName.path, target);
+  newName.path.clear();
 
   // The new file is in place: the save has succeeded, and nothing after this
-  // may fail. The backup takes its name; where it cannot (the checks before
-  // leave only faults of the disk), the older one stays. When QV-CFG.BAK
-  // already was a name of the same file the rename leaves both names in
-  // place. Either way the temporary name goes.
-  RenameFileQuietly(temps.backup, kBackupFile);
-  DeleteFileQuietly(temps.backup);
-  temps.backup.clear();
+  // may fail.
   SyncFolderQuietly(folder, out);
   if (folder != ".") SyncFolderQuietly(".", out);
+  CloseFileQuietly(copy);
   CloseFileQuietly(out);
 }
 
@@ -218,20 +245,12 @@ std::string ComposeColorSetLine(const ColorSlotArray& slots, std::string_view na
 void SaveColorSet() {
   ColorSetTable& table = colorSetTable;
   CheckRange(chosenIndex, 1, table.setCount + (isNewSet ? 1L : 0L));
-  std::string line = ComposeColorSetLine(ColorSlots, setName);
-  colorset_save_update_table(table, line);
+  colorset_save_update_table(table, ComposeColorSetLine(ColorSlots, ""), setName);
 
   MoveCursor(22, 10);
   PrintText("Working...", false);
   ConsolePresent();  // the file work has no wait of its own to show it
-  colorset_save_temps temps;
-  try {
-    colorset_save_files(temps);
-  } catch (...) {
-    DeleteFileQuietly(temps.newFile);
-    DeleteFileQuietly(temps.backup);
-    throw;
-  }
+  colorset_save_files();
   MoveCursor(22, 10);
   PrintText("Done. The old QV.CFG file ", false);
   PrintText("is renamed to QV-CFG.BAK", false);

@@ -19,15 +19,24 @@ struct ColorSetTable {
   int setCount = 0;
   int activeIndex = 0;       // the last active line, 0 when none
   long linesBeforeBlock = 0;  // file lines before the block's first line
-  // For the save: every block line exactly as read (unrecognised ones are
-  // written back from here), where the block stands in the file, and the
-  // file as it was read, to tell when another program changed it since.
-  std::vector<std::string> readText{""};  // 1..setCount
+  // For the save: the text of each unrecognised block line as read (written
+  // back from here; empty for the recognised ones, whose text is lineText),
+  // the digest of every block line as read, where the block stands in the
+  // file, and the file as it was read, to tell when another program changed
+  // it since. No line is held twice.
+  std::vector<std::string> unrecognizedText{""};  // 1..setCount
+  std::vector<uint64_t> readDigest{0};            // 1..setCount
   long long blockStart = 0;     // the offset of the block's first line
   long long blockEnd = 0;       // the offset just after the block
   bool headVerbatim = false;    // the lines before the block are written back byte for byte
   FileIdentity source;          // QV.CFG (or the file it links to) as read
 };
+
+// The text of block line i as the table holds it: lineText for a
+// recognised line, unrecognizedText for another.
+inline const std::string& TableLineText(const ColorSetTable& table, int i) {
+  return table.recognized[i] ? table.lineText[i] : table.unrecognizedText[i];
+}
 
 // Index 0: the text video segment; 1..10: the attributes of the set.
 constexpr int kSlotCount = 10;

@@ -1,9 +1,12 @@
-// File services: text files read line by line and written line by line, the
-// file operations a safe rewrite needs (temporary files that take over the
-// old file's owner, mode and attributes, kernel copies of byte ranges, locks,
-// fsync, links, atomic rename, removal of an earlier run's leftovers), the
-// mapping of host errors onto the program's error numbers, and a
-// fault-injection seam for tests. Every failure is raised with RaiseError.
+// File services: text files read line by line and written line by line
+// (platform/filelines.cpp), the steps of a safe rewrite: new files made
+// beside the old one, kernel copies of byte ranges, locks, identity checks,
+// links, atomic renames, removal of an earlier run's leftovers
+// (platform/rewrite.cpp), the metadata a new file takes over
+// (platform/filemeta.cpp), and the mapping of host errors onto the program's
+// error numbers (platform/fileerrors.cpp). Every system call goes through the
+// table of platform/syscalls.h, which tests replace to make a step fail.
+// Every failure is raised with RaiseError, with what failed as its detail.
 //
 // Reading rules: a line ends at CR, and an LF directly after that CR belongs to
 // the line end; an LF without a CR before it stays in the line, and so does a
@@ -18,6 +21,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -25,11 +29,39 @@
 
 #include "console/error.h"
 
+// The bytes of one read of the line reader, and of one read of the verbatim test.
+inline constexpr size_t kReadChunk = 128 * 1024;
+inline constexpr size_t kScanChunk = 1024 * 1024;
+
+// Bytes read from a file, in memory that starts on a page boundary: the host
+// copies into such memory several times faster than into memory that does not.
+struct ReadBuffer {
+  ReadBuffer() = default;
+  ReadBuffer(const ReadBuffer&) = delete;
+  ReadBuffer& operator=(const ReadBuffer&) = delete;
+  ~ReadBuffer();
+  char* data() { return bytes; }
+  const char* data() const { return bytes; }
+  size_t size() const { return length; }
+  char operator[](size_t i) const { return bytes[i]; }
+  operator std::string_view() const { return {bytes, length}; }
+  // Makes the size n, keeping the bytes up to the smaller of both sizes.
+  void resize(size_t n);
+  void clear() { length = 0; }
+  // Gives the memory back.
+  void release();
+
+ private:
+  char* bytes = nullptr;
+  size_t length = 0;
+  size_t room = 0;
+};
+
 // A text file open for reading.
 struct InputFile {
   int fd = -1;
   std::string path;
-  std::string buffer;   // bytes read from the file and not yet used
+  ReadBuffer buffer;    // bytes read from the file and not yet used
   size_t pos = 0;       // next unused byte of buffer
   bool physicalEnd = false;  // the host reported the end of the file
   bool ended = false;        // Ctrl-Z seen or the physical end reached
@@ -58,8 +90,12 @@ struct InputFile {
 // A file open for writing; lines are gathered in a buffer and written in blocks.
 struct OutputFile {
   int fd = -1;
-  std::string path;
+  std::string path;  // a temporary file's name (the one it gets, while unnamed)
   std::string buffer;
+  // A temporary file: made unnamed (O_TMPFILE) until NameTempFile, in folder
+  // for base.
+  bool unnamed = false;
+  std::string folder, base;
 
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
@@ -69,7 +105,8 @@ struct OutputFile {
 
 // Opens path for reading (error 53 when missing, 76 when its folder is, 75
 // when it is no regular file: a FIFO, a device or a folder is never opened
-// for reading, so nothing blocks or runs on without end).
+// for reading, so nothing blocks or runs on without end; 70 for a link that
+// CheckLinkMayBeFollowed refuses).
 void OpenForReading(InputFile& file, const std::string& path);
 // The file offset of the next byte not yet taken.
 long long FilePosition(const InputFile& file);
@@ -80,6 +117,7 @@ void SeekFile(InputFile& file, long long offset);
 struct LineScan {
   bool found = false;  // the pattern stands in the line (true for an empty pattern)
   bool whole = false;  // head holds the whole line
+  size_t length = 0;   // the bytes of the line's text
 };
 // Reads past the next line, keeping at most its first keep bytes in head,
 // and looks for pattern in the whole line; memory stays within keep bytes.
@@ -87,9 +125,30 @@ LineScan ScanLine(InputFile& file, size_t keep, std::string& head, std::string_v
 // Reads past whole lines as long as starts(the line's first keep characters)
 // is false, adding one to count for each; stops at the start of the first
 // line for which it is true (and returns true), or at the end of the file.
-// Memory stays within keep bytes; plain CR LF lines cost no more than the
-// search for their CR.
-bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_view head), long& count);
+// A line for which starts is true holds word (letters, in any case) in its
+// first keep characters: plain CR LF lines without it are passed over at
+// memory speed. Memory stays within keep bytes.
+bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_view head), std::string_view word,
+                    long& count);
+// The position of the first place where word (letters a to z) stands in
+// text in any case, npos when nowhere.
+size_t FindWordAnyCase(std::string_view text, std::string_view word);
+// How many bytes of text are byte.
+size_t CountByte(std::string_view text, char byte);
+// A digest of a text that comes in pieces: the same for the same bytes
+// however they are cut. Holds at most one block of the text.
+struct TextDigest {
+  uint64_t value = 0;
+  uint64_t length = 0;
+  std::string pending;  // the bytes of the block not yet digested
+  void Add(std::string_view bytes);
+  uint64_t Finish();
+};
+// The digest of text, as TextDigest gives it.
+uint64_t DigestOfText(std::string_view text);
+// Reads past the next line and gives the digest of its text; memory does not
+// grow with the line.
+uint64_t DigestNextLine(InputFile& file);
 // Copies the next line to out in pieces, written as WriteLine would write it.
 void CopyLine(InputFile& in, OutputFile& out);
 // True when the bytes from offset from to the end of the text (the physical
@@ -120,10 +179,16 @@ bool PathNamesFile(const std::string& path, const InputFile& file);
 // no locks, nothing is locked (and the answer is true). A stop request ends
 // the wait through StopCheck, whatever the file's stopChecks.
 bool LockFile(InputFile& file, int waitMs);
-// Removes the files "<prefix>XXXXXX" in folder that an earlier run left
-// behind: regular files that no running save holds locked (or that are the
-// file locked as mine). A folder that cannot be listed is left alone.
-void RemoveLeftovers(const std::string& folder, const std::string& prefix, const InputFile& mine);
+// The mark of the program's temporary names: "<base>~qv-color~XXXXXXXX".
+inline constexpr const char* kTempMark = "~qv-color~";
+// Removes the temporary files of base in folder that an earlier run left
+// behind, and only what is certainly such a leftover: a regular file with the
+// mark and eight random letters, owned by the running user (as root too,
+// never another user's), that is either a second name of the file open as
+// mine or a file of one name that no running save holds locked. A folder
+// that cannot be listed is left alone. True when a name of mine went (which
+// changes its status time).
+bool RemoveLeftovers(const std::string& folder, const std::string& base, const InputFile& mine);
 // True when the file holds no further line.
 bool AtEndOfFile(InputFile& file);
 // Reads the next line without its line end; error 62 past the end.
@@ -135,10 +200,6 @@ void CloseFile(InputFile& file);
 
 // Creates path, or empties it when it exists, for writing (mode 0666 less umask).
 void CreateForWriting(OutputFile& file, const std::string& path);
-// Creates a new file of a fresh name "<prefix>XXXXXX" in folder with O_EXCL,
-// then gives it the permission bits mode (only the bits 07777 are used).
-void CreateTempFile(OutputFile& file, const std::string& folder, const std::string& prefix,
-                    mode_t mode);
 // Writes text followed by CR LF, so that it reads back as one line: a CR in
 // text without an LF before it gets one, and a text that ends in an LF gets a
 // CR (the reading rules would otherwise end the line early or not see its end).
@@ -147,13 +208,32 @@ void WriteLine(OutputFile& file, std::string_view text);
 void WriteBytes(OutputFile& file, std::string_view bytes);
 // Appends every byte of the file from to file, exactly as it stands.
 void CopyFileBytes(const std::string& from, OutputFile& file);
-// Creates a new file "<prefix>XXXXXX" in folder like CreateTempFile, locked
-// (so that RemoveLeftovers leaves it alone), with the owner, group, extended
-// attributes (POSIX ACLs and a security label among them) and mode of like,
-// as far as the system lets us set them. Where the owner or the group cannot
-// be kept, the set-id bits are cleared.
-void CreateTempLike(OutputFile& file, const std::string& folder, const std::string& prefix,
-                    const InputFile& like);
+// Creates a new file in folder for base with the metadata of like (see
+// CopyMetadata; shownName names it in a failure): unnamed where the file
+// system can (a killed run then leaves nothing), otherwise under a fresh
+// temporary name, locked so that RemoveLeftovers leaves it alone.
+void CreateTempLike(OutputFile& file, const std::string& folder, const std::string& base, const InputFile& like,
+                    const std::string& shownName, mode_t dropBits = 0);
+// Gives a complete unnamed file its temporary name (file.path), ready for the
+// rename that puts it in place; a named one keeps its name.
+void NameTempFile(OutputFile& file);
+// Gives the new file fd the owner and group of the file open as like (error
+// 70, "cannot change the owner of <shownName>: ...", where they cannot be
+// kept), its extended attributes as far as the system lets us set them
+// (POSIX ACLs and security labels among them), and its mode less dropBits
+// (and then no access ACL).
+void CopyMetadata(const InputFile& like, int fd, const std::string& shownName, mode_t dropBits);
+// Error 70 unless the user may write the file open as file: for root, a file
+// without any write bit; for others, the kernel's answer for the file.
+void CheckMayReplace(const InputFile& file, const std::string& shownName);
+// The group and other bits that the folders on the way to path keep from
+// the file's group and from others, leaving out the folders that lead to
+// besideFolder too: a file of path copied into besideFolder must drop them.
+mode_t BitsShutOutOnTheWay(const std::string& path, const std::string& besideFolder);
+// Error 70 when path is a link that the kernel's rule for shared folders
+// forbids following: in a sticky folder anybody may write, a link owned by
+// someone who is neither the running user nor the folder's owner.
+void CheckLinkMayBeFollowed(const std::string& path);
 // Writes the buffered bytes out and forces them onto the disk (fsync).
 void SyncFile(OutputFile& file);
 // Writes the buffered bytes out and closes the file.
@@ -163,16 +243,14 @@ void CloseFileQuietly(OutputFile& file);
 
 // Deletes a file.
 void DeleteFile(const std::string& path);
-// Deletes a file, ignoring every failure (cleaning up after a failure).
-void DeleteFileQuietly(const std::string& path);
+// Deletes the name path only while it names the file open as fd (a name this
+// run made); never raises. True when it went.
+bool DeleteOwnName(const std::string& path, int fd);
 // Renames from to to; an existing to is replaced in one atomic step.
 void RenameFile(const std::string& from, const std::string& to);
-// The same; false in place of an error.
-bool RenameFileQuietly(const std::string& from, const std::string& to);
-// Makes a second name "<prefix>XXXXXX" in folder for the file existing and
-// returns it.
-std::string LinkToTempName(const std::string& existing, const std::string& folder,
-                           const std::string& prefix);
+// Makes a second name, a fresh temporary name of base in folder, for the
+// file existing and returns it.
+std::string LinkToTempName(const std::string& existing, const std::string& folder, const std::string& base);
 // Forces a folder's entries onto the disk (fsync of the folder).
 void SyncFolder(const std::string& folder);
 // The same as far as possible, never failing: a folder that cannot be opened
@@ -187,6 +265,8 @@ std::string ResolveLinkTarget(const std::string& path);
 mode_t FilePermissions(const std::string& path);
 // The folder part of a path: "." for a bare name, "/" for a name in the root.
 std::string FolderOf(const std::string& path);
+// The name part of a path.
+std::string BaseName(const std::string& path);
 // How a name stands in its folder (the link itself, not its target).
 struct FileStatus {
   bool exists = false;
@@ -207,33 +287,3 @@ bool FileExists(const std::string& path);
 int HostErrorNumber(int hostErrno, const std::string& path = "");
 // The number given to a host error that fits no row of the table.
 inline constexpr int kOtherFileError = err::kPathAccess;
-
-// The kinds of file operation that the fault seam can make fail.
-enum class FileStep {
-  Open,        // opening for reading
-  Create,      // creating or emptying for writing, temporary files included
-  Read,        // one read from the host
-  Write,       // one write to the host
-  Sync,        // fsync of a file
-  SyncFolder,  // fsync of a folder
-  Close,       // closing a file
-  Delete,      // deleting a file
-  Rename,      // renaming a file
-  Link,        // making a second name for a file
-  Chmod,       // setting permission bits
-  Lock,        // taking a file's lock
-  Copy,        // one kernel copy of a byte range
-  Count        // the number of kinds
-};
-
-// Makes the nth operation (from 1) of kind step fail as if the host had
-// answered hostErrno; nth 0 makes every operation of that kind fail. Faults
-// add up until ClearFileFaults; a fault for one nth fires once.
-void InjectFileFault(FileStep step, int nth, int hostErrno);
-// Removes every fault and resets the counts.
-void ClearFileFaults();
-// True when an injected fault has fired.
-bool FileFaultFired();
-// How many operations of kind step ran since the last ClearFileFaults (for
-// tests that fail each step in turn).
-int FileStepCount(FileStep step);

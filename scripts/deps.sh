@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   libvterm-dev
   screen  # the end-to-end tests run the program inside GNU screen too
+  libattr1-dev
   libbenchmark-dev
 )
 # Extra packages for `make bench`, `make fuzz` and `make deb` only.

@@ -102,7 +102,7 @@ TEST(AbuseTest, ANewSetAfterALastLineEndingInLfStaysASetOfItsOwn) {
   ResetProgramState();
   ReadColorSetBlock();
   ASSERT_EQ(colorSetTable.setCount, 2);
-  EXPECT_EQ(colorSetTable.readText[1], "% " + last.substr(2) + "\r");
+  EXPECT_EQ(TableLineText(colorSetTable, 1), "% " + last.substr(2) + "\r");
   LoadColorSet(2);
   EXPECT_EQ(setName, "Fresh");
   EXPECT_EQ(ColorSlots[1], 9);

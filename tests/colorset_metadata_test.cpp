@@ -1,5 +1,6 @@
-// The new QV.CFG keeps what the old one had: owner and group (where
-// permitted), mode with its set-id bits, a POSIX ACL and user attributes.
+// The new QV.CFG keeps what the old one had: owner and group, mode with its
+// set-id bits, a POSIX ACL and user attributes; where the owner or the group
+// cannot be kept, nothing is replaced (error 70).
 // One table of cases, each run as root and as the unprivileged user nobody
 // (in a child that drops root's rights), as far as this machine allows.
 #include <gtest/gtest.h>
@@ -49,6 +50,7 @@ struct MetadataCase {
   // What the new file must have.
   bool keepsOwner, keepsGroup;
   mode_t newMode;
+  int error = 0;  // the save's error; then QV.CFG stays as it was
 };
 
 // The binary form of an access ACL: owner rw-, user root r--, group r--,
@@ -116,13 +118,14 @@ TEST(ColorSetMetadataTest, TheNewFileKeepsOwnerGroupModeAclAndAttributes) {
       {"nobody saves its 0600 file", Saver::Nobody, true, false, 0600, false, false, true, true, 0600},
       {"nobody saves its file with an ACL and an attribute", Saver::Nobody, true, false, 0640, true, true, true,
        true, 0640},
-      // The group cannot be kept (nobody is no member of root's group): the
-      // set-id bits go, the save goes ahead.
-      {"nobody saves its set-gid file of root's group", Saver::Nobody, true, true, 02775, false, false, true, false,
-       0775},
-      // The owner cannot be kept: the file becomes the saver's, without set-id bits.
-      {"nobody saves root's set-uid file it may write", Saver::Nobody, false, false, 04666, false, false, false, false,
-       0666},
+      // The group cannot be kept (nobody is no member of root's group), or
+      // the owner cannot: the file would change hands, so nothing is replaced.
+      {"nobody saves its set-gid file of root's group", Saver::Nobody, true, true, 02775, false, false, true, true,
+       02775, 70},
+      {"nobody saves its 0640 file of root's group", Saver::Nobody, true, true, 0640, false, false, true, true, 0640,
+       70},
+      {"nobody saves root's set-uid file it may write", Saver::Nobody, false, false, 04666, false, false, true, true,
+       04666, 70},
   };
   for (const MetadataCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -152,9 +155,10 @@ TEST(ColorSetMetadataTest, TheNewFileKeepsOwnerGroupModeAclAndAttributes) {
       waitpid(pid, &status, 0);
       number = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
     }
-    ASSERT_EQ(number, 0);
-    EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
-    EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
+    ASSERT_EQ(number, c.error);
+    EXPECT_EQ(ReadFileBytes("QV.CFG"), c.error ? kOld : kNew);
+    EXPECT_EQ(FolderListing(), c.error ? "QV.CFG" : "QV-CFG.BAK QV.CFG") << "nothing else is left";
+    EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), c.error ? "" : kOld);
     struct stat st {};
     ASSERT_EQ(::stat("QV.CFG", &st), 0);
     uid_t saver = c.saver == Saver::Root ? kRootUser : nobody;
@@ -166,7 +170,7 @@ TEST(ColorSetMetadataTest, TheNewFileKeepsOwnerGroupModeAclAndAttributes) {
     EXPECT_EQ(Attribute("QV.CFG", kUserAttribute), c.attribute ? "kept" : "");
     // The backup is the old file itself: all of it as it was. (Where the
     // kernel refuses a hard link of another user's set-id file, it is a copy.)
-    if (c.keepsOwner) {
+    if (c.keepsOwner && !c.error) {
       ASSERT_EQ(::stat("QV-CFG.BAK", &st), 0);
       EXPECT_EQ(st.st_uid, owner);
       EXPECT_EQ(st.st_mode & 07777, c.mode);

@@ -114,7 +114,7 @@ TEST_F(ColorSetReadTest, UnrecognisedLineIsListedEmptyButKeptAsRead) {
   EXPECT_FALSE(t.recognized[1]);
   EXPECT_EQ(t.lineText[1], "");
   EXPECT_EQ(t.displayName[1], "");
-  EXPECT_EQ(t.readText[1], "; Colors of the reader");
+  EXPECT_EQ(t.unrecognizedText[1], "; Colors of the reader");
   LoadColorSet(1);
   EXPECT_EQ(setName, "");
   for (int i = 1; i <= 10; ++i) EXPECT_EQ(ColorSlots[i], 7) << "slot " << i;

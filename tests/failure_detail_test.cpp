@@ -13,6 +13,7 @@
 #include "console/error.h"
 #include "platform/files.h"
 #include "platform/workfolder.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/table_case.h"
 #include "tests/support/temp_folder.h"
 
@@ -65,7 +66,8 @@ TEST_F(FailureDetailTest, EachStepNamesItsFileAndTheSystemsReason) {
        {err::kDeviceIo, "cannot read fido/QV.CFG: Input/output error"}},
       {{"create", FileStep::Create, ENOSPC, [] { OutputFile f; CreateForWriting(f, "QV.CFG"); }},
        {err::kDiskFull, "cannot create fido/QV.CFG: No space left on device"}},
-      {{"temporary file", FileStep::Create, EACCES, [] { OutputFile f; CreateTempFile(f, ".", "QV.CFG.new.", 0644); }},
+      {{"temporary file", FileStep::Unnamed, EACCES,
+        [] { InputFile like; OpenForReading(like, "QV.CFG"); OutputFile f; CreateTempLike(f, ".", "QV.CFG", like, "QV.CFG"); }},
        {err::kPermissionDenied, "cannot create a file in fido: Permission denied"}},
       {{"write", FileStep::Write, ENOSPC,
         [] { OutputFile f; CreateForWriting(f, "OUT"); WriteLine(f, "x"); CloseFile(f); }},

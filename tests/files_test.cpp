@@ -16,6 +16,7 @@
 #include "tests/support/error_of.h"
 #include "console/error.h"
 #include "platform/files.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/table_case.h"
 #include "tests/support/temp_folder.h"
 
@@ -166,18 +167,33 @@ TEST_F(FilesTest, OpeningFailuresCarryTheirNumbers) {
   EXPECT_EQ(ErrorOf([] { RenameFile("missing.txt", "other.txt"); }), err::kFileNotFound);
 }
 
-TEST_F(FilesTest, TemporaryFileGetsExactlyTheGivenPermissions) {
-  ::mkdir("sub", 0755);
-  mode_t oldMask = ::umask(077);
-  OutputFile out;
-  CreateTempFile(out, "sub", "QV.CFG.new.", 0664);
-  ::umask(oldMask);
-  EXPECT_EQ(out.path.rfind("sub/QV.CFG.new.", 0), 0u) << out.path;
-  EXPECT_EQ(FilePermissions(out.path), 0664u);
-  WriteLine(out, "x");
-  SyncFile(out);
-  CloseFile(out);
-  EXPECT_EQ(ReadFileBytes(out.path), "x\r\n");
+TEST_F(FilesTest, ATemporaryFileIsUnnamedUntilCompleteAndTakesTheOldMode) {
+  // Where the file system makes unnamed files, and where it does not.
+  for (bool unnamedFiles : {true, false}) {
+    SCOPED_TRACE(unnamedFiles ? "unnamed files" : "no unnamed files");
+    ClearFileFaults();
+    if (!unnamedFiles) InjectFileFault(FileStep::Unnamed, 0, EOPNOTSUPP);
+    ::mkdir("sub", 0755);
+    WriteFileBytes("old.cfg", "old\r\n");
+    ::chmod("old.cfg", 0640);
+    InputFile like;
+    OpenForReading(like, "old.cfg");
+    mode_t oldMask = ::umask(077);
+    OutputFile out;
+    CreateTempLike(out, "sub", "QV.CFG", like, "QV.CFG");
+    ::umask(oldMask);
+    EXPECT_EQ(out.path.rfind(std::string("sub/QV.CFG") + kTempMark, 0), 0u) << out.path;
+    EXPECT_EQ(out.path.size(), std::string("sub/QV.CFG").size() + std::string(kTempMark).size() + 8) << out.path;
+    EXPECT_EQ(FolderListing("sub"), unnamedFiles ? "" : out.path.substr(4)) << "a name only where needed";
+    WriteLine(out, "x");
+    SyncFile(out);
+    NameTempFile(out);
+    EXPECT_EQ(FolderListing("sub"), out.path.substr(4));
+    EXPECT_EQ(FilePermissions(out.path), 0640u);
+    CloseFile(out);
+    EXPECT_EQ(ReadFileBytes(out.path), "x\r\n");
+    ::unlink(out.path.c_str());
+  }
 }
 
 TEST_F(FilesTest, SymbolicLinkResolvesToItsTarget) {
@@ -277,7 +293,7 @@ std::ostream& operator<<(std::ostream& os, const FileBytes& f) {
 }
 
 TEST_F(FilesTest, CopiesLineByLineAndAsBytesGiveWhatWritingTheLinesGives) {
-  const std::string mb(1024 * 1024 - 1, 'm');  // puts the next byte at the verbatim test's chunk edge
+  const std::string mb(kScanChunk - 1, 'm');  // puts the next byte at the verbatim test's chunk edge
   // The bytes, and whether they are exactly the lines written back.
   const TableCase<FileBytes, bool> cases[] = {
       {{""}, true},
@@ -312,6 +328,53 @@ TEST_F(FilesTest, CopiesLineByLineAndAsBytesGiveWhatWritingTheLinesGives) {
   }
 }
 
+// The block test of the exhaustive test: "a" at the start of the line.
+bool StartsWithA(std::string_view head) { return !head.empty() && head[0] == 'a'; }
+
+// SkipLinesUntil passes over the same lines as reading them one by one and
+// stops at the start of the first one that starts with "a".
+void ExpectSkipStopsWhereReadingStops(const std::string& bytes) {
+  std::vector<std::string> lines = ReadAllLines("in.txt");
+  size_t expected = 0;
+  while (expected < lines.size() && !StartsWithA(lines[expected])) ++expected;
+  InputFile in;
+  OpenForReading(in, "in.txt");
+  long count = 0;
+  ASSERT_EQ(SkipLinesUntil(in, 8, StartsWithA, "a", count), expected < lines.size()) << Show({bytes});
+  ASSERT_EQ(count, static_cast<long>(expected)) << Show({bytes});
+  if (expected < lines.size()) {
+    ASSERT_EQ(ReadLine(in), lines[expected]) << Show({bytes});
+  }
+}
+
+TEST_F(FilesTest, EveryShortTextIsVerbatimExactlyWhenItsLinesWrittenBackGiveItsBytes) {
+  // Every text of up to four bytes of CR, LF, NUL, Ctrl-Z and a letter,
+  // between plain lines long enough that the fast test takes its blocks
+  // across it: the fast test of plain lines and the line reader must agree
+  // with what writing the lines back gives.
+  const char alphabet[] = {'a', '\r', '\n', '\0', kEndOfTextByte};
+  const std::string plain = "plain line of the setup, long enough for a block of the test\r\n";
+  constexpr size_t kLongest = 4;
+  for (size_t length = 0; length <= kLongest; ++length) {
+    size_t combinations = 1;
+    for (size_t i = 0; i < length; ++i) combinations *= std::size(alphabet);
+    for (size_t n = 0; n < combinations; ++n) {
+      std::string text;
+      for (size_t i = 0, rest = n; i < length; ++i, rest /= std::size(alphabet)) text += alphabet[rest % std::size(alphabet)];
+      for (const std::string& bytes : {text, plain + text + plain}) {
+        ThreeCopies copies = CopyThreeWays(bytes);
+        ExpectSkipStopsWhereReadingStops(bytes);
+        std::string upToEnd = bytes.substr(0, bytes.find(kEndOfTextByte));
+        ASSERT_EQ(copies.verbatim, copies.written == upToEnd) << Show({bytes});
+        ASSERT_EQ(copies.copied, copies.written) << Show({bytes});
+        if (copies.verbatim) {
+          ASSERT_EQ(copies.ranged, copies.written) << Show({bytes});
+        }
+      }
+    }
+  }
+}
+
 // A line scanned, and how much of its start is kept.
 struct ScanInput {
   std::string line;
@@ -341,7 +404,7 @@ TEST_F(FilesTest, ScanLineKeepsTheStartAndFindsThePatternAnywhere) {
       {{"  Colors", 8}, {true, true}},
       {{"color", 8}, {false, true}},
       {{far + "Colors", 8}, {true, false}},
-      {{std::string(65536 - 3, 'y') + "Colors" + far, 64}, {true, false}},  // across a read chunk
+      {{std::string(kReadChunk - 3, 'y') + "Colors" + far, 64}, {true, false}},  // across a read chunk
       {{far + "Color\0s"s, 8}, {true, false}},  // a NUL is dropped before the test
       {{far + "Colo", 8}, {false, false}},
       {{far, 300'000}, {false, true}},
@@ -428,7 +491,7 @@ TEST_F(FilesTest, TheIdentityTellsAChangedFile) {
 bool StartsWithX(std::string_view head) { return !head.empty() && head[0] == 'X'; }
 
 TEST_F(FilesTest, SkipLinesUntilStopsAtTheSameLineAsReadingLineByLine) {
-  const std::string pad(65536 - 7, 'p');  // moves what follows across the read chunk's edge
+  const std::string pad(kReadChunk - 7, 'p');  // moves what follows across the read chunk's edge
   const std::string bodies[] = {
       "a\r\nb\r\nXc\r\nd\r\n", "a\rb\r\nXc\r\n",      "a\nX\r\nXc\r\n",   "a\0\r\n\0Xc\r\n"s,
       "a\r\nb\r\n",            "a\r\nb",                   "a\n\rX\r\nX\r\n", "a\r\n\x1a" "X\r\n",
@@ -447,7 +510,7 @@ TEST_F(FilesTest, SkipLinesUntilStopsAtTheSameLineAsReadingLineByLine) {
       InputFile in;
       OpenForReading(in, "in.txt");
       long count = 0;
-      EXPECT_EQ(SkipLinesUntil(in, 8, StartsWithX, count), expectFound);
+      EXPECT_EQ(SkipLinesUntil(in, 8, StartsWithX, "X", count), expectFound);
       EXPECT_EQ(count, expected);
       if (expectFound) {
         EXPECT_EQ(ReadLine(in), lines[static_cast<size_t>(expected)]) << "stops at that line's start";

@@ -4,6 +4,7 @@
 // byte for byte.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/shared_folder.h"
 
 namespace {
 
@@ -234,18 +236,26 @@ INSTANTIATE_TEST_SUITE_P(Runs, ProgramE2E, ::testing::ValuesIn(kScenarios),
 TEST(ProgramE2EFolder, ReadOnlyFolderFailsTheSaveAndKeepsTheFile) {
   PtyOptions o;
   if (!RunAsNobody(o)) GTEST_SKIP() << "as root this needs setpriv and the user nobody";
-  o.files["QV.CFG"] = kCfg;
+  // A folder made beforehand, so that QV.CFG is the user's own (as root:
+  // nobody's) from the start and only the folder refuses.
+  SharedFolder folder;
+  ASSERT_EQ(::chmod(folder.path.c_str(), 0755), 0);
+  folder.Write("QV.CFG", kCfg);
+  if (const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr) {
+    ASSERT_EQ(::chown(folder.At("QV.CFG").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  o.folder = folder.path;
   o.stderrTerminal = false;
   Pty pty(o);
   ASSERT_TRUE(pty.WaitText("Current Colors Defined"));
-  ASSERT_EQ(::chmod(pty.Dir().c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(folder.path.c_str(), 0555), 0);
   for (Step s : {K("Enter"), W("Enter Name for Colors: "), K("Enter"), W("Area-Description"), K("Esc"),
                  W(kPrompt), K("Y"), W("An unexpected error occurred. Error Nr:  70 "), End()})
     Play(pty, s, "read-only folder");
-  EXPECT_EQ(pty.ReadFile("QV.CFG"), kCfg);
-  EXPECT_EQ(pty.StderrText(), "qv-color: error 70: cannot create a file in " + pty.Dir() + ": Permission denied\n")
+  EXPECT_EQ(folder.Read("QV.CFG"), kCfg);
+  EXPECT_EQ(pty.StderrText(), "qv-color: error 70: cannot create a file in " + folder.path + ": Permission denied\n")
       << "the current folder is named in full";
-  ::chmod(pty.Dir().c_str(), 0755);
+  ::chmod(folder.path.c_str(), 0755);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/shared_folder.h"
 
 namespace {
 
@@ -40,37 +41,6 @@ const char* kEditor = "Area-Description";
 const char* kReading = "Reading QV.CFG...";
 const char* kNotFound = "Sorry,  can't find QV.CFG";
 constexpr int kPromptlyMs = 3000;  // a generous limit for "at once"
-
-// A folder of its own for runs that share it or need files made by hand;
-// removed at the end.
-struct SharedFolder {
-  std::string path;
-  SharedFolder() {
-    std::string pattern = (fs::temp_directory_path() / "qv-save-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~SharedFolder() {
-    std::error_code ignored;
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path, ignored);
-  }
-  std::string At(const std::string& name) const { return path + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(At(name), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(At(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-};
 
 // The terminal as the program must leave it.
 void ExpectRestored(Pty& pty, const std::string& how) {
@@ -151,12 +121,12 @@ TEST(SaveE2E, TwoRunsSavingAtOnceNeverBothSucceed) {
 TEST(SaveE2E, ALeftoverOfAKilledSaveIsRemovedByTheNextSave) {
   SharedFolder folder;
   folder.Write("QV.CFG", kCfg);
-  folder.Write("QV.CFG.new.k1LLed", "half a file");
-  folder.Write("QV-CFG.BAK.k1LLed", "half a backup");
-  folder.Write("QV.CFG.new.keep-me", "not ours");
+  folder.Write("QV.CFG~qv-color~k1LLedXy", "half a file");
+  folder.Write("QV-CFG.BAK~qv-color~k1LLedXy", "half a backup");
+  folder.Write("QV.CFG.new.k1LLed", "the user's, of an older shape");
   Pty pty({.folder = folder.path});
   SaveStepAndEnd(pty);
-  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QV-CFG.BAK", "QV.CFG", "QV.CFG.new.keep-me"}));
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QV-CFG.BAK", "QV.CFG", "QV.CFG.new.k1LLed"}));
   EXPECT_EQ(folder.Read("QV-CFG.BAK"), kCfg);
 }
 
@@ -308,9 +278,13 @@ struct FailureCase {
 
 // Makes the folder fido with kCfg as its QV.CFG, then gives name (fido or its
 // QV.CFG) the permission bits mode.
+// As root the program runs as nobody, whose file QV.CFG then is: only mode
+// denies what the case is about.
 void Fido(SharedFolder& f, const std::string& name, mode_t mode) {
   fs::create_directory(f.At("fido"));
   f.Write("fido/QV.CFG", kCfg);
+  if (const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr)
+    ::chown(f.At("fido/QV.CFG").c_str(), nobody->pw_uid, nobody->pw_gid);
   ::chmod(f.At(name).c_str(), mode);
 }
 

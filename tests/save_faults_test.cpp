@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <fstream>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
@@ -32,6 +33,7 @@
 #include "main/colorset.h"
 #include "main/state.h"
 #include "platform/files.h"
+#include "tests/support/file_faults.h"
 #include "platform/stop.h"
 #include "tests/support/script_device.h"
 #include "tests/support/temp_folder.h"
@@ -45,8 +47,8 @@ const std::string kOld =
 const std::string kNew =
     CrLf({"; head", "Origin 1:2/3", Inactive(0, "Alpha"), Active(20, "Beta"), "Editor vi", "tail"});
 
-const char* const kStepNames[] = {"Open",  "Create", "Read", "Write", "Sync", "SyncFolder", "Close",
-                                  "Delete", "Rename", "Link", "Chmod", "Lock",       "Copy"};
+const char* const kStepNames[] = {"Open", "Create", "Read", "Write", "Sync",    "SyncFolder", "Close", "Delete",
+                                  "Rename", "Link", "Chmod", "Lock", "Copy", "Unnamed", "Name",       "Chown"};
 static_assert(std::size(kStepNames) == static_cast<size_t>(FileStep::Count));
 
 // Writes config (QV.CFG by default at path) and an older backup, reads the
@@ -101,23 +103,21 @@ std::array<int, static_cast<size_t>(FileStep::Count)> CountSteps(
   return counts;
 }
 
-// True for the steps that come after the new file is in place: the backup's
-// rename (the last rename), the folder syncs and the last close. None of them
-// may fail the save.
-bool AfterTheNewFileIsInPlace(FileStep step, int n, const std::array<int, static_cast<size_t>(FileStep::Count)>& counts) {
-  int last = counts[static_cast<size_t>(step)];
-  return step == FileStep::SyncFolder || (step == FileStep::Rename && n == last) ||
-         (step == FileStep::Close && n == last);
-}
+// True for the steps that come after the new file is in place: the folder
+// syncs and the closes (the files stay open until then). None of them may
+// fail the save.
+bool AfterTheNewFileIsInPlace(FileStep step) { return step == FileStep::SyncFolder || step == FileStep::Close; }
 
 // Fails each file step of the save in turn and checks what is left: before
-// the new file is in place, the error with QV.CFG and the older backup as
-// they were; after it, a save that succeeded.
-void FailEachStep(const std::function<void()>& extraFaults, bool linkFails) {
+// the backup has the previous file, the error with QV.CFG and the older
+// backup as they were; at the rename that puts the new file in place, the
+// error with QV.CFG as it was and the backup holding it; after it, a save
+// that succeeded.
+void FailEachStep(const std::function<void()>& extraFaults, FileStep alwaysFails) {
   auto counts = CountSteps(extraFaults);
   for (size_t k = 0; k < counts.size(); ++k) {
     FileStep step = static_cast<FileStep>(k);
-    if (linkFails && step == FileStep::Link) continue;
+    if (step == alwaysFails) continue;
     for (int n = 1; n <= counts[k]; ++n) {
       SCOPED_TRACE(std::string(kStepNames[k]) + " #" + std::to_string(n));
       TempFolder folder;
@@ -133,16 +133,20 @@ void FailEachStep(const std::function<void()>& extraFaults, bool linkFails) {
         EXPECT_EQ(number, 0);
         EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
         EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
-      } else if (AfterTheNewFileIsInPlace(step, n, counts)) {
+      } else if (AfterTheNewFileIsInPlace(step)) {
         EXPECT_EQ(number, 0) << "nothing fails once the new file is in place";
         EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
-        // Only a failed rename of the backup leaves the older one.
-        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), step == FileStep::Rename ? kOlder : kOld);
+        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
         EXPECT_EQ(RowText(0, 22, 10, 19), "Done. The ");
+      } else if (step == FileStep::Rename && n == counts[k]) {
+        EXPECT_EQ(number, HostErrorNumber(hostErrno));
+        EXPECT_EQ(ReadFileBytes("QV.CFG"), kOld);
+        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld) << "the backup has the previous file before it is replaced";
+        EXPECT_EQ(RowText(0, 22, 10, 19), "Working...") << "no completion line";
       } else {
         EXPECT_EQ(number, HostErrorNumber(hostErrno));
         EXPECT_EQ(ReadFileBytes("QV.CFG"), kOld);
-        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder) << "the older backup is replaced only after the new file";
+        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder) << "the older backup is replaced only by the previous file";
         EXPECT_EQ(RowText(0, 22, 10, 19), "Working...") << "no completion line";
       }
     }
@@ -150,11 +154,16 @@ void FailEachStep(const std::function<void()>& extraFaults, bool linkFails) {
 }
 
 TEST(SaveFaultsTest, AFailureAtEachFileStepLeavesTheOldFile) {
-  FailEachStep([] {}, false);
+  FailEachStep([] {}, FileStep::Count);
 }
 
 TEST(SaveFaultsTest, AFailureAtEachStepOfTheCopiedBackupLeavesTheOldFile) {
-  FailEachStep([] { InjectFileFault(FileStep::Link, 0, EXDEV); }, true);
+  FailEachStep([] { InjectFileFault(FileStep::Link, 0, EXDEV); }, FileStep::Link);
+}
+
+TEST(SaveFaultsTest, AFailureAtEachStepWithoutUnnamedFilesLeavesTheOldFile) {
+  // A file system without O_TMPFILE: the new file has its temporary name from the start.
+  FailEachStep([] { InjectFileFault(FileStep::Unnamed, 0, EOPNOTSUPP); }, FileStep::Unnamed);
 }
 
 TEST(SaveFaultsTest, AFullDiskIsError61AndLeavesTheOldFile) {
@@ -212,15 +221,14 @@ TEST(SaveFaultsTest, AKilledSaveLeavesTheOldOrTheCompleteNewFile) {
     std::string now = ReadFileBytes("QV.CFG");
     bool isOld = now == old, isNew = now == expectedNew;
     EXPECT_TRUE(isOld || isNew) << "QV.CFG has " << now.size() << " bytes";
-    // The backup takes its name just after the new file: a kill between the
-    // two renames leaves the older backup (and the previous file under its
-    // temporary name, until the next save). Before the new file is in place
-    // the older backup is always as it was.
+    // The backup takes the previous file just before the new file takes
+    // its place: once QV.CFG is new, QV-CFG.BAK is the previous file; before,
+    // it is the older backup or (killed between the two renames) the previous file.
     std::string backup = ReadFileBytes("QV-CFG.BAK");
     if (isNew) {
-      EXPECT_TRUE(backup == old || backup == kOlder);
+      EXPECT_EQ(backup, old);
     } else {
-      EXPECT_EQ(backup, kOlder);
+      EXPECT_TRUE(backup == old || backup == kOlder);
     }
   }
 }
@@ -262,7 +270,8 @@ TEST(SaveFaultsTest, ALinkToNothingIsError53) {
   ResetProgramState();
   colorSetTable.setCount = 1;
   colorSetTable.lineText.push_back(Active(0, "Alpha"));
-  colorSetTable.readText.push_back(Active(0, "Alpha"));
+  colorSetTable.unrecognizedText.push_back("");
+  colorSetTable.readDigest.push_back(DigestOfText(Active(0, "Alpha")));
   colorSetTable.recognized.push_back(true);
   chosenIndex = 1;
   ASSERT_EQ(::symlink("gone.cfg", "QV.CFG"), 0);
@@ -388,22 +397,73 @@ TEST(SaveFaultsTest, ASaveAfterAnotherRunsSaveIsError75) {
   EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
 }
 
-TEST(SaveFaultsTest, LeftoversOfAKilledSaveAreRemovedByTheNextOne) {
+// nobody's user and group, for the cases that need a second user.
+struct Nobody {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  bool found = false;
+};
+Nobody FindNobody() {
+  Nobody n;
+  if (const passwd* pw = ::getpwnam("nobody")) n = {pw->pw_uid, pw->pw_gid, true};
+  return n;
+}
+
+TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
+  // What a leftover is: how the file is made, and whether the next save removes it.
+  enum class Made { Plain, Locked, OfNobody, LinkToAnother, LinkToQvCfg, Folder };
   struct Case {
     const char* name;
+    Made made;
     bool removed;
   };
   const Case cases[] = {
-      {"QV.CFG.new.Ab3dE9", true},     {"QV-CFG.BAK.Zz9yX8", true},   {"QV.CFG.new.A-3dE9", false},
-      {"QV.CFG.new.Ab3dE", false},     {"QV.CFG.new.Ab3dE9x", false}, {"QV-CFG.BAK.old", false},
-      {"notes.new.Ab3dE9", false},     {"QV.CFG.new.Locked", false},
+      // Leftovers of a killed save: our mark, ours, one name, unlocked (or a
+      // second name of the very file being saved).
+      {"QV.CFG~qv-color~Ab3dE9Xy", Made::Plain, true},
+      {"QV-CFG.BAK~qv-color~Zz9yX8Wv", Made::Plain, true},
+      {"QV-CFG.BAK~qv-color~SameFile", Made::LinkToQvCfg, true},
+      // The user's own files, whatever they look like.
+      {"QV-CFG.BAK.before", Made::Plain, false},
+      {"QV.CFG.new.backup", Made::Plain, false},
+      {"QV-CFG.BAK.2023ok", Made::Plain, false},
+      {"QV.CFG.new.Ab3dE9", Made::Plain, false},
+      {"QV.CFG~qv-color~Ab3dE9X", Made::Plain, false},
+      {"QV.CFG~qv-color~Ab3dE9Xyz", Made::Plain, false},
+      {"QV.CFG~qv-color~Ab3-E9Xy", Made::Plain, false},
+      {"notes~qv-color~Ab3dE9Xy", Made::Plain, false},
+      // Our shape, but not certainly ours.
+      {"QV.CFG~qv-color~LockedXy", Made::Locked, false},
+      {"QV.CFG~qv-color~NobodyXy", Made::OfNobody, false},
+      {"QV.CFG~qv-color~LinkedXy", Made::LinkToAnother, false},
+      {"QV.CFG~qv-color~FolderXy", Made::Folder, false},
   };
+  Nobody nobody = FindNobody();
   TempFolder folder;
+  WriteFileBytes("QV.CFG", kOld);  // (Prepare writes it again, into the same file, and reads it)
+  WriteFileBytes("notes.txt", "the user's notes");
+  for (const Case& c : cases) {
+    switch (c.made) {
+      case Made::Folder:
+        ::mkdir(c.name, 0755);
+        break;
+      case Made::LinkToAnother:
+        ASSERT_EQ(::link("notes.txt", c.name), 0);
+        break;
+      case Made::LinkToQvCfg:
+        ASSERT_EQ(::link("QV.CFG", c.name), 0);
+        break;
+      default:
+        WriteFileBytes(c.name, "left over");
+    }
+    if (c.made == Made::OfNobody) {
+      if (::geteuid() != 0 || !nobody.found) continue;  // no other user to give it to
+      ASSERT_EQ(::chown(c.name, nobody.uid, nobody.gid), 0);
+    }
+  }
   Prepare();
-  for (const Case& c : cases) WriteFileBytes(c.name, "left over");
-  ::mkdir("QV.CFG.new.Folder", 0755);
   // A save that runs in another process holds its temporary file locked.
-  int held = ::open("QV.CFG.new.Locked", O_RDONLY);
+  int held = ::open("QV.CFG~qv-color~LockedXy", O_RDONLY);
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   pid_t holder = fork();
@@ -424,24 +484,14 @@ TEST(SaveFaultsTest, LeftoversOfAKilledSaveAreRemovedByTheNextOne) {
   ::close(ready[1]);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(FileExists(c.name), !c.removed);
+    struct stat st;
+    EXPECT_EQ(::lstat(c.name, &st) == 0, !c.removed);
   }
-  EXPECT_TRUE(FileExists("QV.CFG.new.Folder")) << "only files are removed";
+  EXPECT_EQ(ReadFileBytes("notes.txt"), "the user's notes");
   EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
   EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
 }
 
-// nobody's user and group, for the cases that need a second user.
-struct Nobody {
-  uid_t uid = 0;
-  gid_t gid = 0;
-  bool found = false;
-};
-Nobody FindNobody() {
-  Nobody n;
-  if (const passwd* pw = ::getpwnam("nobody")) n = {pw->pw_uid, pw->pw_gid, true};
-  return n;
-}
 
 // Runs body in a child as the user nobody (when we are root) or as ourselves;
 // its result is the child's exit status, 200 when it could not drop.
@@ -565,6 +615,161 @@ TEST(SaveFaultsTest, AStopRequestEndsTheReadingOfQvCfg) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself (status " << status << ")";
     EXPECT_EQ(WEXITSTATUS(status), 10);
   }
+}
+
+// Runs the save and gives the error it raised (number 0 when none).
+QvError SaveError() {
+  try {
+    SaveColorSet();
+  } catch (const QvError& e) {
+    return e;
+  }
+  return QvError(0);
+}
+
+TEST(SaveFaultsTest, AnOwnerTheFileSystemRefusesIsError70WithNothingReplaced) {
+  // A file system that refuses chown (FUSE, NFS with root squashing), or one
+  // that answers yes and keeps its own owner: root saving another user's
+  // file must not make it root's.
+  if (::geteuid() != 0 || !FindNobody().found) GTEST_SKIP() << "needs root and the user nobody";
+  Nobody nobody = FindNobody();
+  struct Case {
+    const char* what;
+    int (*fchown)(int, uid_t, gid_t);
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"chown refused", [](int, uid_t, gid_t) { errno = EPERM; return -1; },
+       "cannot change the owner of QV.CFG: Operation not permitted"},
+      {"chown ignored", [](int, uid_t, gid_t) { return 0; },
+       "cannot change the owner of QV.CFG: the file system keeps its own owner"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    Prepare();
+    ASSERT_EQ(::chown("QV.CFG", nobody.uid, nobody.gid), 0);
+    ASSERT_EQ(::chmod("QV.CFG", 0600), 0);
+    Prepare(kOld);  // read again: the owner is part of what was read
+    sys.fchown = c.fchown;
+    QvError e = SaveError();
+    ClearFileFaults();
+    EXPECT_EQ(e.number, err::kPermissionDenied);
+    EXPECT_EQ(e.detail, c.detail);
+    EXPECT_EQ(ReadFileBytes("QV.CFG"), kOld);
+    EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder);
+    EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
+    struct stat st {};
+    ASSERT_EQ(::stat("QV.CFG", &st), 0);
+    EXPECT_EQ(st.st_uid, nobody.uid);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+}
+
+TEST(SaveFaultsTest, ARefusedLinkOrReadOnlyFileTellsWhyInItsDetail) {
+  // The screen shows the number; the detail says what failed, for the line
+  // left in the shell.
+  if (::geteuid() != 0 || !FindNobody().found) GTEST_SKIP() << "needs root and the user nobody";
+  Nobody nobody = FindNobody();
+  {
+    TempFolder folder;
+    ASSERT_EQ(::chmod(".", 01777), 0);
+    WriteFileBytes("real.cfg", kOld);
+    ASSERT_EQ(::symlink("real.cfg", "QV.CFG"), 0);
+    ASSERT_EQ(::lchown("QV.CFG", nobody.uid, nobody.gid), 0);
+    QvError e(0);
+    try {
+      InputFile file;
+      OpenForReading(file, "QV.CFG");
+    } catch (const QvError& caught) {
+      e = caught;
+    }
+    EXPECT_EQ(e.number, err::kPermissionDenied);
+    EXPECT_EQ(e.detail, "cannot open QV.CFG: it is another user's link in a folder that anybody may write")
+        << "refused by the program's own rule, not only by the kernel's (which may be off)";
+  }
+  {
+    TempFolder folder;
+    WriteFileBytes("QV.CFG", kOld);
+    ASSERT_EQ(::chmod("QV.CFG", 0444), 0);
+    Prepare();  // root writes it all the same, then reads it
+    QvError e = SaveError();
+    EXPECT_EQ(e.number, err::kPermissionDenied);
+    EXPECT_EQ(e.detail, "cannot write QV.CFG: it is read-only (mode 0444)");
+    EXPECT_EQ(ReadFileBytes("QV.CFG"), kOld);
+    EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
+  }
+}
+
+// The other program of the next test: changes QV.CFG in place, once, while
+// the save syncs the backup's copy.
+int InPlaceChangeAtSecondSync(int fd) {
+  static int syncs = 0;
+  if (++syncs == 2) {
+    int other = ::open("QV.CFG", O_WRONLY);
+    if (other >= 0) {
+      if (::pwrite(other, "X", 1, 0) != 1) syncs = 100;
+      ::close(other);
+    }
+  }
+  return kHostCalls.fsync(fd);
+}
+
+TEST(SaveFaultsTest, AChangeWhileTheBackupIsCopiedIsSeenByTheLastCheck) {
+  // A backup on another file system is a copy. It is made (and synced)
+  // before the last check, so another program's change in place during the
+  // copy is error 75, not a save that wipes it.
+  TempFolder folder;
+  Prepare();
+  InjectFileFault(FileStep::Link, 0, EXDEV);  // no second name here: the backup is copied
+  sys.fsync = InPlaceChangeAtSecondSync;        // the new file's sync, then the copy's
+  int number = Save();
+  ClearFileFaults();
+  EXPECT_EQ(number, err::kPathAccess);
+  EXPECT_EQ(ReadFileBytes("QV.CFG"), "X" + kOld.substr(1)) << "the other program's change stays";
+  EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder);
+  EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
+}
+
+// The peak memory of this process since the last reset, in kB.
+long PeakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+TEST(SaveFaultsTest, ALongColorsLineCostsAboutTwiceItsBytesToReadOpenAndSave) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory for a while";
+#endif
+  constexpr size_t kName = 96 * 1024 * 1024;
+  constexpr long kConstantKb = 24 * 1024;  // the program itself, buffers, the screen
+  TempFolder folder;
+  std::string name(kName, 'n');
+  WriteFileBytes("QV.CFG", "; head\r\n" + Active(1, name) + "\r\n" + Inactive(2, "Beta") + "\r\n; tail\r\n");
+  name = std::string();
+  pid_t pid = fork();
+  if (pid == 0) {
+    // Only this process's own growth counts: the peak starts at what it holds now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    long before = PeakKb();
+    ResetProgramState();
+    ConsoleReset();
+    ReadColorSetBlock();
+    chosenIndex = 1;
+    LoadColorSet(1);
+    ColorSlots = Slots(30);
+    if (Save() != 0) _exit(2);
+    long grown = PeakKb() - before;
+    _exit(grown <= 2 * static_cast<long>(kName / 1024) + kConstantKb ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "more than twice the line (plus a constant) at its peak";
+  EXPECT_EQ(ReadFileLines("QV.CFG").size(), 4u);
 }
 
 }  // namespace

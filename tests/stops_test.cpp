@@ -18,6 +18,7 @@
 #include "main/colorset.h"
 #include "main/state.h"
 #include "platform/files.h"
+#include "tests/support/file_faults.h"
 #include "platform/stop.h"
 #include "tests/support/colorset_lines.h"
 #include "tests/support/script_device.h"
