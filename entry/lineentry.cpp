@@ -8,7 +8,7 @@
 #include "console/keycodes.h"
 #include "entry/entry.h"
 #include "entry/lineentry.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "screen/screen.h"
 
 namespace {

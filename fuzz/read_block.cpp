@@ -16,7 +16,7 @@
 #include "main/colorset.h"
 #include "main/state.h"
 #include "main/text.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

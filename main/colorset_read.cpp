@@ -8,8 +8,8 @@
 #include "console/error.h"
 #include "main/colorset.h"
 #include "main/text.h"
-#include "platform/files.h"
-#include "platform/workfolder.h"
+#include "files/files.h"
+#include "files/workfolder.h"
 
 namespace {
 

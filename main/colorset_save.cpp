@@ -15,9 +15,9 @@
 #include "console/error.h"
 #include "main/colorset.h"
 #include "main/text.h"
-#include "platform/files.h"
-#include "platform/stop.h"
-#include "platform/workfolder.h"
+#include "files/files.h"
+#include "terminal/stop.h"
+#include "files/workfolder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "console/keycodes.h"
 #include "main/preview.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 // The columns of the key binding table, by what their flags say.

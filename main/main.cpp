@@ -13,8 +13,8 @@
 #include "console/console.h"
 #include "main/program.h"
 #include "main/state.h"
-#include "platform/shellline.h"
-#include "platform/terminal.h"
+#include "terminal/shellline.h"
+#include "terminal/terminal.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "main/editor.h"
 #include "main/preview.h"
 #include "main/state.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "files/files.h"
 
 // The colour-set lines of QV.CFG and their display names. Indices run from 1;
 // entry 0 of each vector is unused. The table grows with the block.

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "screen/screen.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "tests/support/error_of.h"
 #include "console/error.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/table_case.h"
 #include "tests/support/temp_folder.h"

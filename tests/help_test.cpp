@@ -13,7 +13,7 @@
 
 #include "console/console.h"
 #include "console/keycodes.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "tests/support/script_device.h"
 #include "tests/support/table_case.h"
 #include "tests/support/temp_folder.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "platform/render.h"
+#include "terminal/render.h"
 #include "tests/support/table_case.h"
 
 // How a failing case shows a glyph and a cell's look.

@@ -32,9 +32,9 @@
 #include "console/error.h"
 #include "main/colorset.h"
 #include "main/state.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "tests/support/file_faults.h"
-#include "platform/stop.h"
+#include "terminal/stop.h"
 #include "tests/support/script_device.h"
 #include "tests/support/temp_folder.h"
 

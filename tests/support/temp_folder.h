@@ -3,7 +3,7 @@
 // files as bytes.
 #pragma once
 
-#include "platform/files.h"
+#include "files/files.h"
 
 #include <unistd.h>
 

@@ -12,7 +12,7 @@
 #include "console/error.h"
 #include "main/program.h"
 #include "main/state.h"
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace {
 constexpr int16_t kMissingSlot = 7;  // the value of a slot without an argument

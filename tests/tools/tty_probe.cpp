@@ -16,7 +16,7 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "console/input.h"
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace {
 

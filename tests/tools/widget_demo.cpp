@@ -13,8 +13,8 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "entry/entry.h"
-#include "platform/terminal.h"
-#include "platform/toolkit.h"
+#include "terminal/terminal.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

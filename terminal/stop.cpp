@@ -1,6 +1,6 @@
 // The stop signals, the paced wait that they cut short, and the hold that
 // keeps them away from the save.
-#include "platform/stop.h"
+#include "terminal/stop.h"
 
 #include <poll.h>
 #include <signal.h>

@@ -1,8 +1,8 @@
 // The key reader of the toolkit, on the console's key queue: KeyReady paces
-// the loop that polls it (platform/poll.h), WaitKey takes the next key.
+// the loop that polls it (toolkit/poll.h), WaitKey takes the next key.
 #include "console/input.h"
-#include "platform/poll.h"
-#include "platform/toolkit.h"
+#include "toolkit/poll.h"
+#include "toolkit/toolkit.h"
 
 // -1 when a key waits (it stays queued), 0 when none came by the end of the poll's wait.
 int KeyReady() {

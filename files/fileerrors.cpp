@@ -4,9 +4,9 @@
 #include <string>
 
 #include "console/error.h"
-#include "platform/files.h"
-#include "platform/files_impl.h"
-#include "platform/workfolder.h"
+#include "files/files.h"
+#include "files/files_impl.h"
+#include "files/workfolder.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <deque>
 
 #include "console/device.h"
-#include "platform/render.h"
-#include "platform/terminfo.h"
+#include "terminal/render.h"
+#include "terminal/terminfo.h"
 
 // Colour numbers of a terminal cell besides the ANSI colours 0..255.
 constexpr int16_t kColorDefault = -1;  // the terminal's own colour (no colours, or cleared without bce)

@@ -1,6 +1,6 @@
 // Terminal modes with termios, the signals that concern the terminal, and the
 // restore on every end.
-#include "platform/tty.h"
+#include "terminal/tty.h"
 
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -16,7 +16,7 @@ namespace {
 
 // Signals of a fault in the program itself: they end the process at once (with
 // the core that their default leaves), after the terminal is restored. The
-// signals that merely ask for the end are stop signals (platform/stop.h).
+// signals that merely ask for the end are stop signals (terminal/stop.h).
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
 
 // The restore string lives in a fixed buffer: the signal handlers only read it.

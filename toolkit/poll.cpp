@@ -1,7 +1,7 @@
 // The pacing of the polling loops: KeyReady and MouseStatus call PollPace at
 // the start of each poll, and a held mouse button repeats while its owner
 // keeps a repeat armed.
-#include "platform/poll.h"
+#include "toolkit/poll.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Cell glyphs and attribute colours for the terminal back end.
-#include "platform/render.h"
+#include "terminal/render.h"
 
 #include <iconv.h>
 #include <langinfo.h>

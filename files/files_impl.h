@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
+#include "files/files.h"
 
 // Raises the error number of the host error hostErrno, with the detail
 // "<what> <path>: <the system's reason>" ("cannot open QV.CFG: Permission denied").

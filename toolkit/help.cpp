@@ -19,8 +19,8 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/keycodes.h"
-#include "platform/files.h"
-#include "platform/toolkit.h"
+#include "files/files.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

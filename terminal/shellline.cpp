@@ -1,6 +1,6 @@
 // WriteShellLine: the closing line in the shell, coloured with the strings of
 // the terminfo entry in use, and never coloured where NO_COLOR asks so.
-#include "platform/shellline.h"
+#include "terminal/shellline.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/terminfo.h"
+#include "terminal/terminfo.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The work folder: entered with chdir at start-up, so that the folder cannot
 // change meaning during the run (a rename or a new folder under the old name
 // does not move the program), and named in the messages of file failures.
-#include "platform/workfolder.h"
+#include "files/workfolder.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/error.h"
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Reading the terminfo entry in use: every capability the back end uses is
 // copied out of the database at once, then the database is let go.
-#include "platform/terminfo.h"
+#include "terminal/terminfo.h"
 
 #include <unistd.h>
 

@@ -1,11 +1,11 @@
 // File services: text files read line by line and written line by line
-// (platform/filelines.cpp), the steps of a safe rewrite: new files made
+// (files/filelines.cpp), the steps of a safe rewrite: new files made
 // beside the old one, kernel copies of byte ranges, locks, identity checks,
 // links, atomic renames, removal of an earlier run's leftovers
-// (platform/rewrite.cpp), the metadata a new file takes over
-// (platform/filemeta.cpp), and the mapping of host errors onto the program's
-// error numbers (platform/fileerrors.cpp). Every system call goes through the
-// table of platform/syscalls.h, which tests replace to make a step fail.
+// (files/rewrite.cpp), the metadata a new file takes over
+// (files/filemeta.cpp), and the mapping of host errors onto the program's
+// error numbers (files/fileerrors.cpp). Every system call goes through the
+// table of files/syscalls.h, which tests replace to make a step fail.
 // Every failure is raised with RaiseError, with what failed as its detail.
 //
 // Reading rules: a line ends at CR, and an LF directly after that CR belongs to

@@ -16,11 +16,11 @@
 #include <unistd.h>
 
 #include "console/error.h"
-#include "platform/files.h"
-#include "platform/files_impl.h"
-#include "platform/stop.h"
-#include "platform/syscalls.h"
-#include "platform/workfolder.h"
+#include "files/files.h"
+#include "files/files_impl.h"
+#include "terminal/stop.h"
+#include "files/syscalls.h"
+#include "files/workfolder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-// ---- windows and rectangles (platform/window.cpp) ----
+// ---- windows and rectangles (toolkit/window.cpp) ----
 
 // The one frame style of a window: single lines across, double lines down.
 constexpr int kWindowFrameStyle = 4;
@@ -37,17 +37,17 @@ void RecolorRect(int row, int col, int height, int width, int attr);
 // freed lines blank in attr. Nothing unless top < bottom and left < right on screen.
 void ScrollRect(int direction, int top, int left, int bottom, int right, int lines, int attr);
 
-// ---- keys (platform/keys.cpp) ----
+// ---- keys (toolkit/keys.cpp) ----
 
 // -1 when a key is waiting (it stays queued), 0 otherwise. Called in a polling
 // loop: when nothing has happened since the last poll it sleeps until the next
 // input event (or, while the repeat of a held mouse button is armed, until its
-// next step; platform/poll.h), so such a loop never spins the CPU.
+// next step; toolkit/poll.h), so such a loop never spins the CPU.
 int KeyReady();
 // Waits for one key and returns its KeyCode.
 int16_t WaitKey();
 
-// ---- mouse (platform/mouse.cpp) ----
+// ---- mouse (toolkit/mouse.cpp) ----
 
 // Resets the mouse with the pointer hidden: -1 when the terminal has a mouse, 0 otherwise.
 int MouseReset();
@@ -64,13 +64,13 @@ int MouseWheel();
 int MouseSaveState();
 int MouseRestoreState();
 
-// ---- help viewer (platform/help.cpp) ----
+// ---- help viewer (toolkit/help.cpp) ----
 
 // The context-help viewer over the screen; restores the screen, the cursor
 // position and its shape on return.
 void ShowHelp(int attr, const std::string& title, int topicFlag, const std::string& topic);
 
-// ---- adapter detection (platform/adapter.cpp) ----
+// ---- adapter detection (toolkit/adapter.cpp) ----
 
 // The detection code: low byte the adapter kind (8 VGA), bit 7 of the high
 // byte set for a monochrome display, bits 0-6 the video memory in 16 KB units.

@@ -1,5 +1,5 @@
 // The table of the file services' system calls, filled with the host's calls.
-#include "platform/syscalls.h"
+#include "files/syscalls.h"
 
 #include <fcntl.h>
 #include <stdio.h>

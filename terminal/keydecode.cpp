@@ -1,7 +1,7 @@
 // The key decoder: the terminfo key strings, the control-sequence grammar,
 // xterm's and rxvt's modifier forms, the mouse reports, Esc as Alt and the
 // locale's text, all turned into KeyCodes and mouse events.
-#include "platform/keydecode.h"
+#include "terminal/keydecode.h"
 
 #include <langinfo.h>
 

@@ -2,7 +2,7 @@
 // happened since the last poll, so that a dialog that polls them in a loop
 // takes no CPU while idle. A held mouse button repeats only when its owner
 // asks for it: the first repeat after kRepeatDelayMs, then every kRepeatMs.
-// Implemented in platform/poll.cpp.
+// Implemented in toolkit/poll.cpp.
 #pragma once
 
 enum class PollKind { Keys, Mouse };

@@ -5,8 +5,8 @@
 // lone Esc back while the mouse is reported.
 #include "console/console.h"
 #include "console/input.h"
-#include "platform/poll.h"
-#include "platform/toolkit.h"
+#include "toolkit/poll.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The screen writer: composing the terminal picture from the console page, and
 // the difference between two pictures as terminal bytes.
-#include "platform/writer.h"
+#include "terminal/writer.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "console/console.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 constexpr uint16_t kVga = 8;                  // the adapter kind, the code's low byte

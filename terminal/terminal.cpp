@@ -1,12 +1,12 @@
 // The terminal back end: the console device that shows the console's shown
 // page on the real terminal and reads its keys and mouse. It keeps what the
-// terminal shows and sends only the difference (platform/writer.h), decodes
-// the terminal's bytes itself (platform/keydecode.h), takes its strings from
-// the terminfo entry in use (platform/terminfo.h) and leaves the terminal as
-// it was on every end (platform/tty.h). The 80 x 25 picture is centred on a
+// terminal shows and sends only the difference (terminal/writer.h), decodes
+// the terminal's bytes itself (terminal/keydecode.h), takes its strings from
+// the terminfo entry in use (terminal/terminfo.h) and leaves the terminal as
+// it was on every end (terminal/tty.h). The 80 x 25 picture is centred on a
 // larger terminal; on one of 24 rows the console's spare row is left out, and
 // on one of 26 rows or more the console's row below stands under the picture.
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -26,12 +26,12 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "console/keycodes.h"
-#include "platform/keydecode.h"
-#include "platform/render.h"
-#include "platform/stop.h"
-#include "platform/terminfo.h"
-#include "platform/tty.h"
-#include "platform/writer.h"
+#include "terminal/keydecode.h"
+#include "terminal/render.h"
+#include "terminal/stop.h"
+#include "terminal/terminfo.h"
+#include "terminal/tty.h"
+#include "terminal/writer.h"
 
 namespace {
 
