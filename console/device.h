@@ -63,7 +63,7 @@ struct ConsoleDevice {
   virtual void Tone(double hertz, double milliseconds) { (void)hertz; (void)milliseconds; Bell(); }
   // Waits up to timeoutMs (-1: without limit) for input and appends what came to
   // out. Returns false when the time ran out with nothing. Throws TerminalLost
-  // when the terminal has gone away.
+  // when the terminal has gone away, StopRequest for a stop signal.
   virtual bool ReadInput(std::vector<InputEvent>& out, int timeoutMs) = 0;
   // Whether the terminal has a mouse, and switching its reporting (a device
   // may put the switch off until the program next waits for input).

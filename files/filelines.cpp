@@ -19,7 +19,7 @@
 #include "files/files.h"
 #include "files/files_impl.h"
 #include "files/workfolder.h"
-#include "terminal/stop.h"
+#include "terminal/signals.h"
 #include "files/syscalls.h"
 
 namespace {

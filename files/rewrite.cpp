@@ -18,7 +18,7 @@
 #include "console/error.h"
 #include "files/files.h"
 #include "files/files_impl.h"
-#include "terminal/stop.h"
+#include "terminal/signals.h"
 #include "files/syscalls.h"
 #include "files/workfolder.h"
 

@@ -16,7 +16,7 @@
 #include "main/colorset.h"
 #include "main/text.h"
 #include "files/files.h"
-#include "terminal/stop.h"
+#include "terminal/signals.h"
 #include "files/workfolder.h"
 
 namespace {

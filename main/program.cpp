@@ -4,7 +4,7 @@
 // to StartupErrorTrap, every later one to MainErrorTrap; both show their
 // screen and end the run. The ends that are no failure pass by the traps: the
 // missing colour block (ProgramEnd) ends the reading phase, a lost terminal or
-// a stop signal (TerminalLost, a RunEnd) the whole run. The run then says in
+// a stop signal (TerminalLost, StopRequest) the whole run. The run then says in
 // one line whether QV.CFG was saved, left alone, or why the run failed (the
 // error number, the step, the file and the system's reason).
 #include "main/program.h"
@@ -202,6 +202,7 @@ void program_show_trap(Trap trap) {
   try {
     trap();
   } catch (const TerminalLost&) {
+  } catch (const StopRequest&) {
   }
 }
 
@@ -245,7 +246,9 @@ RunOutcome RunProgram() {
       return {FailureLine(f), true, false};
     }
   } catch (const TerminalLost&) {
-    // A stop request or a terminal that went away: nothing more can be shown.
+    // A terminal that went away: nothing more can be shown.
+  } catch (const StopRequest&) {
+    // A stop request: the run ends at once.
   }
   return {saved ? kSavedLine : kUnchangedLine, false, false};
 }

@@ -3,13 +3,12 @@
 // terminal shows and sends only the difference (terminal/writer.h), decodes
 // the terminal's bytes itself (terminal/keydecode.h), takes its strings from
 // the terminfo entry in use (terminal/terminfo.h) and leaves the terminal as
-// it was on every end (terminal/tty.h). The 80 x 25 picture is centred on a
+// it was on every end (terminal/tty.h), its signals and its one wait in
+// terminal/signals.h. The 80 x 25 picture is centred on a
 // larger terminal; on one of 24 rows the console's spare row is left out, and
 // on one of 26 rows or more the console's row below stands under the picture.
 #include "terminal/terminal.h"
 
-#include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +27,7 @@
 #include "console/keycodes.h"
 #include "terminal/keydecode.h"
 #include "terminal/render.h"
-#include "terminal/stop.h"
+#include "terminal/signals.h"
 #include "terminal/terminfo.h"
 #include "terminal/tty.h"
 #include "terminal/writer.h"
@@ -220,8 +219,8 @@ void terminal_redraw() {
 
 // Takes in the signals of the terminal that came since the last look.
 void terminal_take_signals() {
-  bool resumed = TtyTakeResume();
-  bool resized = TtyTakeResize();
+  bool resumed = SignalsTakeResume();
+  bool resized = SignalsTakeResize();
   if (resumed || resized) terminal_measure();
   if (resumed && tstate.mouseOn) TtyWrite(kMouseOn);
   if (resumed) tstate.releaseHeld = true;
@@ -296,10 +295,58 @@ void terminal_read() {
   tstate.pending.append(buffer, static_cast<size_t>(n));
 }
 
-// Nanoseconds as a timespec.
-timespec terminal_timespec(long long ns) {
-  if (ns < 0) ns = 0;
-  return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+// How long the next wait may sleep, in nanoseconds (-1: without limit): until
+// the deadline (none when timeoutMs < 0, a mere look when it is 0), and with
+// bytes of an unfinished sequence pending, no longer than the escape delay.
+// False when that delay has passed already.
+bool terminal_wait_ns(Clock::time_point deadline, int timeoutMs, long long& waitNs) {
+  auto now = Clock::now();
+  waitNs = timeoutMs < 0 ? -1 : std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+  if (tstate.pending.empty()) {
+    if (timeoutMs == 0) waitNs = 0;
+    return true;
+  }
+  auto escEnd = tstate.pendingSince + std::chrono::milliseconds(tstate.escDelayMs);
+  long long escNs = std::chrono::duration_cast<std::chrono::nanoseconds>(escEnd - now).count();
+  if (escNs <= 0) return false;
+  if (waitNs < 0 || escNs < waitNs) waitNs = escNs;
+  return true;
+}
+
+// Waits for events as ReadInput does: the signals' notes are looked at before
+// every wait, and the wait ends for input, a signal, the deadline or the
+// escape delay.
+bool terminal_wait_events(std::vector<InputEvent>& out, int timeoutMs) {
+  const size_t before = out.size();
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  const auto nothing = [&] { return timeoutMs == 0 && tstate.pending.empty(); };
+  for (;;) {
+    StopCheck();
+    terminal_take_signals();
+    terminal_release_held(out);
+    if (out.size() > before) return true;
+    long long waitNs = 0;
+    if (!terminal_wait_ns(deadline, timeoutMs, waitNs)) {
+      terminal_decode(true, out);
+      continue;
+    }
+    if (timeoutMs > 0 && waitNs <= 0 && tstate.pending.empty()) return false;
+    switch (SignalsWaitInput(STDIN_FILENO, waitNs)) {
+      case WaitEnd::kSignal:  // a stop signal, a resize or a resume: looked at above
+        continue;
+      case WaitEnd::kBroken:
+        throw TerminalLost();
+      case WaitEnd::kTimeUp:
+        if (nothing()) return false;
+        continue;
+      case WaitEnd::kReady:
+        break;
+    }
+    terminal_read();
+    terminal_decode(false, out);
+    if (out.size() > before) return true;
+    if (nothing()) return false;
+  }
 }
 
 // The string that enters the program's screen, and the one that leaves it.
@@ -342,10 +389,9 @@ struct TerminalDevice : ConsoleDevice {
     }
     // The console's bell plays the tone by itself; a tone still sounding is let finish first.
     auto now = Clock::now();
-    if (tstate.toneEnd > now) {
-      timespec ts = terminal_timespec(std::chrono::duration_cast<std::chrono::nanoseconds>(tstate.toneEnd - now).count());
-      while (nanosleep(&ts, &ts) != 0 && errno == EINTR && !StopRequested()) {
-      }
+    while (tstate.toneEnd > now && !StopRequested()) {
+      SignalsWaitInput(-1, std::chrono::duration_cast<std::chrono::nanoseconds>(tstate.toneEnd - now).count());
+      now = Clock::now();
     }
     long ms = std::clamp(std::lround(milliseconds), 0L, kLongestToneMs);
     if (ms == 0) return;
@@ -357,85 +403,17 @@ struct TerminalDevice : ConsoleDevice {
   }
 
   bool ReadInput(std::vector<InputEvent>& out, int timeoutMs) override {
-    bool got = WaitInput(out, timeoutMs);
+    if (!tstate.open) throw TerminalLost();
+    if (timeoutMs != 0) {
+      std::string mouse = terminal_mouse_switch();
+      if (!mouse.empty()) TtyWrite(mouse);
+    }
+    bool got = terminal_wait_events(out, timeoutMs);
     // A stop that came with the keys (Ctrl-C and y in one write: the wait then
     // ends for the key, the signal is taken only as the mask comes back) wins
     // over them.
     StopCheck();
     return got;
-  }
-
-  // Waits for input as ReadInput does.
-  bool WaitInput(std::vector<InputEvent>& out, int timeoutMs) {
-    if (!tstate.open) throw TerminalLost();
-    size_t before = out.size();
-    auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    // Before a wait that may block, the stop and resize signals are held back
-    // and let through only inside it, so none can slip in between the checks
-    // and the wait. A look without waiting needs no such care.
-    sigset_t held, old, waitMask;
-    bool masked = false;
-    struct Unblock {
-      const bool& masked;
-      sigset_t* mask;
-      ~Unblock() {
-        if (masked) sigprocmask(SIG_SETMASK, mask, nullptr);
-      }
-    } unblock{masked, &old};
-    if (timeoutMs != 0) {
-      std::string mouse = terminal_mouse_switch();
-      if (!mouse.empty()) TtyWrite(mouse);
-    }
-    for (;;) {
-      StopCheck();
-      terminal_take_signals();
-      terminal_release_held(out);
-      if (out.size() > before) return true;
-      auto now = Clock::now();
-      // How long to wait: until the deadline, and an unfinished sequence no
-      // longer than the escape delay.
-      long long waitNs = -1;
-      if (timeoutMs >= 0) waitNs = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
-      if (!tstate.pending.empty()) {
-        auto escEnd = tstate.pendingSince + std::chrono::milliseconds(tstate.escDelayMs);
-        long long escNs = std::chrono::duration_cast<std::chrono::nanoseconds>(escEnd - now).count();
-        if (escNs <= 0) {
-          terminal_decode(true, out);
-          continue;
-        }
-        if (waitNs < 0 || escNs < waitNs) waitNs = escNs;
-      }
-      if (timeoutMs == 0 && tstate.pending.empty()) waitNs = 0;
-      if (timeoutMs > 0 && waitNs <= 0 && tstate.pending.empty()) return false;
-      if (waitNs != 0 && !masked) {
-        sigemptyset(&held);
-        StopAddSignals(held);
-        sigaddset(&held, SIGWINCH);
-        sigprocmask(SIG_BLOCK, &held, &old);
-        waitMask = old;
-        for (int sig = 1; sig < NSIG; ++sig)
-          if (sigismember(&held, sig) == 1) sigdelset(&waitMask, sig);
-        masked = true;
-        continue;  // the checks again, now that nothing can come between them and the wait
-      }
-      timespec ts = terminal_timespec(waitNs);
-      pollfd p{STDIN_FILENO, POLLIN, 0};
-      int r = ppoll(&p, 1, waitNs < 0 ? nullptr : &ts, masked ? &waitMask : nullptr);
-      if (r < 0) {
-        if (errno == EINTR) continue;  // a stop signal or a resize: looked at above
-        throw TerminalLost();
-      }
-      if (r == 0) {
-        if (timeoutMs == 0 && tstate.pending.empty()) return false;
-        continue;
-      }
-      if (p.revents & (POLLERR | POLLNVAL)) throw TerminalLost();
-      if ((p.revents & POLLHUP) && !(p.revents & POLLIN)) throw TerminalLost();
-      terminal_read();
-      terminal_decode(false, out);
-      if (out.size() > before) return true;
-      if (timeoutMs == 0 && tstate.pending.empty()) return false;
-    }
   }
 
   bool MouseAvailable() override { return tstate.open && tstate.mouseAvailable; }

@@ -1,23 +1,20 @@
-// Terminal modes with termios, the signals that concern the terminal, and the
-// restore on every end.
+// Terminal modes with termios and the restore on every end (the signals that
+// call for it are in terminal/signals.cpp).
 #include "terminal/tty.h"
 
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 
-namespace {
+#include "terminal/signals.h"
 
-// Signals of a fault in the program itself: they end the process at once (with
-// the core that their default leaves), after the terminal is restored. The
-// signals that merely ask for the end are stop signals (terminal/stop.h).
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
+namespace {
 
 // The restore string lives in a fixed buffer: the signal handlers only read it.
 constexpr size_t kRestoreMax = 512;
@@ -29,10 +26,6 @@ size_t enterLength = 0;
 termios savedModes{};
 termios rawModes{};
 volatile sig_atomic_t entered = 0;
-volatile sig_atomic_t resized = 0;
-volatile sig_atomic_t resumed = 0;
-volatile sig_atomic_t writing = 0;         // an update is being written
-volatile sig_atomic_t suspendPending = 0;  // Ctrl-Z came during it
 
 // write(2) of a whole buffer, safe in a signal handler.
 void tty_write_all(const char* bytes, size_t length) {
@@ -45,56 +38,21 @@ void tty_write_all(const char* bytes, size_t length) {
   }
 }
 
-// Leaves the program's screen; only async-signal-safe calls.
-void tty_restore() {
-  if (!entered) return;
+// Leaves the program's screen; only async-signal-safe calls. True when it was on view.
+bool tty_restore() {
+  if (!entered) return false;
   entered = 0;
   tty_write_all(restoreBytes, restoreLength);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
+  return true;
 }
 
-// Enters the program's screen again after a resume.
+// Enters the program's screen again after a resume; only async-signal-safe calls.
 void tty_reenter() {
   tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes);
   tty_write_all(enterBytes, enterLength);
   entered = 1;
 }
-
-// A fatal signal: restore, then let the signal end the process.
-void tty_on_fatal(int sig) {
-  int saved = errno;
-  tty_restore();
-  signal(sig, SIG_DFL);
-  raise(sig);
-  errno = saved;
-}
-
-// Ctrl-Z: the user's screen back, stop; on the resume the program's screen again.
-void tty_on_suspend(int) {
-  if (writing) {  // the update goes out whole first
-    suspendPending = 1;
-    return;
-  }
-  int saved = errno;
-  bool wasEntered = entered;
-  tty_restore();
-  signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);  // stops here until SIGCONT
-  struct sigaction sa {};
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = tty_on_suspend;
-  sigaction(SIGTSTP, &sa, nullptr);
-  if (wasEntered) tty_reenter();
-  resumed = 1;
-  errno = saved;
-}
-
-// The terminal changed its size.
-void tty_on_resize(int) { resized = 1; }
 
 // An uncaught exception: the terminal is restored before the program ends.
 void tty_on_terminate() {
@@ -108,21 +66,6 @@ bool tty_keep(const std::string& s, char* buffer, size_t& length) {
   std::memcpy(buffer, s.data(), s.size());
   length = s.size();
   return true;
-}
-
-// Installs the handlers.
-void tty_install_signals() {
-  struct sigaction sa {};
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = tty_on_fatal;
-  sa.sa_flags = SA_RESETHAND;
-  for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
-  sa.sa_flags = 0;
-  sa.sa_handler = tty_on_suspend;
-  sigaction(SIGTSTP, &sa, nullptr);
-  sa.sa_handler = tty_on_resize;
-  sigaction(SIGWINCH, &sa, nullptr);
-  std::set_terminate(tty_on_terminate);
 }
 
 }  // namespace
@@ -141,42 +84,21 @@ bool TtyEnter(const std::string& enter, const std::string& leave) {
   rawModes.c_cc[VMIN] = 1;
   rawModes.c_cc[VTIME] = 0;
   if (tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes) != 0) return false;
-  tty_install_signals();
+  SignalsInstallTerminal(tty_restore, tty_reenter);
+  std::set_terminate(tty_on_terminate);
   tty_write_all(enterBytes, enterLength);
   entered = 1;
   return true;
 }
 
 void TtyLeave() {
-  sigset_t set, old;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_BLOCK, &set, &old);
+  SuspendHold hold;
   tty_restore();
-  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void TtyWrite(std::string_view bytes) {
-  // Ctrl-Z waits until the update is out, so its restore never lands inside a sequence.
-  writing = 1;
+  SuspendHold hold;  // Ctrl-Z waits until the update is out
   tty_write_all(bytes.data(), bytes.size());
-  writing = 0;
-  if (suspendPending) {
-    suspendPending = 0;
-    raise(SIGTSTP);
-  }
-}
-
-bool TtyTakeResize() {
-  if (!resized) return false;
-  resized = 0;
-  return true;
-}
-
-bool TtyTakeResume() {
-  if (!resumed) return false;
-  resumed = 0;
-  return true;
 }
 
 void TtySize(int& rows, int& cols) {

@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
     result = "error " + std::to_string(e.number);
   } catch (const TerminalLost&) {
     result = "terminal lost";
+  } catch (const StopRequest&) {
+    result = "stopped";
   }
   SelectPages(0, 0);  // after a failure the editor's two pages are still in use
   TerminalClose();

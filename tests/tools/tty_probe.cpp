@@ -127,7 +127,7 @@ int main() {
         default: break;
       }
     }
-  } catch (const TerminalLost&) {
+  } catch (const RunEnd&) {  // the terminal gone or a stop signal
     TerminalClose();
     return 0;
   }

@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
     result = "error " + std::to_string(e.number);
   } catch (const TerminalLost&) {
     result = "terminal lost";
+  } catch (const StopRequest&) {
+    result = "stopped";
   }
   TerminalClose();
   std::ofstream("result.txt") << result << "\n";
