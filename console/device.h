@@ -22,6 +22,8 @@ struct Cell {
 // 25 rows of 80 cells, row-major; cell (row, col), both from 1, is at
 // (row - 1) * kCols + (col - 1).
 using Page = std::array<Cell, kRows * kCols>;
+// A row of cells outside the pages: the row under the 80 x 25 picture.
+using ConsoleRow = std::array<Cell, kCols>;
 
 // The cursor: position (col may be 81, one past the row's end), visibility and
 // its shape as start and stop scan lines.
@@ -57,6 +59,10 @@ struct ConsoleDevice {
   virtual ~ConsoleDevice() = default;
   // Makes the terminal show this page and cursor (only what changed is sent).
   virtual void Present(const Page& shown, const CursorState& cursor) = 0;
+  // What the console holds beside the shown page: the row under the picture
+  // (for a terminal of 26 rows or more) and the row that a terminal of 24
+  // rows leaves out. ConsolePresent hands them over just before Present.
+  virtual void PresentBeside(const ConsoleRow& rowBelow, int spareRow) { (void)rowBelow; (void)spareRow; }
   // Rings the bell.
   virtual void Bell() {}
   // Sounds a tone without waiting for it; rings the bell where tones are not possible.

@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   workFolder = command.folder;
   ConsoleReset();
   if (!TerminalOpen()) return kExitNoStart;
-  Console().monochrome = !ConsoleGetDevice().HasColors();
+  SetMonochrome(!ConsoleGetDevice().HasColors());
   RunOutcome end;
   try {
     end = RunProgram();

@@ -70,6 +70,8 @@ struct TerminalState {
   // What was presented last, and the terminal picture made from it.
   Page page{};
   ConsoleRow rowBelow{};
+  ConsoleRow rowBelowWanted{};   // ... and what the console hands over for the next Present
+  int spareRow = kRows;          // the row a terminal of 24 rows leaves out
   CursorState cursor;
   bool havePage = false;
   Picture picture;
@@ -95,7 +97,7 @@ ScreenLayout terminal_layout(int rows, int cols) {
   l.termCols = cols;
   l.left = (cols - kCols) / 2;
   l.top = rows >= kRows ? (rows - kRows) / 2 : 0;
-  l.droppedRow = rows < kRows ? Console().spareRow : 0;
+  l.droppedRow = rows < kRows ? tstate.spareRow : 0;
   return l;
 }
 
@@ -363,12 +365,18 @@ std::string terminal_leave_string() {
 }
 
 struct TerminalDevice : ConsoleDevice {
+  // The row below and the spare row, for the Present that follows.
+  void PresentBeside(const ConsoleRow& rowBelow, int spareRow) override {
+    tstate.rowBelowWanted = rowBelow;
+    tstate.spareRow = spareRow;
+  }
+
   // The shown page and the cursor, and with them the console's row below.
   void Present(const Page& shown, const CursorState& cursor) override {
     if (!tstate.open) return;
     uint32_t changed = tstate.havePage ? terminal_changed_rows(tstate.page, shown) : kAllRows;
     bool sameLayout = !tstate.small && terminal_layout(tstate.rows, tstate.cols) == tstate.layout;
-    const ConsoleRow& below = Console().rowBelow;
+    const ConsoleRow& below = tstate.rowBelowWanted;
     if (tstate.havePage && changed == 0 && cursor == tstate.cursor && sameLayout && below == tstate.rowBelow) return;
     tstate.page = shown;
     tstate.rowBelow = below;

@@ -251,7 +251,7 @@ void help_list(const fs::path& folder, const std::vector<HelpFile>& files, const
 // The viewer: with a topic flag and a topic of 1 to 8 characters that topic
 // at once, otherwise the list of topics.
 void ShowHelp(int attr, const std::string& title, int topicFlag, const std::string& topic) {
-  const CursorState cursor = Console().cursor;
+  const CursorState cursor = SaveCursor();
   MoveCursor(std::nullopt, std::nullopt, 0);
   HelpColors colors = attr == 0 ? HelpColors{kOwnAttr, kOwnHighlight}
                                 : HelpColors{attr, attr == kOwnHighlight ? kOwnAttr : kOwnHighlight};
@@ -272,5 +272,5 @@ void ShowHelp(int attr, const std::string& title, int topicFlag, const std::stri
   } else {
     help_list(folder, files, colors, title);
   }
-  Console().cursor = cursor;
+  RestoreCursor(cursor);
 }

@@ -24,6 +24,7 @@ namespace {
 struct ProbeDevice : ConsoleDevice {
   ConsoleDevice* inner = nullptr;
   std::vector<std::string> mouseLog;
+  void PresentBeside(const ConsoleRow& below, int spare) override { inner->PresentBeside(below, spare); }
   void Present(const Page& p, const CursorState& c) override { inner->Present(p, c); }
   void Bell() override { inner->Bell(); }
   void Tone(double h, double ms) override { inner->Tone(h, ms); }
