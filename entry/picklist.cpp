@@ -358,7 +358,7 @@ struct PickListJumpKey {
   int16_t code;
   int (*target)(const PickList& dialog);
 };
-constexpr PickListJumpKey picklist_jump_keys[] = {
+constexpr PickListJumpKey kJumpKeys[] = {
     {key::kHome, [](const PickList& d) { return d.lowerBound; }},
     {key::kEnd, [](const PickList& d) { return d.upperBound; }},
     {key::kPgUp, [](const PickList& d) { return std::max(d.lowerBound, d.selected - kListRows); }},
@@ -387,7 +387,7 @@ int picklist_next_starting(const PickList& dialog, int c) {
 // Where a key that is none of the six of the dialog moves the selection: a
 // jump key's entry, a letter's or digit's next entry, else the selection itself.
 int picklist_key_target(const PickList& dialog, int code) {
-  for (const PickListJumpKey& k : picklist_jump_keys)
+  for (const PickListJumpKey& k : kJumpKeys)
     if (k.code == code) return k.target(dialog);
   return picklist_next_starting(dialog, code);
 }

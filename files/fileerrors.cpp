@@ -11,7 +11,7 @@
 namespace {
 
 // One row of the host error table.
-struct fileerrors_row {
+struct HostErrorRow {
   int hostErrno;
   int number;
 };
@@ -19,7 +19,7 @@ struct fileerrors_row {
 // Host errors and the error numbers they stand for. ENOENT is 53 here; a
 // missing folder turns it into 76 (see HostErrorNumber). Anything else is
 // kOtherFileError.
-constexpr fileerrors_row fileerrors_table[] = {
+constexpr HostErrorRow kHostErrors[] = {
     {ENOENT, err::kFileNotFound},      {EACCES, err::kPermissionDenied}, {EPERM, err::kPermissionDenied},
     {ENOSPC, err::kDiskFull},          {EFBIG, err::kDiskFull},          {EDQUOT, err::kDiskFull},
     {EMFILE, err::kTooManyFiles},      {ENFILE, err::kTooManyFiles},     {ENAMETOOLONG, err::kBadFileName},
@@ -34,7 +34,7 @@ constexpr fileerrors_row fileerrors_table[] = {
 }  // namespace
 
 int HostErrorNumber(int hostErrno, const std::string& path) {
-  for (const fileerrors_row& row : fileerrors_table) {
+  for (const HostErrorRow& row : kHostErrors) {
     if (row.hostErrno != hostErrno) continue;
     if (hostErrno == ENOENT && !path.empty() && !FileExists(FolderOf(path))) return err::kPathNotFound;
     return row.number;

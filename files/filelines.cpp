@@ -1,6 +1,6 @@
 // Text files read line by line and written line by line. One rule of line
-// ends decides every path: files_take_line applies it byte by byte, and
-// files_plain_lines finds, at memory speed, the stretches where it has
+// ends decides every path: filelines_take_line applies it byte by byte, and
+// filelines_plain_lines finds, at memory speed, the stretches where it has
 // nothing to decide (plain CR LF lines, nothing dropped), which the skip, the
 // verbatim test and the line reader itself then take at once.
 #include <algorithm>
@@ -24,16 +24,14 @@
 
 namespace {
 
-constexpr size_t files_chunk = kReadChunk;  // bytes per read and per write
-constexpr size_t files_scan_chunk = kScanChunk;
-constexpr size_t files_block = 64;                // bytes the plain test takes at once
-constexpr size_t files_tail_room = 4096;          // the most of a cut line that a read keeps
-constexpr int files_not_regular = err::kPathAccess;  // the error of a FIFO, device or folder
-constexpr uint64_t files_digest_multiplier = 0x100000001b3ULL;  // mixes one block's hash into the digest
+constexpr size_t kBlockBytes = 64;                // bytes the plain test takes at once
+constexpr size_t kTailRoom = 4096;          // the most of a cut line that a read keeps
+constexpr int kNotRegular = err::kPathAccess;  // the error of a FIFO, device or folder
+constexpr uint64_t kDigestMultiplier = 0x100000001b3ULL;  // mixes one block's hash into the digest
 
 // True for the bytes that the line reader must look at one by one.
-constexpr std::array<char, 4> files_special_bytes = {'\r', '\n', '\0', kEndOfTextByte};
-constexpr size_t files_unknown = static_cast<size_t>(-1);
+constexpr std::array<char, 4> kSpecialBytes = {'\r', '\n', '\0', kEndOfTextByte};
+constexpr size_t kUnknownLength = static_cast<size_t>(-1);
 
 // The scans of many bytes are built twice on x86-64, for machines with AVX2
 // and for all others; the loader picks the one the machine runs.
@@ -48,74 +46,74 @@ constexpr size_t files_unknown = static_cast<size_t>(-1);
 
 // Thirty-two bytes at once (the compiler's vector type: one or two registers
 // where the machine has them); a comparison gives 0xFF in each lane where it holds.
-typedef unsigned char files_lanes __attribute__((vector_size(32)));
-constexpr size_t files_lane_count = sizeof(files_lanes);
+typedef unsigned char Lanes __attribute__((vector_size(32)));
+constexpr size_t kLaneCount = sizeof(Lanes);
 
 // The sixteen bytes at p.
-[[gnu::always_inline]] inline files_lanes files_load(const unsigned char* p) {
-  files_lanes v;
+[[gnu::always_inline]] inline Lanes filelines_load(const unsigned char* p) {
+  Lanes v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
 // True when some lane of v is not zero.
-[[gnu::always_inline]] inline bool files_any(files_lanes v) {
+[[gnu::always_inline]] inline bool filelines_any(Lanes v) {
   uint64_t parts[4];
   std::memcpy(parts, &v, sizeof parts);
   return (parts[0] | parts[1] | parts[2] | parts[3]) != 0;
 }
 
 // Every lane set to byte.
-[[gnu::always_inline]] inline files_lanes files_splat(unsigned char byte) { return files_lanes{} + byte; }
+[[gnu::always_inline]] inline Lanes filelines_splat(unsigned char byte) { return Lanes{} + byte; }
 
-// True when no byte of p[0..files_block) is NUL or Ctrl-Z and each one is a
-// CR exactly when the byte after it (p[files_block] included) is an LF.
-[[gnu::always_inline]] inline bool files_block_plain(const unsigned char* p) {
-  const files_lanes zero = files_splat(0), end = files_splat(static_cast<unsigned char>(kEndOfTextByte));
-  const files_lanes cr = files_splat('\r'), lf = files_splat('\n');
-  files_lanes bad = zero;
-  for (size_t i = 0; i < files_block; i += files_lane_count) {
-    files_lanes c = files_load(p + i), next = files_load(p + i + 1);
-    bad |= reinterpret_cast<files_lanes>((c == zero) | (c == end) | ((c == cr) ^ (next == lf)));
+// True when no byte of p[0..kBlockBytes) is NUL or Ctrl-Z and each one is a
+// CR exactly when the byte after it (p[kBlockBytes] included) is an LF.
+[[gnu::always_inline]] inline bool filelines_block_plain(const unsigned char* p) {
+  const Lanes zero = filelines_splat(0), end = filelines_splat(static_cast<unsigned char>(kEndOfTextByte));
+  const Lanes cr = filelines_splat('\r'), lf = filelines_splat('\n');
+  Lanes bad = zero;
+  for (size_t i = 0; i < kBlockBytes; i += kLaneCount) {
+    Lanes c = filelines_load(p + i), next = filelines_load(p + i + 1);
+    bad |= reinterpret_cast<Lanes>((c == zero) | (c == end) | ((c == cr) ^ (next == lf)));
   }
-  return !files_any(bad);
+  return !filelines_any(bad);
 }
 
 // Setting bit 5 makes a letter small and keeps a small one: for a letter, a
 // byte with the bit set equals its small form exactly when it is that letter
 // in either case.
-constexpr unsigned char files_small = 0x20;
+constexpr unsigned char kLowerCaseBit = 0x20;
 // The longest word that the vector search takes (longer ones are searched byte by byte).
-constexpr size_t files_longest_word = 16;
+constexpr size_t kLongestWord = 16;
 
 // True when the word whose letters (small, in every lane) are letters[0..length)
-// starts, in any case, at one of the positions p[0..files_block) (whose bytes
-// up to p[files_block + length - 1] are read).
-[[gnu::always_inline]] inline bool files_block_has(const unsigned char* p, const files_lanes* letters, size_t length) {
-  const files_lanes small = files_splat(files_small);
+// starts, in any case, at one of the positions p[0..kBlockBytes) (whose bytes
+// up to p[kBlockBytes + length - 1] are read).
+[[gnu::always_inline]] inline bool filelines_block_has(const unsigned char* p, const Lanes* letters, size_t length) {
+  const Lanes small = filelines_splat(kLowerCaseBit);
   // The first and the last letter first: most blocks end there.
-  files_lanes ends = files_splat(0);
-  for (size_t i = 0; i < files_block; i += files_lane_count)
-    ends |= reinterpret_cast<files_lanes>((files_load(p + i) | small) == letters[0]) &
-            reinterpret_cast<files_lanes>((files_load(p + i + length - 1) | small) == letters[length - 1]);
-  if (!files_any(ends)) return false;
-  files_lanes found = files_splat(0);
-  for (size_t i = 0; i < files_block; i += files_lane_count) {
-    files_lanes match = reinterpret_cast<files_lanes>((files_load(p + i) | small) == letters[0]);
+  Lanes ends = filelines_splat(0);
+  for (size_t i = 0; i < kBlockBytes; i += kLaneCount)
+    ends |= reinterpret_cast<Lanes>((filelines_load(p + i) | small) == letters[0]) &
+            reinterpret_cast<Lanes>((filelines_load(p + i + length - 1) | small) == letters[length - 1]);
+  if (!filelines_any(ends)) return false;
+  Lanes found = filelines_splat(0);
+  for (size_t i = 0; i < kBlockBytes; i += kLaneCount) {
+    Lanes match = reinterpret_cast<Lanes>((filelines_load(p + i) | small) == letters[0]);
     for (size_t k = 1; k < length; ++k)
-      match &= reinterpret_cast<files_lanes>((files_load(p + i + k) | small) == letters[k]);
+      match &= reinterpret_cast<Lanes>((filelines_load(p + i + k) | small) == letters[k]);
     found |= match;
   }
-  return files_any(found);
+  return filelines_any(found);
 }
 
 // The first byte of data[from..size) at which a line stops being plain: a
 // NUL or a Ctrl-Z, an LF that follows no CR, or a CR that no LF follows; size
 // when there is none (a CR as the last byte may yet be followed by its LF).
-FILES_VECTOR_CLONES size_t files_first_irregular(const unsigned char* data, size_t from, size_t size) {
+FILES_VECTOR_CLONES size_t filelines_first_irregular(const unsigned char* data, size_t from, size_t size) {
   size_t i = from;
   if (i < size && data[i] == '\n' && (i == 0 || data[i - 1] != '\r')) return i;
-  while (i + files_block < size && files_block_plain(data + i)) i += files_block;
+  while (i + kBlockBytes < size && filelines_block_plain(data + i)) i += kBlockBytes;
   for (; i < size; ++i) {
     unsigned char c = data[i];
     if (c == 0 || c == static_cast<unsigned char>(kEndOfTextByte)) return i;
@@ -126,9 +124,9 @@ FILES_VECTOR_CLONES size_t files_first_irregular(const unsigned char* data, size
 }
 
 // The sum of the lanes of count.
-[[gnu::always_inline]] inline size_t files_lane_sum(files_lanes count) {
+[[gnu::always_inline]] inline size_t filelines_lane_sum(Lanes count) {
   size_t total = 0;
-  for (size_t i = 0; i < files_lane_count; ++i) total += count[i];
+  for (size_t i = 0; i < kLaneCount; ++i) total += count[i];
   return total;
 }
 
@@ -138,40 +136,40 @@ FILES_VECTOR_CLONES size_t files_first_irregular(const unsigned char* data, size
 // to count, in one pass; returns the start of the line where that stopped
 // (from when it did not move). The line reader and the word search take it
 // from there.
-FILES_VECTOR_CLONES size_t files_skip_plain_blocks(const unsigned char* data, size_t from, size_t size,
+FILES_VECTOR_CLONES size_t filelines_skip_plain_blocks(const unsigned char* data, size_t from, size_t size,
                                                    std::string_view word, long& count) {
   const size_t wordLength = word.size();
-  const files_lanes first = files_splat(word.empty() ? 0 : static_cast<unsigned char>(word.front() | files_small));
-  const files_lanes last = files_splat(word.empty() ? 0 : static_cast<unsigned char>(word.back() | files_small));
+  const Lanes first = filelines_splat(word.empty() ? 0 : static_cast<unsigned char>(word.front() | kLowerCaseBit));
+  const Lanes last = filelines_splat(word.empty() ? 0 : static_cast<unsigned char>(word.back() | kLowerCaseBit));
   constexpr int kBlocksPerSum = 100;  // at most 2 LFs a lane and block
   if (from < size && data[from] == '\n') return from;  // an LF that ends no line
-  const files_lanes zero = files_splat(0), end = files_splat(static_cast<unsigned char>(kEndOfTextByte));
-  const files_lanes cr = files_splat('\r'), lf = files_splat('\n'), small = files_splat(files_small);
-  const size_t reach = files_block + std::max<size_t>(wordLength, 1);  // the bytes a block's test reads
+  const Lanes zero = filelines_splat(0), end = filelines_splat(static_cast<unsigned char>(kEndOfTextByte));
+  const Lanes cr = filelines_splat('\r'), lf = filelines_splat('\n'), small = filelines_splat(kLowerCaseBit);
+  const size_t reach = kBlockBytes + std::max<size_t>(wordLength, 1);  // the bytes a block's test reads
   size_t at = from, lfs = 0;
-  files_lanes lfLanes = zero;
+  Lanes lfLanes = zero;
   int blocks = 0;
   while (at + reach <= size) {
-    files_lanes stop = zero, lfBlock = zero;
-    for (size_t i = 0; i < files_block; i += files_lane_count) {
+    Lanes stop = zero, lfBlock = zero;
+    for (size_t i = 0; i < kBlockBytes; i += kLaneCount) {
       const unsigned char* p = data + at + i;
-      files_lanes c = files_load(p), next = files_load(p + 1);
-      stop |= reinterpret_cast<files_lanes>((c == zero) | (c == end) | ((c == cr) ^ (next == lf)));
+      Lanes c = filelines_load(p), next = filelines_load(p + 1);
+      stop |= reinterpret_cast<Lanes>((c == zero) | (c == end) | ((c == cr) ^ (next == lf)));
       if (wordLength > 0)
-        stop |= reinterpret_cast<files_lanes>((c | small) == first) &
-                reinterpret_cast<files_lanes>((files_load(p + wordLength - 1) | small) == last);
-      lfBlock -= reinterpret_cast<files_lanes>(c == lf);
+        stop |= reinterpret_cast<Lanes>((c | small) == first) &
+                reinterpret_cast<Lanes>((filelines_load(p + wordLength - 1) | small) == last);
+      lfBlock -= reinterpret_cast<Lanes>(c == lf);
     }
-    if (files_any(stop)) break;
+    if (filelines_any(stop)) break;
     lfLanes += lfBlock;
-    at += files_block;
+    at += kBlockBytes;
     if (++blocks == kBlocksPerSum) {
-      lfs += files_lane_sum(lfLanes);
+      lfs += filelines_lane_sum(lfLanes);
       lfLanes = zero;
       blocks = 0;
     }
   }
-  count += static_cast<long>(lfs + files_lane_sum(lfLanes));
+  count += static_cast<long>(lfs + filelines_lane_sum(lfLanes));
   if (at == from) return from;
   const void* lastLf = ::memrchr(data + from, '\n', at - from);
   return lastLf ? static_cast<size_t>(static_cast<const char*>(lastLf) - reinterpret_cast<const char*>(data)) + 1
@@ -183,9 +181,9 @@ FILES_VECTOR_CLONES size_t files_skip_plain_blocks(const unsigned char* data, si
 // of a line. The lines the reader takes from there are exactly these, each
 // one its bytes up to the CR; a line of the rest needs the byte-wise rule
 // (stop: the first irregular byte, or size when the rest only runs past the end).
-size_t files_plain_lines(const char* data, size_t size, size_t& stop) {
+size_t filelines_plain_lines(const char* data, size_t size, size_t& stop) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-  stop = files_first_irregular(bytes, 0, size);
+  stop = filelines_first_irregular(bytes, 0, size);
   if (stop == 0) return 0;
   const void* lastLf = ::memrchr(data, '\n', stop);
   return lastLf ? static_cast<size_t>(static_cast<const char*>(lastLf) - data) + 1 : 0;
@@ -193,13 +191,13 @@ size_t files_plain_lines(const char* data, size_t size, size_t& stop) {
 
 // The position of the first special byte at or after file.pos in the buffer,
 // or the buffer's size when there is none.
-size_t files_next_special(InputFile& file) {
+size_t filelines_next_special(InputFile& file) {
   size_t best = file.buffer.size();
-  for (size_t i = 0; i < files_special_bytes.size(); ++i) {
+  for (size_t i = 0; i < kSpecialBytes.size(); ++i) {
     size_t& next = file.nextSpecial[i];
-    if (next == files_unknown || next < file.pos) {
+    if (next == kUnknownLength || next < file.pos) {
       const void* hit =
-          std::memchr(file.buffer.data() + file.pos, files_special_bytes[i], file.buffer.size() - file.pos);
+          std::memchr(file.buffer.data() + file.pos, kSpecialBytes[i], file.buffer.size() - file.pos);
       next = hit ? static_cast<size_t>(static_cast<const char*>(hit) - file.buffer.data()) : file.buffer.size();
     }
     best = std::min(best, next);
@@ -208,22 +206,22 @@ size_t files_next_special(InputFile& file) {
 }
 
 // Reads the next chunk into the buffer; false at the physical end. With
-// keepTail, the bytes from file.pos on (at most files_tail_room) stay in front
+// keepTail, the bytes from file.pos on (at most kTailRoom) stay in front
 // of the new ones, so that a line is not cut at the buffer's end; they stand
 // just before a page boundary, so that the new bytes start on one.
-bool files_fill(InputFile& file, bool keepTail = false) {
+bool filelines_fill(InputFile& file, bool keepTail = false) {
   if (file.physicalEnd) return false;
   if (file.stopChecks) StopCheck();
   size_t kept = keepTail ? file.buffer.size() - file.pos : 0;
-  char tail[files_tail_room];
+  char tail[kTailRoom];
   if (kept > 0) std::memcpy(tail, file.buffer.data() + file.pos, kept);
   long long keptOffset = FilePosition(file);
-  size_t front = kept > 0 ? files_tail_room : 0;
-  file.buffer.resize(front + files_chunk);
+  size_t front = kept > 0 ? kTailRoom : 0;
+  file.buffer.resize(front + kReadChunk);
   if (kept > 0) std::memcpy(file.buffer.data() + front - kept, tail, kept);
   ssize_t n;
   while (true) {
-    n = sys.read(file.fd, file.buffer.data() + front, files_chunk);
+    n = sys.read(file.fd, file.buffer.data() + front, kReadChunk);
     if (n >= 0 || errno != EINTR) break;
     if (file.stopChecks) StopCheck();
   }
@@ -236,17 +234,17 @@ bool files_fill(InputFile& file, bool keepTail = false) {
   file.buffer.resize(front + static_cast<size_t>(n));
   file.pos = front - kept;
   file.chunkStart = keptOffset - static_cast<long long>(file.pos);
-  file.nextSpecial.fill(files_unknown);
+  file.nextSpecial.fill(kUnknownLength);
   file.cleanKnown = false;
   if (n == 0) file.physicalEnd = true;
   return n > 0;
 }
 
 // The next byte that counts (NUL skipped), not taken; -1 at the end of the file.
-int files_peek(InputFile& file) {
+int filelines_peek(InputFile& file) {
   while (!file.ended) {
     if (file.pos >= file.buffer.size()) {
-      if (!files_fill(file)) file.ended = true;
+      if (!filelines_fill(file)) file.ended = true;
       continue;
     }
     char c = file.buffer[file.pos];
@@ -265,10 +263,10 @@ int files_peek(InputFile& file) {
 }
 
 // Finds where the plain lines of the buffer from file.pos end (see InputFile).
-void files_find_clean(InputFile& file) {
+void filelines_find_clean(InputFile& file) {
   file.cleanKnown = true;
   size_t stop = 0;
-  file.cleanEnd = file.pos + files_plain_lines(file.buffer.data() + file.pos, file.buffer.size() - file.pos, stop);
+  file.cleanEnd = file.pos + filelines_plain_lines(file.buffer.data() + file.pos, file.buffer.size() - file.pos, stop);
 }
 
 // Takes the next line, handing its text to sink in runs (the line end is not
@@ -277,8 +275,8 @@ void files_find_clean(InputFile& file) {
 // belongs to that end; an LF that ends no line stays in it, and so does a CR
 // right after such an LF.
 template <typename Sink>
-void files_take_line(InputFile& file, Sink&& sink) {
-  if (files_peek(file) < 0) RaiseError(err::kPastEnd, "cannot read past the end of " + ShownPath(file.path));
+void filelines_take_line(InputFile& file, Sink&& sink) {
+  if (filelines_peek(file) < 0) RaiseError(err::kPastEnd, "cannot read past the end of " + ShownPath(file.path));
   file.afterLoneLf = false;
   // A line that starts in the clean part of the buffer is its bytes up to the CR.
   if (file.cleanKnown && file.pos < file.cleanEnd) {
@@ -289,16 +287,16 @@ void files_take_line(InputFile& file, Sink&& sink) {
     return;
   }
   while (true) {
-    if (file.pos >= file.buffer.size() && files_peek(file) < 0) break;
+    if (file.pos >= file.buffer.size() && filelines_peek(file) < 0) break;
     // Take a run of ordinary bytes at once.
-    size_t run = files_next_special(file);
+    size_t run = filelines_next_special(file);
     if (run > file.pos) {
       sink(std::string_view(file.buffer.data() + file.pos, run - file.pos));
       file.pos = run;
       file.afterLoneLf = false;
       continue;
     }
-    int c = files_peek(file);  // skips NUL, stops at Ctrl-Z
+    int c = filelines_peek(file);  // skips NUL, stops at Ctrl-Z
     if (c < 0) break;
     if (c != '\r' && c != '\n') continue;  // the run loop takes it
     ++file.pos;
@@ -309,7 +307,7 @@ void files_take_line(InputFile& file, Sink&& sink) {
       sink(std::string_view("\r"));
       file.afterLoneLf = false;
     } else {
-      if (files_peek(file) == '\n') {
+      if (filelines_peek(file) == '\n') {
         ++file.pos;
       } else {
         ++file.irregular;  // a CR line end without its LF
@@ -323,18 +321,18 @@ void files_take_line(InputFile& file, Sink&& sink) {
 }
 
 // Clears what a file holds of its last position.
-void files_reset(InputFile& file, long long offset) {
+void filelines_reset(InputFile& file, long long offset) {
   file.buffer.clear();
   file.pos = 0;
   file.chunkStart = offset;
   file.physicalEnd = file.ended = file.afterLoneLf = false;
-  file.nextSpecial.fill(files_unknown);
+  file.nextSpecial.fill(kUnknownLength);
   file.cleanKnown = false;
   file.cleanEnd = 0;
 }
 
 // Reads the text at offset into chunk; how many of its bytes were read.
-size_t files_read_at(InputFile& file, long long offset, ReadBuffer& chunk) {
+size_t filelines_read_at(InputFile& file, long long offset, ReadBuffer& chunk) {
   ssize_t n;
   do {
     n = sys.pread(file.fd, chunk.data(), chunk.size(), offset);
@@ -346,15 +344,15 @@ size_t files_read_at(InputFile& file, long long offset, ReadBuffer& chunk) {
 // The quick form of RangeIsVerbatim: true when the text from offset from on
 // is plain lines only (up to the physical end or a Ctrl-Z at a line's start);
 // end is its end. False says nothing: the line reader decides.
-bool files_plain_range(InputFile& file, long long from, long long& end) {
+bool filelines_plain_range(InputFile& file, long long from, long long& end) {
   ReadBuffer chunk;
-  chunk.resize(files_scan_chunk);
+  chunk.resize(kScanChunk);
   long long offset = from;
   while (true) {
-    size_t size = files_read_at(file, offset, chunk);
+    size_t size = filelines_read_at(file, offset, chunk);
     if (size == 0) break;  // the physical end, right after a line end
     size_t stop = 0;
-    size_t plain = files_plain_lines(chunk.data(), size, stop);
+    size_t plain = filelines_plain_lines(chunk.data(), size, stop);
     if (stop < size && chunk[stop] == kEndOfTextByte && stop == plain) {
       offset += static_cast<long long>(plain);
       break;  // a Ctrl-Z where a line would start ends the text
@@ -402,14 +400,14 @@ void OpenForReading(InputFile& file, const std::string& path) {
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
   file.path = path;
-  files_reset(file, 0);
+  filelines_reset(file, 0);
   file.irregular = 0;
   CheckLinkMayBeFollowed(path);
   // A FIFO, a device or a folder is refused before it is opened (opening a
   // FIFO waits for a writer); O_NONBLOCK and the second look close the gap.
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    RaiseError(files_not_regular, "cannot read " + ShownPath(path) + ": it is no regular file");
+    RaiseError(kNotRegular, "cannot read " + ShownPath(path) + ": it is no regular file");
   int fd;
   while (true) {
     fd = sys.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
@@ -419,13 +417,13 @@ void OpenForReading(InputFile& file, const std::string& path) {
   if (fd < 0) RaiseHostError(errno, "cannot read", path);
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    RaiseError(files_not_regular, "cannot read " + ShownPath(path) + ": it is no regular file");
+    RaiseError(kNotRegular, "cannot read " + ShownPath(path) + ": it is no regular file");
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file.fd = fd;
 }
 
-bool AtEndOfFile(InputFile& file) { return files_peek(file) < 0; }
+bool AtEndOfFile(InputFile& file) { return filelines_peek(file) < 0; }
 
 std::string ReadLine(InputFile& file) {
   std::string line;
@@ -435,7 +433,7 @@ std::string ReadLine(InputFile& file) {
 
 void ReadLineInto(InputFile& file, std::string& line) {
   line.clear();
-  files_take_line(file, [&line](std::string_view bytes) { line.append(bytes); });
+  filelines_take_line(file, [&line](std::string_view bytes) { line.append(bytes); });
 }
 
 LineScan ScanLine(InputFile& file, size_t keep, std::string& head, std::string_view pattern) {
@@ -443,7 +441,7 @@ LineScan ScanLine(InputFile& file, size_t keep, std::string& head, std::string_v
   LineScan scan;
   scan.found = pattern.empty();
   std::string carry;  // the last pattern.size() - 1 bytes of the line so far
-  files_take_line(file, [&](std::string_view bytes) {
+  filelines_take_line(file, [&](std::string_view bytes) {
     scan.length += bytes.size();
     if (head.size() < keep) head.append(bytes.substr(0, keep - head.size()));
     if (scan.found) return;
@@ -471,9 +469,9 @@ bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_vie
   while (!AtEndOfFile(file)) {
     if (!file.cleanKnown) {
       // Most of a long file goes here, in one pass over each read.
-      file.pos = files_skip_plain_blocks(reinterpret_cast<const unsigned char*>(file.buffer.data()), file.pos,
+      file.pos = filelines_skip_plain_blocks(reinterpret_cast<const unsigned char*>(file.buffer.data()), file.pos,
                                          file.buffer.size(), word, count);
-      files_find_clean(file);
+      filelines_find_clean(file);
     }
     // Plain lines of this buffer: each one is its bytes up to the next CR. A
     // stretch without the word holds no line that starts.
@@ -502,8 +500,8 @@ bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_vie
     // A plain line cut by the buffer's end is read on in one piece.
     size_t rest = file.buffer.size() - file.pos;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    if (rest > 0 && rest <= files_tail_room && !file.physicalEnd &&
-        files_first_irregular(bytes, file.pos, file.buffer.size()) == file.buffer.size() && files_fill(file, true))
+    if (rest > 0 && rest <= kTailRoom && !file.physicalEnd &&
+        filelines_first_irregular(bytes, file.pos, file.buffer.size()) == file.buffer.size() && filelines_fill(file, true))
       continue;
     if (AtEndOfFile(file)) continue;
     // Any other line, the long way.
@@ -528,14 +526,14 @@ void TextDigest::Add(std::string_view bytes) {
     pending.append(bytes.substr(0, take));
     bytes.remove_prefix(take);
     if (pending.size() == kDigestBlock) {
-      value = value * files_digest_multiplier ^ std::hash<std::string_view>{}(pending);
+      value = value * kDigestMultiplier ^ std::hash<std::string_view>{}(pending);
       pending.clear();
     }
   }
 }
 
 uint64_t TextDigest::Finish() {
-  return (value * files_digest_multiplier ^ std::hash<std::string_view>{}(pending)) * files_digest_multiplier ^ length;
+  return (value * kDigestMultiplier ^ std::hash<std::string_view>{}(pending)) * kDigestMultiplier ^ length;
 }
 
 uint64_t DigestOfText(std::string_view text) {
@@ -546,13 +544,13 @@ uint64_t DigestOfText(std::string_view text) {
 
 uint64_t DigestNextLine(InputFile& file) {
   TextDigest digest;
-  files_take_line(file, [&digest](std::string_view bytes) { digest.Add(bytes); });
+  filelines_take_line(file, [&digest](std::string_view bytes) { digest.Add(bytes); });
   return digest.Finish();
 }
 
 void CopyLine(InputFile& in, OutputFile& out) {
   char last = 0;
-  files_take_line(in, [&](std::string_view bytes) {
+  filelines_take_line(in, [&](std::string_view bytes) {
     WriteBytes(out, bytes);
     last = bytes.back();
   });
@@ -566,18 +564,18 @@ long long FilePosition(const InputFile& file) { return file.chunkStart + static_
 
 void SeekFile(InputFile& file, long long offset) {
   if (::lseek(file.fd, offset, SEEK_SET) < 0) RaiseHostError(errno, "cannot read", file.path);
-  files_reset(file, offset);
+  filelines_reset(file, offset);
 }
 
 bool RangeIsVerbatim(InputFile& file, long long from, long long& end) {
-  if (files_plain_range(file, from, end)) return true;
+  if (filelines_plain_range(file, from, end)) return true;
   // The line reader decides: the bytes are verbatim when reading them as
   // lines meets no irregular place. It stops at a Ctrl-Z or the physical end.
   SeekFile(file, from);
   long long irregular = file.irregular;
-  while (!AtEndOfFile(file) && file.irregular == irregular) files_take_line(file, [](std::string_view) {});
+  while (!AtEndOfFile(file) && file.irregular == irregular) filelines_take_line(file, [](std::string_view) {});
   bool verbatim = file.irregular == irregular;
-  while (!AtEndOfFile(file)) files_take_line(file, [](std::string_view) {});
+  while (!AtEndOfFile(file)) filelines_take_line(file, [](std::string_view) {});
   end = FilePosition(file);
   return verbatim;
 }
@@ -597,7 +595,7 @@ void CopyRange(InputFile& file, long long from, long long to, OutputFile& out) {
         continue;
       }
     } else {
-      chunk.resize(std::min(want, files_chunk));
+      chunk.resize(std::min(want, kReadChunk));
       n = sys.pread(file.fd, chunk.data(), chunk.size(), offset);
       if (n > 0) {
         WriteThrough(out, std::string_view(chunk.data(), static_cast<size_t>(n)));
@@ -681,18 +679,18 @@ void WriteLine(OutputFile& file, std::string_view text) {
 void WriteBytes(OutputFile& file, std::string_view bytes) {
   // Pieces larger than the buffer go straight to the host, so that memory
   // never holds a second copy of a long line.
-  if (bytes.size() >= files_chunk) {
+  if (bytes.size() >= kReadChunk) {
     WriteThrough(file, bytes);
     return;
   }
   file.buffer.append(bytes);
-  if (file.buffer.size() >= files_chunk) FlushOutput(file);
+  if (file.buffer.size() >= kReadChunk) FlushOutput(file);
 }
 
 void CopyFileBytes(const std::string& from, OutputFile& file) {
   InputFile source;
   OpenForReading(source, from);
-  while (files_fill(source)) {
+  while (filelines_fill(source)) {
     WriteBytes(file, source.buffer);
     source.pos = source.buffer.size();
   }
@@ -732,25 +730,25 @@ void CloseDescriptor(int fd, const std::string& path) {
 namespace {
 
 // FindWordAnyCase, built for the machine (see FILES_VECTOR_CLONES).
-FILES_VECTOR_CLONES size_t files_find_word(std::string_view text, std::string_view word) {
+FILES_VECTOR_CLONES size_t filelines_find_word(std::string_view text, std::string_view word) {
   if (word.empty()) return 0;
   if (text.size() < word.size()) return std::string_view::npos;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  files_lanes letters[files_longest_word];
-  bool vectors = word.size() <= files_longest_word;
-  for (size_t k = 0; vectors && k < word.size(); ++k) letters[k] = files_splat(static_cast<unsigned char>(word[k] | files_small));
+  Lanes letters[kLongestWord];
+  bool vectors = word.size() <= kLongestWord;
+  for (size_t k = 0; vectors && k < word.size(); ++k) letters[k] = filelines_splat(static_cast<unsigned char>(word[k] | kLowerCaseBit));
   // A candidate may start at 0..last; blocks without one are passed over whole.
   const size_t last = text.size() - word.size();
   for (size_t at = 0; at <= last;) {
-    size_t block = std::min(files_block, last + 1 - at);
-    if (vectors && block == files_block && at + files_block + word.size() <= text.size() &&
-        !files_block_has(bytes + at, letters, word.size())) {
+    size_t block = std::min(kBlockBytes, last + 1 - at);
+    if (vectors && block == kBlockBytes && at + kBlockBytes + word.size() <= text.size() &&
+        !filelines_block_has(bytes + at, letters, word.size())) {
       at += block;
       continue;
     }
     for (size_t i = at; i < at + block; ++i) {
       size_t k = 0;
-      while (k < word.size() && (bytes[i + k] | files_small) == static_cast<unsigned char>(word[k] | files_small)) ++k;
+      while (k < word.size() && (bytes[i + k] | kLowerCaseBit) == static_cast<unsigned char>(word[k] | kLowerCaseBit)) ++k;
       if (k == word.size()) return i;
     }
     at += block;
@@ -759,16 +757,16 @@ FILES_VECTOR_CLONES size_t files_find_word(std::string_view text, std::string_vi
 }
 
 // CountByte, built for the machine: lanes count up to kRound blocks, then add up.
-FILES_VECTOR_CLONES size_t files_count_byte(std::string_view text, char byte) {
-  constexpr size_t kRound = 64 * files_block;  // at most 128 in a lane
+FILES_VECTOR_CLONES size_t filelines_count_byte(std::string_view text, char byte) {
+  constexpr size_t kRound = 64 * kBlockBytes;  // at most 128 in a lane
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const files_lanes wanted = files_splat(static_cast<unsigned char>(byte));
+  const Lanes wanted = filelines_splat(static_cast<unsigned char>(byte));
   size_t total = 0, at = 0;
-  while (at + files_block <= text.size()) {
-    files_lanes count = files_splat(0);
-    size_t end = std::min(text.size() - text.size() % files_block, at + kRound);
-    for (; at < end; at += files_lane_count) count -= reinterpret_cast<files_lanes>(files_load(bytes + at) == wanted);
-    for (size_t i = 0; i < files_lane_count; ++i) total += count[i];
+  while (at + kBlockBytes <= text.size()) {
+    Lanes count = filelines_splat(0);
+    size_t end = std::min(text.size() - text.size() % kBlockBytes, at + kRound);
+    for (; at < end; at += kLaneCount) count -= reinterpret_cast<Lanes>(filelines_load(bytes + at) == wanted);
+    for (size_t i = 0; i < kLaneCount; ++i) total += count[i];
   }
   for (; at < text.size(); ++at) total += static_cast<size_t>(bytes[at] == static_cast<unsigned char>(byte));
   return total;
@@ -776,6 +774,6 @@ FILES_VECTOR_CLONES size_t files_count_byte(std::string_view text, char byte) {
 
 }  // namespace
 
-size_t FindWordAnyCase(std::string_view text, std::string_view word) { return files_find_word(text, word); }
+size_t FindWordAnyCase(std::string_view text, std::string_view word) { return filelines_find_word(text, word); }
 
-size_t CountByte(std::string_view text, char byte) { return files_count_byte(text, byte); }
+size_t CountByte(std::string_view text, char byte) { return filelines_count_byte(text, byte); }

@@ -23,11 +23,11 @@
 
 namespace {
 
-constexpr const char* filemeta_acl = "system.posix_acl_access";  // the access ACL
-constexpr mode_t filemeta_permissions = 07777;
-constexpr mode_t filemeta_write_bits = 0222;
-constexpr mode_t filemeta_group_bits = 0070;
-constexpr mode_t filemeta_other_bits = 0007;
+constexpr const char* kAccessAcl = "system.posix_acl_access";  // the access ACL
+constexpr mode_t kPermissionBits = 07777;
+constexpr mode_t kWriteBits = 0222;
+constexpr mode_t kGroupBits = 0070;
+constexpr mode_t kOtherBits = 0007;
 
 // Copies every attribute but those the system's list (/etc/xattr.conf) says
 // to skip, which only the kernel or one file system may write.
@@ -38,7 +38,7 @@ int filemeta_copy_all(const char* name, struct error_context* context) {
 // The same without the access ACL, whose entries could grant what a
 // narrowed mode takes away.
 int filemeta_copy_but_acl(const char* name, struct error_context* context) {
-  return filemeta_copy_all(name, context) && std::strcmp(name, filemeta_acl) != 0;
+  return filemeta_copy_all(name, context) && std::strcmp(name, kAccessAcl) != 0;
 }
 
 // path made absolute with its links resolved; empty when that fails.
@@ -80,8 +80,8 @@ void CopyMetadata(const InputFile& like, int fd, const std::string& shownName, m
                dropBits != 0 ? filemeta_copy_but_acl : filemeta_copy_all, nullptr);
   // An ACL that the new file took from its folder's default goes when the old
   // file has none.
-  if (dropBits != 0 || ::fgetxattr(like.fd, filemeta_acl, nullptr, 0) < 0) ::fremovexattr(fd, filemeta_acl);
-  if (sys.fchmod(fd, st.st_mode & filemeta_permissions & ~dropBits) != 0)
+  if (dropBits != 0 || ::fgetxattr(like.fd, kAccessAcl, nullptr, 0) < 0) ::fremovexattr(fd, kAccessAcl);
+  if (sys.fchmod(fd, st.st_mode & kPermissionBits & ~dropBits) != 0)
     RaiseHostError(errno, "cannot set the mode of", shownName);
 }
 
@@ -91,9 +91,9 @@ void CheckMayReplace(const InputFile& file, const std::string& shownName) {
   if (::geteuid() == 0) {
     // Root may write anything: a file without a single write bit is what
     // tells root that it is meant to stay as it is.
-    if ((st.st_mode & filemeta_write_bits) == 0) {
+    if ((st.st_mode & kWriteBits) == 0) {
       char mode[16];
-      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & filemeta_permissions));
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & kPermissionBits));
       RaiseError(err::kPermissionDenied, "cannot write " + ShownPath(shownName) + ": it is read-only (mode " + mode + ")");
     }
     return;
@@ -103,7 +103,7 @@ void CheckMayReplace(const InputFile& file, const std::string& shownName) {
 }
 
 mode_t BitsShutOutOnTheWay(const std::string& path, const std::string& besideFolder) {
-  constexpr mode_t kAll = filemeta_group_bits | filemeta_other_bits;
+  constexpr mode_t kAll = kGroupBits | kOtherBits;
   std::string real = filemeta_real_path(path);
   std::string beside = filemeta_real_path(besideFolder);
   struct stat file;
@@ -117,8 +117,8 @@ mode_t BitsShutOutOnTheWay(const std::string& path, const std::string& besideFol
     if (::stat(folder.c_str(), &st) != 0) return kAll;
     bool othersPass = (st.st_mode & S_IXOTH) != 0;
     bool groupPasses = othersPass || ((st.st_mode & S_IXGRP) != 0 && st.st_gid == file.st_gid);
-    if (!othersPass) drop |= filemeta_other_bits;
-    if (!groupPasses) drop |= filemeta_group_bits;
+    if (!othersPass) drop |= kOtherBits;
+    if (!groupPasses) drop |= kGroupBits;
   }
   return drop;
 }

@@ -24,14 +24,14 @@
 
 namespace {
 
-constexpr size_t rewrite_suffix_length = 8;  // the random letters of a temporary name
+constexpr size_t kSuffixLength = 8;  // the random letters of a temporary name
 
 // A fresh random suffix of letters and digits for a temporary name.
 std::string rewrite_random_suffix() {
   static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static std::mt19937 generator{std::random_device{}()};
   std::uniform_int_distribution<int> pick(0, sizeof letters - 2);
-  std::string s(rewrite_suffix_length, ' ');
+  std::string s(kSuffixLength, ' ');
   for (char& c : s) c = letters[pick(generator)];
   return s;
 }
@@ -44,7 +44,7 @@ std::string rewrite_temp_name(const std::string& folder, const std::string& base
 // True when name is a temporary name of base: the mark and the random letters.
 bool rewrite_is_temp_name(std::string_view name, const std::string& base) {
   std::string prefix = base + kTempMark;
-  if (name.size() != prefix.size() + rewrite_suffix_length || name.substr(0, prefix.size()) != prefix) return false;
+  if (name.size() != prefix.size() + kSuffixLength || name.substr(0, prefix.size()) != prefix) return false;
   for (char c : name.substr(prefix.size()))
     if (!std::isalnum(static_cast<unsigned char>(c))) return false;
   return true;

@@ -14,12 +14,12 @@ int syscalls_open(const char* path, int flags, mode_t mode) { return ::open(path
 
 // The host's calls, known when the program is linked: the table needs no
 // start-up code, so that it is complete before any other file's.
-constexpr SystemCalls syscalls_host = {
+constexpr SystemCalls kHostTable = {
     syscalls_open, ::read,   ::pread, ::write,  ::copy_file_range, ::fsync,  ::close,
     ::unlink,      ::rename, ::link,  ::linkat, ::fchmod,          ::fchown, ::flock,
 };
 
 }  // namespace
 
-const SystemCalls kHostCalls = syscalls_host;
-constinit SystemCalls sys = syscalls_host;
+const SystemCalls kHostCalls = kHostTable;
+constinit SystemCalls sys = kHostTable;

@@ -16,7 +16,7 @@
 namespace {
 
 // The folder as the command line gave it; empty when none was entered.
-std::string workfolder_shown;
+std::string shownFolder;
 
 }  // namespace
 
@@ -26,22 +26,22 @@ void EnterWorkFolder(const std::string& folder) {
     int number = hostErrno == ENOENT ? err::kPathNotFound : HostErrorNumber(hostErrno);
     RaiseError(number, "cannot open the folder " + folder + ": " + HostReason(hostErrno));
   }
-  workfolder_shown = folder;
+  shownFolder = folder;
 }
 
 std::string ShownPath(const std::string& path) {
   if (!path.empty() && path.front() == '/') return path;
-  if (workfolder_shown.empty()) {
+  if (shownFolder.empty()) {
     if (path != ".") return path;
     char* here = ::getcwd(nullptr, 0);
     std::string shown = here != nullptr ? here : path;
     std::free(here);
     return shown;
   }
-  if (path == ".") return workfolder_shown;
-  return workfolder_shown.back() == '/' ? workfolder_shown + path : workfolder_shown + "/" + path;
+  if (path == ".") return shownFolder;
+  return shownFolder.back() == '/' ? shownFolder + path : shownFolder + "/" + path;
 }
 
 std::string HostReason(int hostErrno) { return std::strerror(hostErrno); }
 
-void ResetWorkFolder() { workfolder_shown.clear(); }
+void ResetWorkFolder() { shownFolder.clear(); }

@@ -29,13 +29,13 @@ constexpr int kLockGiveUpMs = 10000;  // and this long gives up
 
 // A temporary name this save made, removed when the save ends before the
 // name has gone into place (only while it still names the file open as fd).
-struct colorset_save_name {
+struct SaveName {
   std::string path;
   int fd = -1;
-  colorset_save_name() = default;
-  colorset_save_name(const colorset_save_name&) = delete;
-  colorset_save_name& operator=(const colorset_save_name&) = delete;
-  ~colorset_save_name() { DeleteOwnName(path, fd); }
+  SaveName() = default;
+  SaveName(const SaveName&) = delete;
+  SaveName& operator=(const SaveName&) = delete;
+  ~SaveName() { DeleteOwnName(path, fd); }
 };
 
 // Marks the previously active line inactive. A line in the layout has its two
@@ -128,7 +128,7 @@ void colorset_save_check_backup() {
 // less the permission bits those folders withhold.
 // True when it made a second name (which changes the file's status time).
 bool colorset_save_backup(const std::string& target, InputFile& source, bool linked, OutputFile& copy,
-                          colorset_save_name& name) {
+                          SaveName& name) {
   mode_t drop = linked ? BitsShutOutOnTheWay(target, ".") & FilePermissions(target) : 0;
   if (drop == 0) {
     try {
@@ -188,7 +188,7 @@ void colorset_save_files() {
 
   // The new file, complete and synced under its temporary name.
   OutputFile out;
-  colorset_save_name newName;
+  SaveName newName;
   CreateTempLike(out, folder, BaseName(target), source, kConfigFile);
   newName.path = out.path;
   newName.fd = out.fd;
@@ -200,7 +200,7 @@ void colorset_save_files() {
   // The previous file under a temporary name of the backup (a copy made and
   // synced now, before the last check, so that the check stays close to the rename).
   OutputFile copy;
-  colorset_save_name backupName;
+  SaveName backupName;
   colorset_save_check(source, target, table, expected, false);
   if (colorset_save_backup(target, source, linked, copy, backupName)) expected.changed = IdentityOf(source).changed;
 

@@ -32,7 +32,7 @@ struct ModifiedKey {
 };
 
 // The row of function key Fn, n = 1..10.
-constexpr ModifiedKey FKeyRow(int n) { return {key::F(n), key::ShiftF(n), key::CtrlF(n), key::AltF(n)}; }
+constexpr ModifiedKey keydecode_f_key_row(int n) { return {key::F(n), key::ShiftF(n), key::CtrlF(n), key::AltF(n)}; }
 
 constexpr ModifiedKey kModifiedKeys[] = {
     {key::kUp, key::kUp, key::kCtrlUp, key::kAltUp},
@@ -45,8 +45,8 @@ constexpr ModifiedKey kModifiedKeys[] = {
     {key::kPgDn, key::kPgDn, key::kCtrlPgDn, key::kAltPgDn},
     {key::kIns, key::kIns, key::kCtrlIns, key::kAltIns},
     {key::kDel, key::kDel, key::kCtrlDel, key::kAltDel},
-    FKeyRow(1), FKeyRow(2), FKeyRow(3), FKeyRow(4), FKeyRow(5),
-    FKeyRow(6), FKeyRow(7), FKeyRow(8), FKeyRow(9), FKeyRow(10),
+    keydecode_f_key_row(1), keydecode_f_key_row(2), keydecode_f_key_row(3), keydecode_f_key_row(4), keydecode_f_key_row(5),
+    keydecode_f_key_row(6), keydecode_f_key_row(7), keydecode_f_key_row(8), keydecode_f_key_row(9), keydecode_f_key_row(10),
     {key::kF11, key::kShiftF11, key::kCtrlF11, key::kAltF11},
     {key::kF12, key::kShiftF12, key::kCtrlF12, key::kAltF12},
 };
@@ -58,7 +58,7 @@ constexpr int16_t kFKeys[] = {key::F(1), key::F(2), key::F(3), key::F(4), key::F
 // The KeyCode of key `plain` with the modifier bits `mods`; key::kUnknown for
 // a combination DOS has no code for. A key without modified forms (Enter, a
 // keypad character) is itself only without modifiers.
-int16_t WithModifiers(int16_t plain, int mods) {
+int16_t keydecode_with_modifiers(int16_t plain, int mods) {
   if (mods < 0 || mods > kModifierBits) return key::kUnknown;
   for (const ModifiedKey& k : kModifiedKeys) {
     if (k.plain != plain) continue;
@@ -71,11 +71,11 @@ int16_t WithModifiers(int16_t plain, int mods) {
 }
 
 // The KeyCode of a key pressed with Alt (Esc in front of it), given the key's own code.
-int16_t AltOf(int16_t code) {
+int16_t keydecode_alt_of(int16_t code) {
   for (const ModifiedKey& k : kModifiedKeys) {
     const std::pair<int16_t, int> columns[] = {{k.plain, 0}, {k.shift, kShift}, {k.ctrl, kCtrl}, {k.alt, kAlt}};
     for (auto [c, mods] : columns)
-      if (c == code) return WithModifiers(k.plain, mods | kAlt);
+      if (c == code) return keydecode_with_modifiers(k.plain, mods | kAlt);
   }
   if ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z')) return key::AltLetter(static_cast<char>(code));
   if (code >= '1' && code <= '9') return static_cast<int16_t>(key::kAlt1 - (code - '1'));
@@ -122,7 +122,7 @@ constexpr FKeyRun kXtermRuns[] = {{1, 12, 0},     {13, 12, kShift}, {25, 12, kCt
 constexpr FKeyRun kVt220Runs[] = {{1, 10, 0}, {11, 10, kShift}};
 constexpr FKeyRun kPlainRuns[] = {{1, 12, 0}};
 
-bool KeypadCharacterString(std::string_view bytes);
+bool keydecode_keypad_character_string(std::string_view bytes);
 
 }  // namespace
 
@@ -136,13 +136,13 @@ std::vector<KeyString> KeyStringsFromTerminfo(const std::function<const char*(co
   // The keypad's application strings always mean its characters, whatever
   // key the entry names them for (vt100's kf5.., xterm's ka1..).
   auto add = [&](const std::string& cap, int16_t code) {
-    if (const char* s = get(cap); s && !KeypadCharacterString(s)) keys.push_back({s, code});
+    if (const char* s = get(cap); s && !keydecode_keypad_character_string(s)) keys.push_back({s, code});
   };
   for (const CapKey& k : kCapKeys) add(k.cap, k.code);
   for (const CapKey& k : kModifiedCaps) {
-    add(k.cap, WithModifiers(k.code, kShift));
+    add(k.cap, keydecode_with_modifiers(k.code, kShift));
     for (int m = kFirstModifierSuffix; m <= kLastModifierSuffix; ++m)
-      add(k.cap + std::to_string(m), WithModifiers(k.code, m - 1));
+      add(k.cap + std::to_string(m), keydecode_with_modifiers(k.code, m - 1));
   }
   bool xterm = get("kf49") != nullptr;
   bool vt220 = !xterm && get("kf20") != nullptr;
@@ -150,7 +150,7 @@ std::vector<KeyString> KeyStringsFromTerminfo(const std::function<const char*(co
   if (xterm) runs.assign(std::begin(kXtermRuns), std::end(kXtermRuns));
   if (vt220) runs.assign(std::begin(kVt220Runs), std::end(kVt220Runs));
   for (const FKeyRun& run : runs)
-    for (int i = 0; i < run.count; ++i) add("kf" + std::to_string(run.first + i), WithModifiers(kFKeys[i], run.mods));
+    for (int i = 0; i < run.count; ++i) add("kf" + std::to_string(run.first + i), keydecode_with_modifiers(kFKeys[i], run.mods));
   return keys;
 }
 
@@ -202,7 +202,7 @@ constexpr CsiByteRange kCsiBytes[] = {
 };
 
 // The class of byte c in a CSI sequence.
-CsiByte CsiClass(char c) {
+CsiByte keydecode_csi_class(char c) {
   auto b = static_cast<uint8_t>(c);
   for (const CsiByteRange& r : kCsiBytes)
     if (b >= r.first && b <= r.last) return r.cls;
@@ -216,28 +216,28 @@ constexpr char kX10Mouse = 'M';    // ESC [ M b x y
 constexpr size_t kX10Length = 6;
 
 // True for a byte SS3 (after its parameters) or the Linux form may end with.
-bool IsGraphic(char c) { return c >= 0x20 && c <= 0x7E; }
+bool keydecode_is_graphic(char c) { return c >= 0x20 && c <= 0x7E; }
 // True for a decimal digit.
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool keydecode_is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The extent of the control sequence at s, which starts with ESC [ or ESC O.
-Extent SequenceExtent(std::string_view s) {
+Extent keydecode_sequence_extent(std::string_view s) {
   size_t n = s.size();
   if (n == 2) return {Scan::Incomplete, n};
   size_t i = 2;
   if (s[1] == kSs3Intro) {
     // Parameters as in CSI: the modifier of xterm's old ESC O m X, ESC O 1 ; m X.
-    while (i < n && CsiClass(s[i]) == CsiByte::Parameter) ++i;
+    while (i < n && keydecode_csi_class(s[i]) == CsiByte::Parameter) ++i;
   } else if (s[2] == kLinuxIntro) {
     i = 3;
   } else if (s[2] == kX10Mouse) {
     return n < kX10Length ? Extent{Scan::Incomplete, n} : Extent{Scan::Complete, kX10Length};
   } else {
-    while (i < n && CsiClass(s[i]) == CsiByte::Parameter) ++i;
-    while (i < n && CsiClass(s[i]) == CsiByte::Intermediate) ++i;
+    while (i < n && keydecode_csi_class(s[i]) == CsiByte::Parameter) ++i;
+    while (i < n && keydecode_csi_class(s[i]) == CsiByte::Intermediate) ++i;
   }
   if (i == n) return {Scan::Incomplete, n};
-  bool ends = s[1] == kCsiIntro && s[2] != kLinuxIntro ? CsiClass(s[i]) == CsiByte::Final : IsGraphic(s[i]);
+  bool ends = s[1] == kCsiIntro && s[2] != kLinuxIntro ? keydecode_csi_class(s[i]) == CsiByte::Final : keydecode_is_graphic(s[i]);
   return ends ? Extent{Scan::Complete, i + 1} : Extent{Scan::Malformed, i};
 }
 
@@ -250,13 +250,13 @@ constexpr char kStringEnd = '\\';  // ESC \ (ST) ends a control string
 constexpr uint8_t kSt8 = 0x9C;      // ST as one byte, where the locale has C1 controls
 
 // True for a byte that starts a control string after Esc.
-bool IsStringIntro(char c) { return kStringIntros.find(c) != std::string_view::npos; }
+bool keydecode_is_string_intro(char c) { return kStringIntros.find(c) != std::string_view::npos; }
 
 // The extent of the control string at s whose text starts at s[from] (after
 // Esc and its introducer, or an 8-bit introducer): up to and with its
 // terminator (BEL, ST, or CAN or SUB, which cancel it). An Esc that does not
 // start ST breaks it off before that Esc. With c1 the one-byte ST ends it too.
-Extent StringExtent(std::string_view s, bool c1, size_t from) {
+Extent keydecode_string_extent(std::string_view s, bool c1, size_t from) {
   for (size_t i = from; i < s.size(); ++i) {
     char c = s[i];
     if (c == kBel || c == kCan || c == kSub || (c1 && static_cast<uint8_t>(c) == kSt8)) return {Scan::Complete, i + 1};
@@ -321,7 +321,7 @@ constexpr KeyForm kKeyForms[] = {
 };
 
 // True when bytes are the application string of a keypad key that types a character.
-bool KeypadCharacterString(std::string_view bytes) {
+bool keydecode_keypad_character_string(std::string_view bytes) {
   constexpr size_t kSs3Length = 3;  // ESC O and the final
   if (bytes.size() != kSs3Length || bytes[0] != kEscByte || bytes[1] != kSs3Intro) return false;
   for (const KeyForm& f : kKeyForms)
@@ -342,12 +342,12 @@ constexpr int kMaxParameter = 9999;
 
 // The numeric parameters of a CSI sequence ("1;5"): nothing when they are not
 // plain numbers. An empty parameter is 0 ("its default").
-std::optional<std::vector<int>> Parameters(std::string_view params) {
+std::optional<std::vector<int>> keydecode_parameters(std::string_view params) {
   std::vector<int> out{0};
   for (char c : params) {
     if (c == ';') {
       out.push_back(0);
-    } else if (IsDigit(c)) {
+    } else if (keydecode_is_digit(c)) {
       out.back() = out.back() * 10 + (c - '0');
       if (out.back() > kMaxParameter) return std::nullopt;
     } else {
@@ -358,11 +358,11 @@ std::optional<std::vector<int>> Parameters(std::string_view params) {
 }
 
 // The KeyCode of a complete key sequence seq (from ESC up to its final byte).
-int16_t KeyFormCode(std::string_view seq) {
+int16_t keydecode_key_form_code(std::string_view seq) {
   std::string_view intro = seq.substr(1, seq.size() > 3 && seq[1] == kCsiIntro && seq[2] == kLinuxIntro ? 2 : 1);
   std::string_view params = seq.substr(1 + intro.size(), seq.size() - 2 - intro.size());
   char final = seq.back();
-  std::optional<std::vector<int>> p = Parameters(params);
+  std::optional<std::vector<int>> p = keydecode_parameters(params);
   if (!p) return key::kUnknown;
   int number = 1;
   int modifier = 1;
@@ -382,7 +382,7 @@ int16_t KeyFormCode(std::string_view seq) {
   }
   if (mods < 0 || mods > kModifierBits) return key::kUnknown;
   for (const KeyForm& f : kKeyForms)
-    if (intro == f.intro && number == f.number && final == f.final) return WithModifiers(f.code, f.mods | mods);
+    if (intro == f.intro && number == f.number && final == f.final) return keydecode_with_modifiers(f.code, f.mods | mods);
   return key::kUnknown;
 }
 
@@ -404,7 +404,7 @@ constexpr size_t kSgrParameters = 3;
 
 // The event of a mouse report with button code cb at (row, col); nothing for
 // the sideways wheel, the middle button and motion without a button.
-std::optional<InputEvent> MouseEvent(int cb, int row, int col, bool released, bool x10) {
+std::optional<InputEvent> keydecode_mouse_event(int cb, int row, int col, bool released, bool x10) {
   if (cb >= 0 && (cb & kMouseWheelBits) == kMouseWheel && !(cb & kMouseMotionBit) && !released) {
     int button = cb & kMouseButtonBits;
     if (button != kWheelUpButton && button != kWheelDownButton) return std::nullopt;
@@ -432,7 +432,7 @@ std::optional<InputEvent> MouseEvent(int cb, int row, int col, bool released, bo
 }
 
 // A key event.
-InputEvent KeyEvent(int16_t code) {
+InputEvent keydecode_key_event(int16_t code) {
   InputEvent ev;
   ev.kind = InputEvent::Key;
   ev.key = code;
@@ -441,17 +441,17 @@ InputEvent KeyEvent(int16_t code) {
 
 // The event of a complete control sequence seq: a mouse report or a key;
 // nothing for a mouse report that is ignored.
-std::optional<InputEvent> SequenceEvent(std::string_view seq) {
+std::optional<InputEvent> keydecode_sequence_event(std::string_view seq) {
   if (seq[1] == kCsiIntro && seq[2] == kX10Mouse && seq.size() == kX10Length) {
     auto at = [&seq](size_t i) { return static_cast<uint8_t>(seq[i]) - kX10Offset; };
-    return MouseEvent(at(3), at(5), at(4), false, true);
+    return keydecode_mouse_event(at(3), at(5), at(4), false, true);
   }
   if (seq[1] == kCsiIntro && seq[2] == kSgrMouseIntro && (seq.back() == kSgrPress || seq.back() == kSgrRelease)) {
-    std::optional<std::vector<int>> p = Parameters(seq.substr(3, seq.size() - 4));
-    if (!p || p->size() != kSgrParameters) return KeyEvent(key::kUnknown);
-    return MouseEvent((*p)[0], (*p)[2], (*p)[1], seq.back() == kSgrRelease, false);
+    std::optional<std::vector<int>> p = keydecode_parameters(seq.substr(3, seq.size() - 4));
+    if (!p || p->size() != kSgrParameters) return keydecode_key_event(key::kUnknown);
+    return keydecode_mouse_event((*p)[0], (*p)[2], (*p)[1], seq.back() == kSgrRelease, false);
   }
-  return KeyEvent(KeyFormCode(seq));
+  return keydecode_key_event(keydecode_key_form_code(seq));
 }
 
 // ---- Text ------------------------------------------------------------------
@@ -479,7 +479,7 @@ constexpr uint8_t kContinuationHigh = 0xBF;
 constexpr uint8_t kAsciiEnd = 0x80;
 
 // The UTF-8 character at s; an invalid one reaches over its longest valid start.
-Char Utf8Char(std::string_view s) {
+Char keydecode_utf8_char(std::string_view s) {
   auto lead = static_cast<uint8_t>(s[0]);
   if (lead < kAsciiEnd) return {{Scan::Complete, 1}, lead};
   for (const Utf8Lead& l : kUtf8Leads) {
@@ -499,8 +499,8 @@ Char Utf8Char(std::string_view s) {
 }
 
 // The character at s in the setup's charset.
-Char NextChar(const KeyDecoderSetup& setup, std::string_view s) {
-  if (setup.utf8) return Utf8Char(s);
+Char keydecode_next_char(const KeyDecoderSetup& setup, std::string_view s) {
+  if (setup.utf8) return keydecode_utf8_char(s);
   char32_t c = setup.charset[static_cast<uint8_t>(s[0])];
   return c == 0 ? Char{{Scan::Malformed, 1}} : Char{{Scan::Complete, 1}, c};
 }
@@ -514,7 +514,7 @@ constexpr char32_t kFirstPrintable = 0x20;
 constexpr uint8_t kCp437House = 0x7F;  // ⌂, the code of no key
 
 // The KeyCode of character c: a control character, or its CP437 code.
-int16_t CharCode(char32_t c) {
+int16_t keydecode_char_code(char32_t c) {
   for (auto [ch, code] : kControlKeys)
     if (ch == c) return code;
   if (c < kFirstPrintable) return static_cast<int16_t>(c);  // Ctrl+letter
@@ -531,18 +531,18 @@ constexpr uint8_t kC1First = 0x80, kC1Last = 0x9F;
 
 // True when byte b stands for a C1 control in the setup's charset: a
 // single-byte charset that has no character of its own there.
-bool HasC1Control(const KeyDecoderSetup& setup, uint8_t b) {
+bool keydecode_has_c1_control(const KeyDecoderSetup& setup, uint8_t b) {
   return !setup.utf8 && b >= kC1First && b <= kC1Last && (setup.charset[b] == 0 || setup.charset[b] == b);
 }
 
 // True when the one-byte ST ends a control string in the setup's charset.
-bool HasC1Controls(const KeyDecoderSetup& setup) { return HasC1Control(setup, kSt8); }
+bool keydecode_has_c1_controls(const KeyDecoderSetup& setup) { return keydecode_has_c1_control(setup, kSt8); }
 
 // True when byte b is the 8-bit form of CSI, SS3 or a control string's introducer.
-bool IsC1Introducer(const KeyDecoderSetup& setup, uint8_t b) {
-  if (!HasC1Control(setup, b)) return false;
+bool keydecode_is_c1_introducer(const KeyDecoderSetup& setup, uint8_t b) {
+  if (!keydecode_has_c1_control(setup, b)) return false;
   char letter = static_cast<char>(b - kC1ToSevenBit);
-  return letter == kCsiIntro || letter == kSs3Intro || IsStringIntro(letter);
+  return letter == kCsiIntro || letter == kSs3Intro || keydecode_is_string_intro(letter);
 }
 
 // ---- One step of decoding ---------------------------------------------------
@@ -554,9 +554,9 @@ struct Step {
 };
 
 // The step that waits for more bytes.
-Step Wait() { return {}; }
+Step keydecode_need_more() { return {}; }
 // The step of one key over length bytes.
-Step KeyStep(int16_t code, size_t length) { return {length, KeyEvent(code)}; }
+Step keydecode_key_step(int16_t code, size_t length) { return {length, keydecode_key_event(code)}; }
 
 // The longest of the entry's key strings at the start of s, and whether s is
 // the start of a longer one.
@@ -566,7 +566,7 @@ struct EntryMatch {
 };
 
 // Looks for the entry's key strings at the start of s.
-EntryMatch MatchEntries(const KeyDecoderSetup& setup, std::string_view s) {
+EntryMatch keydecode_match_entries(const KeyDecoderSetup& setup, std::string_view s) {
   EntryMatch m;
   for (const KeyString& k : setup.keys) {
     if (k.bytes.empty()) continue;
@@ -580,97 +580,97 @@ EntryMatch MatchEntries(const KeyDecoderSetup& setup, std::string_view s) {
 }
 
 // The step of the key string found.
-Step EntryStep(const EntryMatch& m) { return KeyStep(m.best->code, m.best->bytes.size()); }
+Step keydecode_entry_step(const EntryMatch& m) { return keydecode_key_step(m.best->code, m.best->bytes.size()); }
 
 // A character at s (not Esc), or the entry's key string there.
-Step DecodeText(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed) {
-  EntryMatch m = MatchEntries(setup, s);
-  if (m.best) return EntryStep(m);
-  if (m.longerPossible && !delayPassed) return Wait();
-  Char ch = NextChar(setup, s);
-  if (ch.extent.scan == Scan::Incomplete) return delayPassed ? KeyStep(key::kUnknown, s.size()) : Wait();
-  if (ch.extent.scan == Scan::Malformed) return KeyStep(key::kUnknown, ch.extent.length);
-  return KeyStep(CharCode(ch.c), ch.extent.length);
+Step keydecode_text(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed) {
+  EntryMatch m = keydecode_match_entries(setup, s);
+  if (m.best) return keydecode_entry_step(m);
+  if (m.longerPossible && !delayPassed) return keydecode_need_more();
+  Char ch = keydecode_next_char(setup, s);
+  if (ch.extent.scan == Scan::Incomplete) return delayPassed ? keydecode_key_step(key::kUnknown, s.size()) : keydecode_need_more();
+  if (ch.extent.scan == Scan::Malformed) return keydecode_key_step(key::kUnknown, ch.extent.length);
+  return keydecode_key_step(keydecode_char_code(ch.c), ch.extent.length);
 }
 
-Step DecodeEscape(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed);
+Step keydecode_escape(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed);
 
 // The step of a key with an Esc in front of it: one byte more, the key with Alt.
-Step WithAlt(Step st) {
+Step keydecode_with_alt(Step st) {
   if (st.length == 0) return st;
   st.length += 1;
-  if (st.event && st.event->kind == InputEvent::Key) st.event->key = AltOf(st.event->key);
+  if (st.event && st.event->kind == InputEvent::Key) st.event->key = keydecode_alt_of(st.event->key);
   return st;
 }
 
 // Esc and then what follows the second Esc at s[1]: a key sequence with Alt,
 // or else the two Escs as one key, Alt+Esc.
-Step DecodeAltSequence(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed) {
+Step keydecode_alt_sequence(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed) {
   std::string_view rest = s.substr(1);
   constexpr size_t kTwoEscs = 2;
-  if (rest.size() == 1) return delayPassed ? KeyStep(key::kAltEsc, kTwoEscs) : Wait();
-  EntryMatch inner = MatchEntries(setup, rest);
-  bool sequence = rest[1] == kCsiIntro || rest[1] == kSs3Intro || IsStringIntro(rest[1]) || inner.best;
-  if (!sequence) return inner.longerPossible && !delayPassed ? Wait() : KeyStep(key::kAltEsc, kTwoEscs);
-  return WithAlt(DecodeEscape(setup, rest, delayPassed));
+  if (rest.size() == 1) return delayPassed ? keydecode_key_step(key::kAltEsc, kTwoEscs) : keydecode_need_more();
+  EntryMatch inner = keydecode_match_entries(setup, rest);
+  bool sequence = rest[1] == kCsiIntro || rest[1] == kSs3Intro || keydecode_is_string_intro(rest[1]) || inner.best;
+  if (!sequence) return inner.longerPossible && !delayPassed ? keydecode_need_more() : keydecode_key_step(key::kAltEsc, kTwoEscs);
+  return keydecode_with_alt(keydecode_escape(setup, rest, delayPassed));
 }
 
 // What starts with an 8-bit introducer at s, read as its 7-bit form (Esc
 // and the introducer's letter); one cut short by the delay is unknown.
-Step DecodeC1(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed) {
+Step keydecode_c1(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed) {
   char letter = static_cast<char>(static_cast<uint8_t>(s[0]) - kC1ToSevenBit);
   constexpr size_t kTextFrom = 1;  // after the introducer
-  if (IsStringIntro(letter)) {
-    Extent e = StringExtent(s, HasC1Controls(setup), kTextFrom);
-    if (e.scan != Scan::Incomplete) return KeyStep(key::kUnknown, e.length);
-    return delayPassed ? KeyStep(key::kUnknown, s.size()) : Wait();
+  if (keydecode_is_string_intro(letter)) {
+    Extent e = keydecode_string_extent(s, keydecode_has_c1_controls(setup), kTextFrom);
+    if (e.scan != Scan::Incomplete) return keydecode_key_step(key::kUnknown, e.length);
+    return delayPassed ? keydecode_key_step(key::kUnknown, s.size()) : keydecode_need_more();
   }
   // CSI or SS3: the 7-bit form of the sequence, up to the first byte that is
   // no parameter or intermediate, goes through the decoder of Esc.
   size_t reach = kTextFrom;
-  while (reach < s.size() && (CsiClass(s[reach]) == CsiByte::Parameter || CsiClass(s[reach]) == CsiByte::Intermediate))
+  while (reach < s.size() && (keydecode_csi_class(s[reach]) == CsiByte::Parameter || keydecode_csi_class(s[reach]) == CsiByte::Intermediate))
     ++reach;
   reach = std::min(reach + 1, s.size());
   std::string seven{kEscByte, letter};
   seven.append(s.substr(kTextFrom, reach - kTextFrom));
-  Step st = DecodeEscape(setup, seven, delayPassed || reach < s.size());
+  Step st = keydecode_escape(setup, seven, delayPassed || reach < s.size());
   if (st.length > 0) st.length -= 1;  // the two bytes of the 7-bit form were one
   return st;
 }
 
 // What starts with Esc at s: a key string, a control sequence or string,
 // Alt with a key or character, or a lone Esc.
-Step DecodeEscape(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed) {
-  if (s.size() == 1) return delayPassed ? KeyStep(key::kEsc, 1) : Wait();
-  EntryMatch m = MatchEntries(setup, s);
+Step keydecode_escape(const KeyDecoderSetup& setup, std::string_view s, bool delayPassed) {
+  if (s.size() == 1) return delayPassed ? keydecode_key_step(key::kEsc, 1) : keydecode_need_more();
+  EntryMatch m = keydecode_match_entries(setup, s);
   if (s[1] == kCsiIntro || s[1] == kSs3Intro) {
-    Extent e = SequenceExtent(s);
+    Extent e = keydecode_sequence_extent(s);
     if (e.scan == Scan::Incomplete) {
-      if (!delayPassed) return Wait();
-      return m.best ? EntryStep(m) : KeyStep(key::kUnknown, s.size());
+      if (!delayPassed) return keydecode_need_more();
+      return m.best ? keydecode_entry_step(m) : keydecode_key_step(key::kUnknown, s.size());
     }
-    if (m.best && m.best->bytes.size() >= e.length) return EntryStep(m);
-    if (e.scan == Scan::Malformed) return KeyStep(key::kUnknown, e.length);
-    return {e.length, SequenceEvent(s.substr(0, e.length))};
+    if (m.best && m.best->bytes.size() >= e.length) return keydecode_entry_step(m);
+    if (e.scan == Scan::Malformed) return keydecode_key_step(key::kUnknown, e.length);
+    return {e.length, keydecode_sequence_event(s.substr(0, e.length))};
   }
-  if (m.best) return EntryStep(m);
-  if (m.longerPossible && !delayPassed) return Wait();
-  if (IsStringIntro(s[1])) {
+  if (m.best) return keydecode_entry_step(m);
+  if (m.longerPossible && !delayPassed) return keydecode_need_more();
+  if (keydecode_is_string_intro(s[1])) {
     constexpr size_t kTextFrom = 2;  // after Esc and the introducer
-    Extent e = StringExtent(s, HasC1Controls(setup), kTextFrom);
-    if (e.scan != Scan::Incomplete) return KeyStep(key::kUnknown, e.length);
-    if (!delayPassed) return Wait();
+    Extent e = keydecode_string_extent(s, keydecode_has_c1_controls(setup), kTextFrom);
+    if (e.scan != Scan::Incomplete) return keydecode_key_step(key::kUnknown, e.length);
+    if (!delayPassed) return keydecode_need_more();
     // Cut short by the delay: an introducer alone is that character typed with Alt.
     constexpr size_t kIntroOnly = 2;
-    if (s.size() == kIntroOnly) return KeyStep(AltOf(CharCode(static_cast<uint8_t>(s[1]))), kIntroOnly);
-    return KeyStep(key::kUnknown, s.size());
+    if (s.size() == kIntroOnly) return keydecode_key_step(keydecode_alt_of(keydecode_char_code(static_cast<uint8_t>(s[1]))), kIntroOnly);
+    return keydecode_key_step(key::kUnknown, s.size());
   }
-  if (s[1] == kEscByte) return DecodeAltSequence(setup, s, delayPassed);
-  if (IsC1Introducer(setup, static_cast<uint8_t>(s[1]))) return WithAlt(DecodeC1(setup, s.substr(1), delayPassed));
-  Char ch = NextChar(setup, s.substr(1));
-  if (ch.extent.scan == Scan::Incomplete) return delayPassed ? KeyStep(key::kUnknown, s.size()) : Wait();
-  if (ch.extent.scan == Scan::Malformed) return KeyStep(key::kUnknown, 1 + ch.extent.length);
-  return KeyStep(AltOf(CharCode(ch.c)), 1 + ch.extent.length);
+  if (s[1] == kEscByte) return keydecode_alt_sequence(setup, s, delayPassed);
+  if (keydecode_is_c1_introducer(setup, static_cast<uint8_t>(s[1]))) return keydecode_with_alt(keydecode_c1(setup, s.substr(1), delayPassed));
+  Char ch = keydecode_next_char(setup, s.substr(1));
+  if (ch.extent.scan == Scan::Incomplete) return delayPassed ? keydecode_key_step(key::kUnknown, s.size()) : keydecode_need_more();
+  if (ch.extent.scan == Scan::Malformed) return keydecode_key_step(key::kUnknown, 1 + ch.extent.length);
+  return keydecode_key_step(keydecode_alt_of(keydecode_char_code(ch.c)), 1 + ch.extent.length);
 }
 
 }  // namespace
@@ -680,9 +680,9 @@ size_t DecodeInput(const KeyDecoderSetup& setup, std::string_view bytes, bool de
   size_t used = 0;
   while (used < bytes.size()) {
     std::string_view rest = bytes.substr(used);
-    Step st = rest[0] == kEscByte                                     ? DecodeEscape(setup, rest, delayPassed)
-              : IsC1Introducer(setup, static_cast<uint8_t>(rest[0])) ? DecodeC1(setup, rest, delayPassed)
-                                                                     : DecodeText(setup, rest, delayPassed);
+    Step st = rest[0] == kEscByte                                     ? keydecode_escape(setup, rest, delayPassed)
+              : keydecode_is_c1_introducer(setup, static_cast<uint8_t>(rest[0])) ? keydecode_c1(setup, rest, delayPassed)
+                                                                     : keydecode_text(setup, rest, delayPassed);
     if (st.length == 0) break;
     if (st.event) out.push_back(*st.event);
     used += st.length;
