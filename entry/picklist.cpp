@@ -402,16 +402,9 @@ void picklist_focus_step(PickList& dialog, int delta) {
   dialog.focus = next;
 }
 
-}  // namespace
-
-// Runs the dialog: choice gets the chosen index or -1; the screen under it is
-// restored before it returns.
-void PickListDialog(int& choice, std::string& title, const std::vector<std::string>& entries,
-                    int& attr, int& mouse, int lowerBound) {
-  if (entries.empty()) {  // nothing to choose from
-    choice = -1;
-    return;
-  }
+// The dialog's geometry for entries: the item width, the columns of its
+// parts, the thumb's step; the title is cut to the room it has.
+PickList picklist_geometry(const std::vector<std::string>& entries, int lowerBound, std::string& title) {
   PickList dialog;
   dialog.entries = &entries;
   dialog.lowerBound = lowerBound;
@@ -421,13 +414,6 @@ void PickListDialog(int& choice, std::string& title, const std::vector<std::stri
   for (const std::string& entry : entries)
     dialog.itemWidth = std::max(dialog.itemWidth, static_cast<int>(entry.size()));
   dialog.itemWidth = std::min(dialog.itemWidth, kMaxItemWidth);
-
-  int colorFlag = 0, screenMode = 0, videoMemoryKB = 0;
-  DetectDisplay(colorFlag, screenMode, videoMemoryKB);
-  if (attr == 0) attr = kDefaultAttr;
-  dialog.attr = attr;
-  dialog.highlight = (attr == kDefaultAttr || colorFlag != 0) ? kColorHighlight : kDefaultAttr;
-
   dialog.width = dialog.itemWidth + kDialogExtraWidth;
   dialog.left = picklist_left(dialog.width);
   dialog.listLeft = dialog.left + kListInsideOffset;
@@ -438,7 +424,60 @@ void PickListDialog(int& choice, std::string& title, const std::vector<std::stri
   int titleWidth = dialog.width - kTitleMargin;
   if (static_cast<int>(title.size()) > titleWidth) title.resize(static_cast<size_t>(titleWidth));
   dialog.thumbStep = dialog.count / kTrackRows;
+  return dialog;
+}
 
+// The dialog's colours: attr (0: the default, which attr then holds) and the
+// highlight, which is yellow on black on a colour display or with the default.
+void picklist_colors(PickList& dialog, int& attr) {
+  int colorFlag = 0, screenMode = 0, videoMemoryKB = 0;
+  DetectDisplay(colorFlag, screenMode, videoMemoryKB);
+  if (attr == 0) attr = kDefaultAttr;
+  dialog.attr = attr;
+  dialog.highlight = (attr == kDefaultAttr || colorFlag != 0) ? kColorHighlight : kDefaultAttr;
+}
+
+// The first entries in the list box, the bar on the first of them.
+void picklist_fill_list(PickList& dialog) {
+  dialog.selected = dialog.lowerBound;
+  dialog.barRow = 0;
+  ScrollRect(1, kListTop, dialog.listLeft, kListBottom, dialog.listRight, 0, dialog.attr);
+  for (int i = 0; i < kListRows; ++i)
+    PrintAt(kListTop + i, dialog.textColumn, picklist_item(dialog, dialog.selected + i), dialog.attr);
+  picklist_bar(dialog, dialog.highlight);
+}
+
+// Takes keys until Enter or Esc; true when the dialog was cancelled (Esc, or
+// Enter on Cancel).
+bool picklist_run(PickList& dialog) {
+  for (;;) {
+    const int code = picklist_next_key(dialog);
+    switch (code) {
+      case key::kDown: picklist_move(dialog, +1); break;
+      case key::kUp: picklist_move(dialog, -1); break;
+      case key::kTab: picklist_focus_step(dialog, +1); break;
+      case key::kShiftTab: picklist_focus_step(dialog, -1); break;
+      case key::kEnter: return dialog.focus == kFocusCancel;
+      case key::kEsc: return true;
+      default:  // the keys that move the bar further; any other key is ignored silently
+        picklist_jump(dialog, picklist_key_target(dialog, code));
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+// Runs the dialog: choice gets the chosen index or -1; the screen under it is
+// restored before it returns.
+void PickListDialog(int& choice, std::string& title, const std::vector<std::string>& entries,
+                    int& attr, int& mouse, int lowerBound) {
+  if (entries.empty()) {  // nothing to choose from
+    choice = -1;
+    return;
+  }
+  PickList dialog = picklist_geometry(entries, lowerBound, title);
+  picklist_colors(dialog, attr);
   picklist_draw(dialog, title);
   dialog.mouse = mouse != 0;
   if (dialog.mouse) {
@@ -447,36 +486,10 @@ void PickListDialog(int& choice, std::string& title, const std::vector<std::stri
     mouse = MouseReset();
     dialog.mouse = mouse != 0;
   }
-
-  dialog.selected = dialog.lowerBound;
-  dialog.barRow = 0;
-  ScrollRect(1, kListTop, dialog.listLeft, kListBottom, dialog.listRight, 0, dialog.attr);
-  for (int i = 0; i < kListRows; ++i)
-    PrintAt(kListTop + i, dialog.textColumn, picklist_item(dialog, dialog.selected + i), dialog.attr);
-  picklist_bar(dialog, dialog.highlight);
+  picklist_fill_list(dialog);
   if (dialog.mouse) MouseShow();
 
-  bool cancelled = false;
-  for (bool done = false; !done;) {
-    const int code = picklist_next_key(dialog);
-    switch (code) {
-      case key::kDown: picklist_move(dialog, +1); break;
-      case key::kUp: picklist_move(dialog, -1); break;
-      case key::kTab: picklist_focus_step(dialog, +1); break;
-      case key::kShiftTab: picklist_focus_step(dialog, -1); break;
-      case key::kEnter:
-        done = true;
-        cancelled = dialog.focus == kFocusCancel;
-        break;
-      case key::kEsc:
-        done = cancelled = true;
-        break;
-      default:  // the keys that move the bar further; any other key is ignored silently
-        picklist_jump(dialog, picklist_key_target(dialog, code));
-        break;
-    }
-  }
-
+  bool cancelled = picklist_run(dialog);
   choice = cancelled ? -1 : dialog.selected;
   picklist_repeat(dialog, 0);
   CloseWindow(kDefaultDelay);
