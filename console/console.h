@@ -30,6 +30,9 @@ constexpr int kVideoRowBytes = kCols * 2;
 
 // The attribute of a blank console: light grey on black.
 constexpr uint8_t kNormalAttribute = 7;
+// Black on light grey: the dialogs' own colours, the help viewer's highlight
+// and the key-help box of the preview screens.
+constexpr uint8_t kBlackOnGrey = 112;
 
 // The colour numbers of SetColor that the program names.
 namespace color {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "console/cp437.h"
 #include "console/keycodes.h"
 #include "entry/entry.h"
@@ -59,12 +60,11 @@ constexpr int kUpArrowRow = kListTop, kDownArrowRow = kListBottom;
 constexpr int kTrackTop = 11, kTrackBottom = 17, kTrackRows = kTrackBottom - kTrackTop + 1;
 constexpr char kUpArrow = '\x18', kDownArrow = '\x19', kThumb = '\xDB', kTrack = '\xB0';
 
-// Attributes: the default dialog colours (black on light grey), the
-// highlight on a colour display (yellow on black), the arrows (white on black)
-// and the thumb and track (black on light grey).
-constexpr int kDefaultAttr = 112, kColorHighlight = 14, kArrowAttr = 15, kTrackAttr = 112;
+// Attributes: the highlight on a colour display (yellow on black) and the
+// arrows (white on black); the dialog's default colours and its thumb and
+// track are black on light grey (kBlackOnGrey).
+constexpr int kColorHighlight = 14, kArrowAttr = 15;
 
-constexpr int kPixelsPerCell = 8;  // mouse positions are pixels, 8 to a cell each way
 
 enum Focus { kFocusList = 1, kFocusOk = 2, kFocusCancel = 3 };
 constexpr int kFocusCount = 3;
@@ -131,9 +131,9 @@ void picklist_bar(const PickList& dialog, int attr) {
 // Thumb and track after the list has scrolled.
 void picklist_scroll_bar(const PickList& dialog) {
   for (int r = kTrackTop; r <= kTrackBottom; ++r)
-    PrintAt(r, dialog.scrollBarColumn, std::string(1, kTrack), kTrackAttr);
+    PrintAt(r, dialog.scrollBarColumn, std::string(1, kTrack), kBlackOnGrey);
   int thumbRow = std::min(kTrackBottom, (dialog.selected - dialog.lowerBound) / dialog.thumbStep + kTrackTop);
-  PrintAt(thumbRow, dialog.scrollBarColumn, std::string(1, kThumb), kTrackAttr);
+  PrintAt(thumbRow, dialog.scrollBarColumn, std::string(1, kThumb), kBlackOnGrey);
 }
 
 // The thumb after a move of the bar further than one row; a list of fewer
@@ -163,8 +163,8 @@ void picklist_draw(const PickList& dialog, const std::string& title) {
   PrintAt(kCancelRow, dialog.buttonColumn + kCancelLabelOffset, "Cancel", dialog.attr);
   int scrollBar = dialog.scrollBarColumn;
   PrintAt(kUpArrowRow, scrollBar, std::string(1, kUpArrow), kArrowAttr);
-  PrintAt(kTrackTop, scrollBar, std::string(1, kThumb), kTrackAttr);
-  for (int r = kTrackTop + 1; r <= kTrackBottom; ++r) PrintAt(r, scrollBar, std::string(1, kTrack), kTrackAttr);
+  PrintAt(kTrackTop, scrollBar, std::string(1, kThumb), kBlackOnGrey);
+  for (int r = kTrackTop + 1; r <= kTrackBottom; ++r) PrintAt(r, scrollBar, std::string(1, kTrack), kBlackOnGrey);
   PrintAt(kDownArrowRow, scrollBar, std::string(1, kDownArrow), kArrowAttr);
 }
 
@@ -432,9 +432,9 @@ PickList picklist_geometry(const std::vector<std::string>& entries, int lowerBou
 void picklist_colors(PickList& dialog, int& attr) {
   int colorFlag = 0, screenMode = 0, videoMemoryKB = 0;
   DetectDisplay(colorFlag, screenMode, videoMemoryKB);
-  if (attr == 0) attr = kDefaultAttr;
+  if (attr == 0) attr = kBlackOnGrey;
   dialog.attr = attr;
-  dialog.highlight = (attr == kDefaultAttr || colorFlag != 0) ? kColorHighlight : kDefaultAttr;
+  dialog.highlight = (attr == kBlackOnGrey || colorFlag != 0) ? kColorHighlight : kBlackOnGrey;
 }
 
 // The first entries in the list box, the bar on the first of them.

@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int kMessageColumn = 10;  // the save's lines start in this column
+constexpr int kMessageRow = 22;     // the line of the save's progress
+constexpr size_t kValueWidth = 4;   // the characters of one value in a colour-set line
 constexpr int kLockNoticeRow = 23;  // the line of a save waiting for the lock
 constexpr const char* kLockNotice = "Another program holds QV.CFG; waiting for it. Ctrl-C gives up.";
 constexpr int kLockNoticeMs = 1000;   // a save waiting this long for the lock says so
@@ -226,16 +228,16 @@ void colorset_save_files() {
 
 std::string ComposeColorSetLine(const ColorSlotArray& slots, std::string_view name) {
   std::string line = "  Colors  ";
-  for (int slot = 1; slot <= 10; ++slot) {
-    if (slot == 10) line += ' ';
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    if (slot == kSlotCount) line += ' ';
     std::string value = NumberText(slots[slot]);
     // Slots 2..9 have no blank of their own before them: a value of four
     // characters there (-100 and less) would run into the one before it.
-    bool joinsPrevious = slot >= 2 && slot <= 9 && value.size() == 4 && value[0] != ' ';
-    if (value.size() > 4 || joinsPrevious)
+    bool joinsPrevious = slot > 1 && slot < kSlotCount && value.size() == kValueWidth && value[0] != ' ';
+    if (value.size() > kValueWidth || joinsPrevious)
       RaiseError(err::kArgument, "the value " + std::to_string(slots[slot]) + " of colour slot " + std::to_string(slot) +
                                      " is too wide for a colour-set line; nothing was written");
-    line += std::string(4 - value.size(), ' ') + value;
+    line += std::string(kValueWidth - value.size(), ' ') + value;
   }
   line += "  ";
   line += name;
@@ -247,11 +249,11 @@ void SaveColorSet() {
   CheckRange(chosenIndex, 1, table.setCount + (isNewSet ? 1L : 0L));
   colorset_save_update_table(table, ComposeColorSetLine(ColorSlots, ""), setName);
 
-  MoveCursor(22, 10);
+  MoveCursor(kMessageRow, kMessageColumn);
   PrintText("Working...", false);
   ConsolePresent();  // the file work has no wait of its own to show it
   colorset_save_files();
-  MoveCursor(22, 10);
+  MoveCursor(kMessageRow, kMessageColumn);
   PrintText("Done. The old QV.CFG file ", false);
   PrintText("is renamed to QV-CFG.BAK", false);
 }

@@ -12,6 +12,7 @@
 
 #include "console/cp437.h"
 #include "console/keycodes.h"
+#include "terminal/render.h"
 
 namespace {
 
@@ -157,11 +158,7 @@ std::vector<KeyString> KeyStringsFromTerminfo(const std::function<const char*(co
 KeyDecoderSetup KeyDecoderForLocale(std::vector<KeyString> keys) {
   KeyDecoderSetup setup;
   setup.keys = std::move(keys);
-  std::string codeset = nl_langinfo(CODESET);
-  std::string lower;
-  for (char c : codeset)
-    if (c != '-' && c != '_') lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  setup.utf8 = lower == "utf8";
+  setup.utf8 = CodesetIsUtf8(nl_langinfo(CODESET));
   if (setup.utf8) return setup;
   for (int b = 0; b < static_cast<int>(setup.charset.size()); ++b) {
     std::mbstate_t state{};
@@ -217,9 +214,6 @@ constexpr size_t kX10Length = 6;
 
 // True for a byte SS3 (after its parameters) or the Linux form may end with.
 bool keydecode_is_graphic(char c) { return c >= 0x20 && c <= 0x7E; }
-// True for a decimal digit.
-bool keydecode_is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The extent of the control sequence at s, which starts with ESC [ or ESC O.
 Extent keydecode_sequence_extent(std::string_view s) {
   size_t n = s.size();
@@ -347,7 +341,7 @@ std::optional<std::vector<int>> keydecode_parameters(std::string_view params) {
   for (char c : params) {
     if (c == ';') {
       out.push_back(0);
-    } else if (keydecode_is_digit(c)) {
+    } else if (IsAsciiDigit(c)) {
       out.back() = out.back() * 10 + (c - '0');
       if (out.back() > kMaxParameter) return std::nullopt;
     } else {

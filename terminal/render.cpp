@@ -3,9 +3,9 @@
 
 #include <iconv.h>
 #include <langinfo.h>
-#include <strings.h>
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -89,9 +89,17 @@ uint8_t render_convert(iconv_t cd, char32_t u) {
 
 OutputCharset OutputCharsetForLocale() { return OutputCharsetForCodeset(nl_langinfo(CODESET)); }
 
+bool CodesetIsUtf8(const char* codeset) {
+  if (codeset == nullptr) return false;
+  std::string letters;
+  for (const char* c = codeset; *c; ++c)
+    if (*c != '-' && *c != '_') letters += static_cast<char>(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
+  return letters == "UTF8";
+}
+
 OutputCharset OutputCharsetForCodeset(const char* codeset) {
   OutputCharset cs;
-  cs.utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+  cs.utf8 = CodesetIsUtf8(codeset);
   if (cs.utf8) return cs;
   for (int b = 0x20; b < 0x7F; ++b) cs.byteOf[b] = static_cast<uint8_t>(b);
   if (codeset == nullptr) return cs;

@@ -42,6 +42,9 @@ struct OutputCharset {
 
 // The charset of the current locale (LC_CTYPE, as setlocale left it).
 OutputCharset OutputCharsetForLocale();
+// True when codeset (as nl_langinfo(CODESET) names it) is UTF-8, in any case
+// and with or without its dash or an underscore: the one test of the program.
+bool CodesetIsUtf8(const char* codeset);
 // The charset named `codeset` (as nl_langinfo(CODESET) names it): UTF-8, or a
 // single-byte one converted character by character.
 OutputCharset OutputCharsetForCodeset(const char* codeset);

@@ -184,3 +184,15 @@ TEST(RenderAttribute, EachKindOfTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderTest, OneRuleTellsAUtf8CodesetByAnyOfItsSpellings) {
+  const TableCase<const char*, bool> cases[] = {
+      {"UTF-8", true},  {"utf-8", true},  {"UTF8", true},        {"utf8", true},       {"Utf_8", true},
+      {"ISO-8859-1", false}, {"ANSI_X3.4-1968", false}, {"UTF-16", false}, {"", false}, {nullptr, false},
+  };
+  for (const auto& c : cases) ExpectCase(c, CodesetIsUtf8(c.input));
+}
+
+}  // namespace

@@ -27,7 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kOwnAttr = 31;       // white on blue, the viewer's own colours
-constexpr int kOwnHighlight = 112;
 constexpr int kTabStop = 8;
 
 // The list window: rows 4..20, columns 14..65.
@@ -253,8 +252,8 @@ void help_list(const fs::path& folder, const std::vector<HelpFile>& files, const
 void ShowHelp(int attr, const std::string& title, int topicFlag, const std::string& topic) {
   const CursorState cursor = SaveCursor();
   MoveCursor(std::nullopt, std::nullopt, 0);
-  HelpColors colors = attr == 0 ? HelpColors{kOwnAttr, kOwnHighlight}
-                                : HelpColors{attr, attr == kOwnHighlight ? kOwnAttr : kOwnHighlight};
+  HelpColors colors = attr == 0 ? HelpColors{kOwnAttr, kBlackOnGrey}
+                                : HelpColors{attr, attr == kBlackOnGrey ? kOwnAttr : kBlackOnGrey};
   std::vector<HelpFile> files;
   fs::path folder = help_folder(files);
 

@@ -17,7 +17,6 @@ struct MouseDriver {
   bool shown = false;
 };
 
-constexpr int kPixelsPerCell = 8;  // a cell is 8 x 8 pixels
 
 MouseDriver driver;
 MouseDriver saved;

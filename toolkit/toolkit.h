@@ -6,11 +6,29 @@
 // page of the console.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 // ---- windows and rectangles (toolkit/window.cpp) ----
+
+// The characters of one line kind of a frame (code page 437 bytes): corners,
+// then across and down.
+struct FrameChars {
+  char topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical;
+};
+// The line kinds, by number: 0 blanks, 1 single, 2 double, 3 single across
+// and double down, 4 double across and single down. A window's frame is kind
+// kWindowLineKind; the frames of the screen module draw every kind.
+constexpr std::array<FrameChars, 5> kFrameKinds = {{
+    {' ', ' ', ' ', ' ', ' ', ' '},
+    {'\xDA', '\xBF', '\xC0', '\xD9', '\xC4', '\xB3'},
+    {'\xC9', '\xBB', '\xC8', '\xBC', '\xCD', '\xBA'},
+    {'\xD6', '\xB7', '\xD3', '\xBD', '\xC4', '\xBA'},
+    {'\xD5', '\xB8', '\xD4', '\xBE', '\xCD', '\xB3'},
+}};
+constexpr int kWindowLineKind = 3;
 
 // The one frame style of a window: single lines across, double lines down.
 constexpr int kWindowFrameStyle = 4;
@@ -55,6 +73,8 @@ int MouseReset();
 // cells; it reports the mouse only while the pointer is shown.
 void MouseShow();
 void MouseHide();
+// Mouse positions are pixels, 8 to a cell each way.
+constexpr int kPixelsPerCell = 8;
 // Left and right button (-1 down, 0 up) and the position in pixels. Paced
 // like KeyReady when called in a loop.
 void MouseStatus(int& left, int& right, int& x, int& y);

@@ -28,12 +28,6 @@ constexpr int kShadowAttr = 8;
 constexpr int kDefaultStepMs = 0;
 constexpr int kGrowSteps = 6;
 
-// A frame's characters (code page 437): corners, then across and down.
-struct WindowFrame {
-  char topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical;
-};
-constexpr WindowFrame kWindowFrame = {'\xD6', '\xB7', '\xD3', '\xBD', '\xC4', '\xBA'};
-
 // The cell (row, col) of the shown page; both must be on the screen.
 Cell& window_cell(int row, int col) { return ConsoleCell(Console().shownPage, row, col); }
 
@@ -64,7 +58,7 @@ void window_grow(int top, int left, int height, int width, int attr, int delay) 
 
 // Draws the window frame (kWindowFrameStyle) around the window in attr.
 void window_frame(int top, int left, int bottom, int right, int attr) {
-  const WindowFrame& f = kWindowFrame;
+  const FrameChars& f = kFrameKinds[kWindowLineKind];
   uint8_t a = static_cast<uint8_t>(attr);
   for (int c = left + 1; c < right; ++c) {
     window_cell(top, c) = Cell{static_cast<uint8_t>(f.horizontal), a};
