@@ -425,12 +425,6 @@ void OpenForReading(InputFile& file, const std::string& path) {
 
 bool AtEndOfFile(InputFile& file) { return filelines_peek(file) < 0; }
 
-std::string ReadLine(InputFile& file) {
-  std::string line;
-  ReadLineInto(file, line);
-  return line;
-}
-
 void ReadLineInto(InputFile& file, std::string& line) {
   line.clear();
   filelines_take_line(file, [&line](std::string_view bytes) { line.append(bytes); });
@@ -616,19 +610,6 @@ void CloseFile(InputFile& file) {
   CloseDescriptor(fd, file.path);
 }
 
-void CreateForWriting(OutputFile& file, const std::string& path) {
-  if (file.fd >= 0) ::close(file.fd);
-  file.fd = -1;
-  file.path = path;
-  file.buffer.clear();
-  int fd;
-  do {
-    fd = sys.open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) RaiseHostError(errno, "cannot create", path);
-  file.fd = fd;
-}
-
 void FlushOutput(OutputFile& file) {
   std::string_view pending = file.buffer;
   size_t done = 0;
@@ -685,16 +666,6 @@ void WriteBytes(OutputFile& file, std::string_view bytes) {
   }
   file.buffer.append(bytes);
   if (file.buffer.size() >= kReadChunk) FlushOutput(file);
-}
-
-void CopyFileBytes(const std::string& from, OutputFile& file) {
-  InputFile source;
-  OpenForReading(source, from);
-  while (filelines_fill(source)) {
-    WriteBytes(file, source.buffer);
-    source.pos = source.buffer.size();
-  }
-  CloseFile(source);
 }
 
 void SyncFile(OutputFile& file) {

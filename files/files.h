@@ -191,23 +191,17 @@ inline constexpr const char* kTempMark = "~qv-color~";
 bool RemoveLeftovers(const std::string& folder, const std::string& base, const InputFile& mine);
 // True when the file holds no further line.
 bool AtEndOfFile(InputFile& file);
-// Reads the next line without its line end; error 62 past the end.
-std::string ReadLine(InputFile& file);
 // The same into line, reusing its room (for loops over many lines).
 void ReadLineInto(InputFile& file, std::string& line);
 // Closes the file.
 void CloseFile(InputFile& file);
 
-// Creates path, or empties it when it exists, for writing (mode 0666 less umask).
-void CreateForWriting(OutputFile& file, const std::string& path);
 // Writes text followed by CR LF, so that it reads back as one line: a CR in
 // text without an LF before it gets one, and a text that ends in an LF gets a
 // CR (the reading rules would otherwise end the line early or not see its end).
 void WriteLine(OutputFile& file, std::string_view text);
 // Writes bytes as they stand.
 void WriteBytes(OutputFile& file, std::string_view bytes);
-// Appends every byte of the file from to file, exactly as it stands.
-void CopyFileBytes(const std::string& from, OutputFile& file);
 // Creates a new file in folder for base with the metadata of like (see
 // CopyMetadata; shownName names it in a failure): unnamed where the file
 // system can (a killed run then leaves nothing), otherwise under a fresh
@@ -241,8 +235,6 @@ void CloseFile(OutputFile& file);
 // Closes the file, ignoring every failure (after the save has succeeded).
 void CloseFileQuietly(OutputFile& file);
 
-// Deletes a file.
-void DeleteFile(const std::string& path);
 // Deletes the name path only while it names the file open as fd (a name this
 // run made); never raises. True when it went.
 bool DeleteOwnName(const std::string& path, int fd);
@@ -251,11 +243,10 @@ void RenameFile(const std::string& from, const std::string& to);
 // Makes a second name, a fresh temporary name of base in folder, for the
 // file existing and returns it.
 std::string LinkToTempName(const std::string& existing, const std::string& folder, const std::string& base);
-// Forces a folder's entries onto the disk (fsync of the folder).
-void SyncFolder(const std::string& folder);
-// The same as far as possible, never failing: a folder that cannot be opened
-// (no read permission) is skipped after the file open as file is synced once
-// more, which on a journalling file system also commits its new name.
+// Forces a folder's entries onto the disk (fsync of the folder) as far as
+// possible, never failing: a folder that cannot be opened (no read
+// permission) is skipped after the file open as file is synced once more,
+// which on a journalling file system also commits its new name.
 void SyncFolderQuietly(const std::string& folder, OutputFile& file);
 // True when path names a symbolic link (the link itself, not its target).
 bool IsSymbolicLink(const std::string& path);

@@ -191,25 +191,11 @@ bool DeleteOwnName(const std::string& path, int fd) {
   return sys.unlink(path.c_str()) == 0;
 }
 
-void DeleteFile(const std::string& path) {
-  if (sys.unlink(path.c_str()) != 0) RaiseHostError(errno, "cannot delete", path);
-}
-
 void RenameFile(const std::string& from, const std::string& to) {
   if (sys.rename(from.c_str(), to.c_str()) == 0) return;
   int hostErrno = errno;
   RaiseError(HostErrorNumber(hostErrno, from),
              "cannot rename " + ShownPath(from) + " to " + ShownPath(to) + ": " + HostReason(hostErrno));
-}
-
-void SyncFolder(const std::string& folder) {
-  int fd = sys.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) RaiseHostError(errno, "cannot open the folder", folder);
-  int result = sys.fsync(fd);
-  int err = errno;
-  ::close(fd);
-  // Some file systems cannot sync a folder at all; that is no failure of ours.
-  if (result != 0 && err != EINVAL && err != ENOTSUP) RaiseHostError(err, "cannot sync the folder", folder);
 }
 
 void SyncFolderQuietly(const std::string& folder, OutputFile& file) {

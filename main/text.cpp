@@ -95,21 +95,10 @@ std::string LeftText(std::string_view text, long length) {
   return std::string(text.substr(0, static_cast<size_t>(length)));
 }
 
-std::string RightText(std::string_view text, long length) {
-  if (length < 0) RaiseError(err::kArgument);
-  size_t n = std::min(text.size(), static_cast<size_t>(length));
-  return std::string(text.substr(text.size() - n));
-}
-
 std::string MiddleText(std::string_view text, long start, std::optional<long> length) {
   if (start < 1 || (length && *length < 0)) RaiseError(err::kArgument);
   size_t from = static_cast<size_t>(start - 1);
   if (from >= text.size()) return std::string();
   size_t count = length ? static_cast<size_t>(*length) : std::string_view::npos;
   return std::string(text.substr(from, count));
-}
-
-std::string CharText(long code) {
-  CheckRange(code, 0, 255);
-  return std::string(1, static_cast<char>(code));
 }

@@ -28,13 +28,8 @@ int16_t TextToInteger(std::string_view text);
 // The first length bytes of text (all of it when shorter); error 5 for a
 // negative length.
 std::string LeftText(std::string_view text, long length);
-// The last length bytes of text (all of it when shorter); error 5 for a
-// negative length.
-std::string RightText(std::string_view text, long length);
 // From position start (1-based) on, at most length bytes (to the end when
 // length is left out); error 5 for a start below 1 or a negative length; a
 // start past the end gives an empty text.
 std::string MiddleText(std::string_view text, long start,
                        std::optional<long> length = std::nullopt);
-// The one-byte text of code; error 5 outside 0..255.
-std::string CharText(long code);

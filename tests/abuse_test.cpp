@@ -13,6 +13,7 @@
 #include "main/colorset.h"
 #include "main/state.h"
 #include "files/files.h"
+#include "tests/support/file_helpers.h"
 #include "tests/support/table_case.h"
 #include "tests/support/temp_folder.h"
 

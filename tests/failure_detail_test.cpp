@@ -12,6 +12,7 @@
 
 #include "console/error.h"
 #include "files/files.h"
+#include "tests/support/file_helpers.h"
 #include "files/workfolder.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/table_case.h"

@@ -40,11 +40,11 @@ constexpr int kDefaultDelay = -1;
 // Opens a framed window with a shadow, saving the cells beneath (and the
 // shadow's extra row and column) on a stack. Non-zero (refused, nothing drawn)
 // when it would reach row 25 or column 80. Another frame or shadow style
-// draws no frame or no shadow; a positive delay paces the growing (ms a step).
+// draws no frame or no shadow. The window is there at once: delay paces nothing.
 int OpenWindow(int top, int left, int height, int width, int attr, int frameStyle,
                int shadowStyle, int delay);
 // Puts back the screen saved under the most recent window and drops it, in
-// one step whatever the delay (the delay paces only the opening).
+// one step whatever the delay.
 void CloseWindow(int delay);
 // Writes text with attr from (row, col) on, past column 80 at column 1 of the
 // next row; bytes below 32 are shown as characters. The cursor does not move.

@@ -3,9 +3,7 @@
 // recolouring and scrolling on rectangles. The mouse pointer is not drawn
 // into the cells, so there is nothing to hide while these write.
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -23,10 +21,6 @@ struct SavedWindow {
 std::vector<SavedWindow> windowStack;
 
 constexpr int kShadowAttr = 8;
-// The pace of kDefaultDelay: the window is there at once, so that a dialog opens
-// faster than the eye can follow; a positive delay paces visible steps.
-constexpr int kDefaultStepMs = 0;
-constexpr int kGrowSteps = 6;
 
 // The cell (row, col) of the shown page; both must be on the screen.
 Cell& window_cell(int row, int col) { return ConsoleCell(Console().shownPage, row, col); }
@@ -39,21 +33,6 @@ void window_blank(int top, int left, int bottom, int right, int attr) {
   for (int r = std::max(top, 1); r <= std::min(bottom, kRows); ++r)
     for (int c = std::max(left, 1); c <= std::min(right, kCols); ++c)
       window_cell(r, c) = Cell{' ', static_cast<uint8_t>(attr)};
-}
-
-// Grows a blank window from its centre to full size, one presented step at a time.
-void window_grow(int top, int left, int height, int width, int attr, int delay) {
-  int stepMs = delay < 0 ? kDefaultStepMs : delay;  // kDefaultDelay, or any negative delay
-  if (stepMs == 0) return;
-  for (int step = 1; step < kGrowSteps; ++step) {
-    int stepHeight = std::max(1, height * step / kGrowSteps);
-    int stepWidth = std::max(1, width * step / kGrowSteps);
-    int stepTop = top + (height - stepHeight) / 2;
-    int stepLeft = left + (width - stepWidth) / 2;
-    window_blank(stepTop, stepLeft, stepTop + stepHeight - 1, stepLeft + stepWidth - 1, attr);
-    ConsolePresent();
-    std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
-  }
 }
 
 // Draws the window frame (kWindowFrameStyle) around the window in attr.
@@ -84,9 +63,11 @@ void window_shadow(int top, int left, int bottom, int right) {
 }  // namespace
 
 // Opens a window: refuses (1) one that reaches row 25 or column 80 or has no
-// inside; otherwise saves the cells beneath, grows it, frames and shadows it.
+// inside; otherwise saves the cells beneath, blanks, frames and shadows it.
+// It is there at once, so that a dialog opens faster than the eye can follow.
 int OpenWindow(int top, int left, int height, int width, int attr, int frameStyle,
                int shadowStyle, int delay) {
+  (void)delay;
   int bottom = top + height - 1;
   int right = left + width - 1;
   if (top < 1 || left < 1 || height < 2 || width < 2 || bottom >= kRows || right >= kCols) return 1;
@@ -95,7 +76,6 @@ int OpenWindow(int top, int left, int height, int width, int attr, int frameStyl
     for (int c = saved.left; c <= saved.right; ++c) saved.cells.push_back(window_cell(r, c));
   windowStack.push_back(std::move(saved));
 
-  window_grow(top, left, height, width, attr, delay);
   window_blank(top, left, bottom, right, attr);
   if (frameStyle == kWindowFrameStyle) window_frame(top, left, bottom, right, attr);
   if (shadowStyle == kWindowShadowStyle) window_shadow(top, left, bottom, right);
@@ -103,9 +83,7 @@ int OpenWindow(int top, int left, int height, int width, int attr, int frameStyl
 }
 
 // Puts back the cells saved under the most recent window; nothing when none
-// is open. Closing is one step, the saved cells all put back at once: the
-// delay paces only the growing of an opening window, so here it has nothing
-// to pace.
+// is open. Closing is one step, the saved cells all put back at once.
 void CloseWindow(int delay) {
   (void)delay;
   if (windowStack.empty()) return;

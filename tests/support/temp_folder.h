@@ -4,6 +4,7 @@
 #pragma once
 
 #include "files/files.h"
+#include "tests/support/file_helpers.h"
 
 #include <unistd.h>
 
