@@ -46,6 +46,10 @@ constexpr size_t kUnknownLength = static_cast<size_t>(-1);
 
 // Thirty-two bytes at once (the compiler's vector type: one or two registers
 // where the machine has them); a comparison gives 0xFF in each lane where it holds.
+// The functions that pass it are inlined and file-local, so the calling
+// convention of such a vector, which differs with and without AVX, never
+// meets another file's code: the compilers' warning about it does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 typedef unsigned char Lanes __attribute__((vector_size(32)));
 constexpr size_t kLaneCount = sizeof(Lanes);
 
@@ -495,7 +499,8 @@ bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_vie
     size_t rest = file.buffer.size() - file.pos;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     if (rest > 0 && rest <= kTailRoom && !file.physicalEnd &&
-        filelines_first_irregular(bytes, file.pos, file.buffer.size()) == file.buffer.size() && filelines_fill(file, true))
+        filelines_first_irregular(bytes, file.pos, file.buffer.size()) == file.buffer.size() &&
+        filelines_fill(file, true))
       continue;
     if (AtEndOfFile(file)) continue;
     // Any other line, the long way.
@@ -598,7 +603,8 @@ void CopyRange(InputFile& file, long long from, long long to, OutputFile& out) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) RaiseHostError(errno, "cannot write", out.path);
-    if (n == 0) RaiseError(err::kPastEnd, "cannot copy " + ShownPath(file.path) + ": it got shorter while it was copied");
+    if (n == 0)
+      RaiseError(err::kPastEnd, "cannot copy " + ShownPath(file.path) + ": it got shorter while it was copied");
   }
 }
 
@@ -707,7 +713,8 @@ FILES_VECTOR_CLONES size_t filelines_find_word(std::string_view text, std::strin
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   Lanes letters[kLongestWord];
   bool vectors = word.size() <= kLongestWord;
-  for (size_t k = 0; vectors && k < word.size(); ++k) letters[k] = filelines_splat(static_cast<unsigned char>(word[k] | kLowerCaseBit));
+  for (size_t k = 0; vectors && k < word.size(); ++k)
+    letters[k] = filelines_splat(static_cast<unsigned char>(word[k] | kLowerCaseBit));
   // A candidate may start at 0..last; blocks without one are passed over whole.
   const size_t last = text.size() - word.size();
   for (size_t at = 0; at <= last;) {
@@ -719,7 +726,8 @@ FILES_VECTOR_CLONES size_t filelines_find_word(std::string_view text, std::strin
     }
     for (size_t i = at; i < at + block; ++i) {
       size_t k = 0;
-      while (k < word.size() && (bytes[i + k] | kLowerCaseBit) == static_cast<unsigned char>(word[k] | kLowerCaseBit)) ++k;
+      while (k < word.size() && (bytes[i + k] | kLowerCaseBit) == static_cast<unsigned char>(word[k] | kLowerCaseBit))
+        ++k;
       if (k == word.size()) return i;
     }
     at += block;

@@ -13,6 +13,8 @@ constexpr RegionRow kEnd{kRegionTableEnd, kRegionTableEnd, kRegionTableEnd, kReg
 // Screen 1, the area list: headings and group titles in slot 2, the area
 // rows in slot 4, the selected area (row 7) in slot 5, the bottom line in
 // slot 3. Frame lines and dividers keep slot 1.
+// The tables are laid out by hand, a row of the screen a line.
+// clang-format off
 constexpr RegionRow kScreen1Regions[] = {
     {1, 3, 1, 6, 2},      {1, 8, 1, 18, 2},     {1, 34, 1, 38, 2},    {1, 44, 1, 47, 2},
     {1, 51, 1, 53, 2},    {1, 59, 1, 64, 2},    {1, 77, 1, 78, 2},
@@ -70,6 +72,7 @@ constexpr RegionRow kScreen4Regions[] = {
     {5, 79, 25, 80, 6},  {9, 2, 9, 79, 5},
     kEnd,
 };
+// clang-format on
 
 constexpr int kAttributeMask = 0xFF;  // only the low 8 bits of an attribute reach the screen
 

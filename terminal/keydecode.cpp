@@ -46,8 +46,9 @@ constexpr ModifiedKey kModifiedKeys[] = {
     {key::kPgDn, key::kPgDn, key::kCtrlPgDn, key::kAltPgDn},
     {key::kIns, key::kIns, key::kCtrlIns, key::kAltIns},
     {key::kDel, key::kDel, key::kCtrlDel, key::kAltDel},
-    keydecode_f_key_row(1), keydecode_f_key_row(2), keydecode_f_key_row(3), keydecode_f_key_row(4), keydecode_f_key_row(5),
-    keydecode_f_key_row(6), keydecode_f_key_row(7), keydecode_f_key_row(8), keydecode_f_key_row(9), keydecode_f_key_row(10),
+    keydecode_f_key_row(1), keydecode_f_key_row(2), keydecode_f_key_row(3), keydecode_f_key_row(4),
+    keydecode_f_key_row(5), keydecode_f_key_row(6), keydecode_f_key_row(7), keydecode_f_key_row(8),
+    keydecode_f_key_row(9), keydecode_f_key_row(10),
     {key::kF11, key::kShiftF11, key::kCtrlF11, key::kAltF11},
     {key::kF12, key::kShiftF12, key::kCtrlF12, key::kAltF12},
 };
@@ -151,7 +152,8 @@ std::vector<KeyString> KeyStringsFromTerminfo(const std::function<const char*(co
   if (xterm) runs.assign(std::begin(kXtermRuns), std::end(kXtermRuns));
   if (vt220) runs.assign(std::begin(kVt220Runs), std::end(kVt220Runs));
   for (const FKeyRun& run : runs)
-    for (int i = 0; i < run.count; ++i) add("kf" + std::to_string(run.first + i), keydecode_with_modifiers(kFKeys[i], run.mods));
+    for (int i = 0; i < run.count; ++i)
+      add("kf" + std::to_string(run.first + i), keydecode_with_modifiers(kFKeys[i], run.mods));
   return keys;
 }
 
@@ -231,7 +233,8 @@ Extent keydecode_sequence_extent(std::string_view s) {
     while (i < n && keydecode_csi_class(s[i]) == CsiByte::Intermediate) ++i;
   }
   if (i == n) return {Scan::Incomplete, n};
-  bool ends = s[1] == kCsiIntro && s[2] != kLinuxIntro ? keydecode_csi_class(s[i]) == CsiByte::Final : keydecode_is_graphic(s[i]);
+  bool ends = s[1] == kCsiIntro && s[2] != kLinuxIntro ? keydecode_csi_class(s[i]) == CsiByte::Final
+                                                       : keydecode_is_graphic(s[i]);
   return ends ? Extent{Scan::Complete, i + 1} : Extent{Scan::Malformed, i};
 }
 
@@ -376,7 +379,8 @@ int16_t keydecode_key_form_code(std::string_view seq) {
   }
   if (mods < 0 || mods > kModifierBits) return key::kUnknown;
   for (const KeyForm& f : kKeyForms)
-    if (intro == f.intro && number == f.number && final == f.final) return keydecode_with_modifiers(f.code, f.mods | mods);
+    if (intro == f.intro && number == f.number && final == f.final)
+      return keydecode_with_modifiers(f.code, f.mods | mods);
   return key::kUnknown;
 }
 
@@ -582,7 +586,8 @@ Step keydecode_text(const KeyDecoderSetup& setup, std::string_view s, bool delay
   if (m.best) return keydecode_entry_step(m);
   if (m.longerPossible && !delayPassed) return keydecode_need_more();
   Char ch = keydecode_next_char(setup, s);
-  if (ch.extent.scan == Scan::Incomplete) return delayPassed ? keydecode_key_step(key::kUnknown, s.size()) : keydecode_need_more();
+  if (ch.extent.scan == Scan::Incomplete)
+    return delayPassed ? keydecode_key_step(key::kUnknown, s.size()) : keydecode_need_more();
   if (ch.extent.scan == Scan::Malformed) return keydecode_key_step(key::kUnknown, ch.extent.length);
   return keydecode_key_step(keydecode_char_code(ch.c), ch.extent.length);
 }
@@ -605,7 +610,8 @@ Step keydecode_alt_sequence(const KeyDecoderSetup& setup, std::string_view s, bo
   if (rest.size() == 1) return delayPassed ? keydecode_key_step(key::kAltEsc, kTwoEscs) : keydecode_need_more();
   EntryMatch inner = keydecode_match_entries(setup, rest);
   bool sequence = rest[1] == kCsiIntro || rest[1] == kSs3Intro || keydecode_is_string_intro(rest[1]) || inner.best;
-  if (!sequence) return inner.longerPossible && !delayPassed ? keydecode_need_more() : keydecode_key_step(key::kAltEsc, kTwoEscs);
+  if (!sequence)
+    return inner.longerPossible && !delayPassed ? keydecode_need_more() : keydecode_key_step(key::kAltEsc, kTwoEscs);
   return keydecode_with_alt(keydecode_escape(setup, rest, delayPassed));
 }
 
@@ -622,7 +628,8 @@ Step keydecode_c1(const KeyDecoderSetup& setup, std::string_view s, bool delayPa
   // CSI or SS3: the 7-bit form of the sequence, up to the first byte that is
   // no parameter or intermediate, goes through the decoder of Esc.
   size_t reach = kTextFrom;
-  while (reach < s.size() && (keydecode_csi_class(s[reach]) == CsiByte::Parameter || keydecode_csi_class(s[reach]) == CsiByte::Intermediate))
+  while (reach < s.size() && (keydecode_csi_class(s[reach]) == CsiByte::Parameter ||
+                              keydecode_csi_class(s[reach]) == CsiByte::Intermediate))
     ++reach;
   reach = std::min(reach + 1, s.size());
   std::string seven{kEscByte, letter};
@@ -656,13 +663,16 @@ Step keydecode_escape(const KeyDecoderSetup& setup, std::string_view s, bool del
     if (!delayPassed) return keydecode_need_more();
     // Cut short by the delay: an introducer alone is that character typed with Alt.
     constexpr size_t kIntroOnly = 2;
-    if (s.size() == kIntroOnly) return keydecode_key_step(keydecode_alt_of(keydecode_char_code(static_cast<uint8_t>(s[1]))), kIntroOnly);
+    if (s.size() == kIntroOnly)
+      return keydecode_key_step(keydecode_alt_of(keydecode_char_code(static_cast<uint8_t>(s[1]))), kIntroOnly);
     return keydecode_key_step(key::kUnknown, s.size());
   }
   if (s[1] == kEscByte) return keydecode_alt_sequence(setup, s, delayPassed);
-  if (keydecode_is_c1_introducer(setup, static_cast<uint8_t>(s[1]))) return keydecode_with_alt(keydecode_c1(setup, s.substr(1), delayPassed));
+  if (keydecode_is_c1_introducer(setup, static_cast<uint8_t>(s[1])))
+    return keydecode_with_alt(keydecode_c1(setup, s.substr(1), delayPassed));
   Char ch = keydecode_next_char(setup, s.substr(1));
-  if (ch.extent.scan == Scan::Incomplete) return delayPassed ? keydecode_key_step(key::kUnknown, s.size()) : keydecode_need_more();
+  if (ch.extent.scan == Scan::Incomplete)
+    return delayPassed ? keydecode_key_step(key::kUnknown, s.size()) : keydecode_need_more();
   if (ch.extent.scan == Scan::Malformed) return keydecode_key_step(key::kUnknown, 1 + ch.extent.length);
   return keydecode_key_step(keydecode_alt_of(keydecode_char_code(ch.c)), 1 + ch.extent.length);
 }
@@ -674,9 +684,10 @@ size_t DecodeInput(const KeyDecoderSetup& setup, std::string_view bytes, bool de
   size_t used = 0;
   while (used < bytes.size()) {
     std::string_view rest = bytes.substr(used);
-    Step st = rest[0] == kEscByte                                     ? keydecode_escape(setup, rest, delayPassed)
-              : keydecode_is_c1_introducer(setup, static_cast<uint8_t>(rest[0])) ? keydecode_c1(setup, rest, delayPassed)
-                                                                     : keydecode_text(setup, rest, delayPassed);
+    Step st = rest[0] == kEscByte ? keydecode_escape(setup, rest, delayPassed)
+              : keydecode_is_c1_introducer(setup, static_cast<uint8_t>(rest[0]))
+                  ? keydecode_c1(setup, rest, delayPassed)
+                  : keydecode_text(setup, rest, delayPassed);
     if (st.length == 0) break;
     if (st.event) out.push_back(*st.event);
     used += st.length;

@@ -208,7 +208,8 @@ WaitEnd SignalsWaitInput(int fd, long long waitNs) {
   sigprocmask(SIG_BLOCK, &wake, &old);
   sigset_t waitMask = old;
   for (int sig = 1; sig < NSIG; ++sig)
-    if (sigismember(&wake, sig) == 1 && (holds == 0 || sigismember(&signals_stop_set(), sig) != 1)) sigdelset(&waitMask, sig);
+    if (sigismember(&wake, sig) == 1 && (holds == 0 || sigismember(&signals_stop_set(), sig) != 1))
+      sigdelset(&waitMask, sig);
   pollfd p{fd, POLLIN, 0};
   timespec ts = signals_timespec(waitNs);
   int r = -1, error = EINTR;

@@ -294,8 +294,8 @@ TEST_F(ConsoleTest, ACellOutsideThePagesIsTheArgumentError) {
       {{0, 1, 81}, err::kArgument},
   };
   for (const auto& c : cases) {
-    auto [page, row, col] = c.input;
-    ExpectCase(c, ErrorOf([&] { ConsoleCell(page, row, col); }));
+    const auto& [page, row, col] = c.input;
+    ExpectCase(c, ErrorOf([&, page = page, row = row, col = col] { ConsoleCell(page, row, col); }));
   }
 }
 
