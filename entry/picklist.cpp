@@ -123,6 +123,14 @@ void picklist_face(int row, const PickList& dialog, int attr) {
   RecolorRect(row, dialog.buttonColumn + kFaceOffset, 1, kFaceWidth, attr);
 }
 
+// Puts the focus on a clicked button (kFocusOk or kFocusCancel): its face
+// highlighted, the other one's plain.
+void picklist_press(PickList& dialog, int button) {
+  dialog.focus = button;
+  picklist_face(kCancelRow, dialog, button == kFocusCancel ? dialog.highlight : dialog.attr);
+  picklist_face(kOkRow, dialog, button == kFocusOk ? dialog.highlight : dialog.attr);
+}
+
 // Recolours the bar on its list row.
 void picklist_bar(const PickList& dialog, int attr) {
   RecolorRect(kListTop + dialog.barRow, dialog.listLeft, 1, dialog.listRight - dialog.listLeft + 1, attr);
@@ -222,15 +230,11 @@ int picklist_click(PickList& dialog, int zone, int y) {
     }
     case kZoneOk:
       code = key::kEnter;
-      dialog.focus = kFocusOk;
-      picklist_face(kCancelRow, dialog, dialog.attr);
-      picklist_face(kOkRow, dialog, dialog.highlight);
+      picklist_press(dialog, kFocusOk);
       break;
     case kZoneCancel:
       code = key::kEsc;
-      dialog.focus = kFocusCancel;
-      picklist_face(kCancelRow, dialog, dialog.highlight);
-      picklist_face(kOkRow, dialog, dialog.attr);
+      picklist_press(dialog, kFocusCancel);
       break;
     default:
       break;
