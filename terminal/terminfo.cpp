@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cstring>
 
+#include "console/cp437.h"
+
+// Last: its macros (lines, columns, ...) would clash with names above.
 #include <term.h>
 
 namespace {
@@ -59,7 +61,7 @@ std::string TermStripPadding(const std::string& cap) {
   for (size_t i = 0; i < cap.size(); ++i) {
     if (cap[i] == '$' && i + 1 < cap.size() && cap[i + 1] == '<') {
       size_t end = i + 2;
-      while (end < cap.size() && (std::isdigit(static_cast<unsigned char>(cap[end])) || std::strchr(".*/", cap[end])))
+      while (end < cap.size() && (IsAsciiDigit(cap[end]) || std::strchr(".*/", cap[end])))
         ++end;
       if (end < cap.size() && cap[end] == '>') {
         i = end;
