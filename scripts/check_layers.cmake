@@ -4,10 +4,11 @@
 # any wrong-way include fails the build with the file, line and rule.
 cmake_minimum_required(VERSION 3.25)
 
-# Each folder and the folders it may include (its own included).
+# Each folder and the folders (or single headers) it may include, its own
+# included. The file services see of the terminal back end only its signals.
 set(layer_console  console)
 set(layer_terminal console terminal)
-set(layer_files    console terminal files)
+set(layer_files    console terminal/signals.h files)
 set(layer_toolkit  console files toolkit)
 set(layer_screen   console files toolkit screen)
 set(layer_entry    console files toolkit screen entry)
@@ -20,7 +21,8 @@ foreach(folder console terminal files toolkit screen entry main)
     file(STRINGS ${src} includes REGEX "^#include \"[a-z_]+/")
     foreach(line ${includes})
       string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" target "${line}")
-      if(NOT target IN_LIST layer_${folder})
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+      if(NOT target IN_LIST layer_${folder} AND NOT header IN_LIST layer_${folder})
         string(REPLACE ";" ", " allowed "${layer_${folder}}")
         file(RELATIVE_PATH rel ${SOURCE_DIR} ${src})
         string(APPEND wrong "  ${rel}: ${line} (${folder}/ may include only: ${allowed})\n")
