@@ -231,7 +231,7 @@ struct EntryCase {
 const EntryCase kEntries[] = {
     {"xterm-256color", false}, {"xterm", false}, {"vt220", false}, {"vt100", true},
     {"linux", false},          {"screen-256color", false}, {"xterm", true}, {"xterm", false, true},
-    {"xterm-256color", false, false, true},
+    {"xterm-256color", false, false, true}, {"ansi", false},
 };
 
 // The strings of a case's entry.
@@ -378,13 +378,20 @@ TEST(ScreenWriter, TheLastColumnAndTheBottomRightCellNeverScroll) {
     const char* term;
     bool eatNewline;
     bool margins;  // rmam and smam kept
+    bool insert;   // ich and smir kept
   };
-  const Case cases[] = {{"xterm-256color", true, true}, {"xterm-256color", false, true}, {"xterm-256color", false, false}};
+  const Case cases[] = {{"xterm-256color", true, true, true},
+                        {"xterm-256color", false, true, true},
+                        {"xterm-256color", false, false, true},
+                        {"xterm-256color", false, false, false},
+                        {"ansi", false, false, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.term) + (c.eatNewline ? " xenl" : " no xenl") + (c.margins ? " rmam" : " no rmam"));
+    SCOPED_TRACE(std::string(c.term) + (c.eatNewline ? " xenl" : " no xenl") + (c.margins ? " rmam" : " no rmam") +
+                 (c.insert ? " ich" : " no ich"));
     TermStrings strings = test_entry(c.term);
     strings.eatNewline = c.eatNewline;
     if (!c.margins) strings.rmam.clear(), strings.smam.clear();
+    if (!c.insert) strings.ich.clear(), strings.ich1.clear(), strings.smir.clear(), strings.rmir.clear();
     OutputCharset cs;
     ScreenWriter writer;
     writer.Setup(strings, cs);
@@ -401,13 +408,22 @@ TEST(ScreenWriter, TheLastColumnAndTheBottomRightCellNeverScroll) {
     std::string bytes = writer.Update(picture, hidden);
     emu.Feed(bytes);
     EXPECT_EQ(emu.scrolled, 0);
-    bool cornerWritten = !c.eatNewline && !c.margins ? false : true;
+    // Without xenl the corner goes in through the margins off, or by inserting
+    // the glyph before it; with neither it is left.
+    bool cornerWritten = c.eatNewline || c.margins || c.insert;
     VTermScreenCell corner = emu.Cell(kRows, kCols);
     EXPECT_EQ(corner.chars[0] == '#', cornerWritten);
     for (int r = 1; r < kRows; ++r) EXPECT_EQ(emu.Cell(r, kCols).chars[0], static_cast<uint32_t>('#')) << r;
     if (!c.eatNewline && c.margins) {
       EXPECT_NE(bytes.find(strings.rmam), std::string::npos);
       EXPECT_NE(bytes.find(strings.smam), std::string::npos);
+    }
+    if (!c.eatNewline && !c.margins && c.insert) {
+      std::string insert = !strings.ich1.empty() ? strings.ich1 : TermParam(strings.ich, 1);
+      // ICH with its parameter of 1 left out.
+      if (insert == "\033[1@") insert = "\033[@";
+      EXPECT_NE(bytes.find("#" + strings.cub1 + insert), std::string::npos)
+          << "the corner's glyph in the column before it, pushed along by the blank inserted before it";
     }
   }
 }

@@ -232,7 +232,7 @@ void Pty::Impl::Start() {
   }
 
   vt = vterm_new(options.rows, options.cols);
-  vterm_set_utf8(vt, 1);
+  vterm_set_utf8(vt, options.utf8Terminal ? 1 : 0);
   vterm_output_set_callback(vt, OnOutput, this);
   screen = vterm_obtain_screen(vt);
   state = vterm_obtain_state(vt);

@@ -34,6 +34,7 @@ struct PtyOptions {
   int cols = 80;
   bool stdinTerminal = true;   // false: standard input is /dev/null
   bool stdoutTerminal = true;  // false: standard output goes to a file (StdoutText)
+  bool utf8Terminal = true;    // false: the terminal takes each byte as one character (8-bit)
   // An existing folder to run in (its files stay, nothing is removed) in place
   // of a fresh temporary one; `files` are still written into it.
   std::string folder{};
