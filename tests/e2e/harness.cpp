@@ -78,6 +78,12 @@ int harness_dos_color(const VTermColor& c, int defaultColor) {
   return -1;
 }
 
+// The ANSI number of a vterm colour, -1 for the default one.
+int harness_ansi_color(const VTermColor& c) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+  return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -100;
+}
+
 // libvterm acts only on the first mode of a DEC private mode set or reset
 // ("CSI ? 1006 ; 1000 h"); this splits such sequences into one a mode. An
 // unfinished sequence at the end stays in carry for the next output.
@@ -592,10 +598,33 @@ std::vector<Pty::Cell> Pty::Cells() {
       out.bold = cell.attrs.bold;
       out.blink = cell.attrs.blink;
       out.reverse = cell.attrs.reverse;
+      out.underline = cell.attrs.underline != 0;
+      out.fgIndex = harness_ansi_color(cell.fg);
+      out.bgIndex = harness_ansi_color(cell.bg);
       cells.push_back(std::move(out));
     }
   }
   return cells;
+}
+
+Pty::Cell Pty::Pen() {
+  Cell pen;
+  VTermValue v;
+  vterm_state_get_penattr(impl->state, VTERM_ATTR_BOLD, &v);
+  pen.bold = v.boolean;
+  vterm_state_get_penattr(impl->state, VTERM_ATTR_BLINK, &v);
+  pen.blink = v.boolean;
+  vterm_state_get_penattr(impl->state, VTERM_ATTR_REVERSE, &v);
+  pen.reverse = v.boolean;
+  vterm_state_get_penattr(impl->state, VTERM_ATTR_UNDERLINE, &v);
+  pen.underline = v.number != 0;
+  vterm_state_get_penattr(impl->state, VTERM_ATTR_FOREGROUND, &v);
+  pen.fgIndex = harness_ansi_color(v.color);
+  pen.fg = harness_dos_color(v.color, 7);
+  vterm_state_get_penattr(impl->state, VTERM_ATTR_BACKGROUND, &v);
+  pen.bgIndex = harness_ansi_color(v.color);
+  pen.bg = harness_dos_color(v.color, 0);
+  return pen;
 }
 
 pid_t Pty::Pid() const { return impl->pid; }

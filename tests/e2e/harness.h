@@ -123,8 +123,12 @@ class Pty {
     std::string glyph;  // UTF-8 (" " when blank)
     int fg = 7, bg = 0; // DOS colours as Fg and Bg give them
     bool bold = false, blink = false, reverse = false;
+    int fgIndex = -1, bgIndex = -1;  // the colours as the terminal holds them: ANSI numbers, -1 its default
+    bool underline = false;
   };
   std::vector<Cell> Cells();
+  // The terminal's current pen (its glyph unused), read like Snapshot.
+  Cell Pen();
 
   // ---- the program and its folder ----
   pid_t Pid() const;
