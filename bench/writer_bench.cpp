@@ -300,6 +300,34 @@ void BM_WriterUpdateF1(benchmark::State& state) {
 }
 BENCHMARK(BM_WriterUpdateF1);
 
+// Composing the picture and working out the bytes of PgDn through the four screens.
+void BM_WriterUpdatePgDn(benchmark::State& state) {
+  TermStrings strings;
+  TermStringsLoad("xterm-256color", strings);
+  CopyDevice device;
+  ConsoleReset();
+  ConsoleSetDevice(&device);
+  writer_load_slots();
+  ScreenWriter writer;
+  writer.Setup(strings, OutputCharset{}, true);
+  Picture picture;
+  ScreenLayout layout{kRows, kCols, 0, 0, 0};
+  TermCursor hidden{1, 1, false, false};
+  long bytes = 0;
+  int screen = 0;
+  for (auto _ : state) {
+    screen = screen % kPreviewScreenCount + 1;
+    PaintScreenText(screen);
+    PaintRegions(screen);
+    ConsolePresent();
+    ComposePicture(device.page, layout, OutputCharset{}, kXtermColors, ~0u, picture);
+    bytes += static_cast<long>(writer.Update(picture, hidden).size());
+  }
+  state.counters["bytes/update"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+  ConsoleSetDevice(nullptr);
+}
+BENCHMARK(BM_WriterUpdatePgDn);
+
 }  // namespace
 
 // Prints the bytes-per-key tables, then runs the timing.

@@ -41,8 +41,11 @@ constexpr int kTableColors = 16;
 constexpr int kShapeBlock = 1;
 constexpr int kShapeUnderline = 3;
 constexpr int kNoWay = 1 << 20;  // the cost of a move the entry cannot make
-// At least one cell in this many changed: a clear and a redraw are weighed against the update.
+// At least one cell in this many changed, and this many times as many
+// changed cells as a redraw must write: a clear and a redraw are weighed
+// against the update.
 constexpr size_t kRedrawShare = 4;
+constexpr size_t kRedrawGain = 2;
 // A glyph no terminal cell holds: cells of an unknown screen.
 constexpr uint32_t kUnknownGlyph = 0xFFFFFFFF;
 
@@ -704,8 +707,8 @@ void ScreenWriter::writer_after_glyphs(Out& st, int row, int lastCol) const {
 // a rewrite of the unchanged ones before it, whichever is cheaper; a run of
 // blanks erased in place where that and the move past it cost less than the
 // blanks; a run of one glyph as the glyph and its repeat.
-int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* have, int cols, int tailFrom,
-                             std::string* out) {
+int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol,
+                             int tailFrom, std::string* out) {
   const int rows = shown_.rows;
   const bool skipCorner = strings_.autoMargin && !strings_.eatNewline;
   const bool cornerByMargins = skipCorner && !strings_.rmam.empty() && !strings_.smam.empty();
@@ -713,12 +716,24 @@ int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* hav
   const bool cornerByInsert = skipCorner && !cornerByMargins && cols >= 2 &&
                               (!insertOne.empty() || (!strings_.smir.empty() && !strings_.rmir.empty()));
   int total = 0;
+  // For each column: the glyph that follows its blank, and how many cells from it look the same.
+  nextText_.assign(static_cast<size_t>(cols + 1), nullptr);
+  sameRun_.assign(static_cast<size_t>(cols + 2), 0);
+  for (int g = cols; g >= 1; --g) {
+    const TermCell& cell = want[g - 1];
+    sameRun_[static_cast<size_t>(g)] = g < cols && want[g] == cell ? sameRun_[static_cast<size_t>(g + 1)] + 1 : 1;
+    if (cell.fg != kColorAny) continue;
+    const TermCell* next = nullptr;
+    if (g < cols) next = want[g] == cell ? nextText_[static_cast<size_t>(g + 1)] : writer_next_text(want, g, cols);
+    nextText_[static_cast<size_t>(g)] = next;
+  }
   auto put = [&](int col) {
-    total += writer_put(st, want[col - 1], col, out, writer_next_text(want, col, cols));
+    total += writer_put(st, want[col - 1], col, out, nextText_[static_cast<size_t>(col)]);
     have[col - 1] = want[col - 1];
   };
-  int c = 1;
-  int wrapsAt = 0;  // the column reached by a wrap still to come
+  int c = fromCol;
+  int wrapsAt = 0;    // the column reached by a wrap still to come
+  int plainUntil = 0; // columns before this: a run already weighed for an erase or a repeat
   for (;;) {
     while (c < tailFrom && want[c - 1] == have[c - 1]) ++c;
     if (c >= tailFrom) break;
@@ -759,7 +774,7 @@ int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* hav
         over.at = Where{r, from, Place::Known};
         int cost = lead;
         for (int g = from; g < c && cost < best; ++g)
-          cost += writer_put(over, want[g - 1], g, nullptr, writer_next_text(want, g, cols));
+          cost += writer_put(over, want[g - 1], g, nullptr, nextText_[static_cast<size_t>(g)]);
         if (cost < best) cost += writer_put(over, want[c - 1], c, nullptr);
         return cost;
       };
@@ -797,8 +812,8 @@ int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* hav
     while (c < tailFrom && !(want[c - 1] == have[c - 1])) {
       if (skipCorner && r == rows && c == cols) break;
       const TermCell& cell = want[c - 1];
-      int run = 1;  // the cells from c on that look the same
-      while (c + run < tailFrom && want[c + run - 1] == cell) ++run;
+      int run = std::min(sameRun_[static_cast<size_t>(c)], tailFrom - c);  // the cells from c on that look the same
+      if (c < plainUntil) run = 1;
       // A run of blanks erased in place, the cursor staying at its start.
       if (run > 1 && c != wrapsAt && !strings_.ech.empty() && writer_erasable(cell)) {
         int lastChanged = c;
@@ -820,6 +835,7 @@ int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* hav
           c += run;
           break;
         }
+        if (!hasRep_) plainUntil = c + run;
       }
       // A run of one glyph: the glyph once, then its repeat.
       if (hasRep_ && run > 2 && !(cell.flags & TermCell::kLineDraw)) {
@@ -841,6 +857,7 @@ int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* hav
             continue;
           }
         }
+        plainUntil = c + run;
       }
       put(c);
       ++c;
@@ -854,7 +871,10 @@ std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor
   if (valid_ && shown_.rows == wanted.rows && shown_.cols == wanted.cols && !shown_.cells.empty()) {
     size_t changed = 0;
     for (size_t i = 0; i < wanted.cells.size(); ++i) changed += !(wanted.cells[i] == shown_.cells[i]);
-    if (changed * kRedrawShare >= wanted.cells.size()) {
+    // What a redraw writes at least: the cells that are no blank (a clear leaves blanks).
+    size_t drawn = 0;
+    for (const TermCell& c : wanted.cells) drawn += c.fg != kColorAny;
+    if (changed * kRedrawShare >= wanted.cells.size() && drawn * kRedrawGain < changed) {
       ScreenWriter redraw = *this;
       redraw.valid_ = false;
       std::string full = redraw.writer_update(wanted, cursor);
@@ -891,20 +911,22 @@ std::string ScreenWriter::writer_update(const Picture& wanted, const TermCursor&
     for (int g = tail; g <= cols && !erase; ++g)
       if (!(want[g - 1] == have[g - 1])) erase = g;
     if (erase) {
-      Out whole = state_, cut = state_;
+      // The row up to the first changed blank of its end, then either the
+      // erase or the rest of the row: the cheaper.
+      writer_row(state_, r, want, have, cols, 1, erase, &out);
+      Out rest = state_, cut = state_;
       trial.assign(have, have + cols);
-      int wholeCost = writer_row(whole, r, want, trial.data(), cols, cols + 1, nullptr);
-      trial.assign(have, have + cols);
-      int cutCost = writer_row(cut, r, want, trial.data(), cols, erase, nullptr);
-      cutCost += writer_erase(cut, r, erase, want[cols - 1], strings_.el, nullptr);
-      if (cutCost < wholeCost) {
-        writer_row(state_, r, want, have, cols, erase, &out);
+      int restCost = writer_row(rest, r, want, trial.data(), cols, erase, cols + 1, nullptr);
+      int cutCost = writer_erase(cut, r, erase, want[cols - 1], strings_.el, nullptr);
+      if (cutCost < restCost) {
         writer_erase(state_, r, erase, want[cols - 1], strings_.el, &out);
         for (int g = erase; g <= cols; ++g) have[g - 1] = want[g - 1];
-        continue;
+      } else {
+        writer_row(state_, r, want, have, cols, erase, cols + 1, &out);
       }
+      continue;
     }
-    writer_row(state_, r, want, have, cols, cols + 1, &out);
+    writer_row(state_, r, want, have, cols, 1, cols + 1, &out);
   }
   writer_cursor(cursor, out);
   return out;

@@ -163,8 +163,9 @@ struct ScreenWriter {
   static const TermCell* writer_next_text(const TermCell* want, int c, int cols);
   // Where the cursor stands after glyphs were written up to lastCol.
   void writer_after_glyphs(Out& st, int row, int lastCol) const;
-  // Writes the changed cells of row r before column tailFrom; returns the bytes.
-  int writer_row(Out& st, int r, const TermCell* want, TermCell* have, int cols, int tailFrom, std::string* out);
+  // Writes the changed cells of row r from column fromCol to before tailFrom; returns the bytes.
+  int writer_row(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol, int tailFrom,
+                 std::string* out);
   // Update without the comparison against a clear and a redraw.
   std::string writer_update(const Picture& wanted, const TermCursor& cursor);
   void writer_full_clear(const Picture& wanted, std::string& out);
@@ -195,4 +196,7 @@ struct ScreenWriter {
   int visible_ = -1;  // cursor shown (1), hidden (0), not known (-1)
   int shape_ = -1;    // the shape last set, -1 not known
   std::string sgrSteps_, sgrReset_;  // the two SGR candidates of a cell
+  // Of the row being written, by column: the glyph after a blank, the cells alike from there.
+  std::vector<const TermCell*> nextText_;
+  std::vector<int> sameRun_;
 };
