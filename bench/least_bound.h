@@ -614,6 +614,21 @@ inline BoundResult BoundLeast(BoundEntry& e, const BoundScreen& before, const Bo
   return result;
 }
 
+// Bytes with the escape and control bytes shown (\\e, ^M), for printing.
+inline std::string BoundShown(const std::string& bytes) {
+  std::string shown;
+  for (unsigned char ch : bytes) {
+    if (ch == 0x1b) {
+      shown += "\\e";
+    } else if (ch < 0x20) {
+      shown += "^" + std::string(1, static_cast<char>(ch + 0x40));
+    } else {
+      shown += static_cast<char>(ch);
+    }
+  }
+  return shown;
+}
+
 // ---- The check through libvterm ---------------------------------------------
 
 // A cell of libvterm in the bound's terms.

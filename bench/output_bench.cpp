@@ -143,21 +143,6 @@ struct OutputTally {
   int unsettled = 0;      // presses whose output never came or never ended
 };
 
-// Bytes with the escape and control bytes shown.
-std::string output_shown(const std::string& bytes) {
-  std::string shown;
-  for (unsigned char ch : bytes) {
-    if (ch == 0x1b) {
-      shown += "\\e";
-    } else if (ch < 0x20) {
-      shown += "^" + std::string(1, static_cast<char>(ch + 0x40));
-    } else {
-      shown += static_cast<char>(ch);
-    }
-  }
-  return shown;
-}
-
 // Presses a key `presses` times, counting each press's bytes against the
 // least, and its write calls.
 OutputTally output_measure(Pty& pty, BoundEntry& entry, const std::string& name, const OutputKey& key, int presses) {
@@ -327,7 +312,7 @@ void output_report(BenchReport& report, const char* term, const OutputTerminalRu
     report.Add({"worst key: " + worst->name, static_cast<double>(worst->sent), "B", "least",
                 static_cast<double>(worst->least), kWorstTarget});
     std::printf("%s, worst key %s:\n  sent  %s\n  least %s\n", term, worst->name.c_str(),
-                output_shown(worst->bytes).c_str(), output_shown(worst->leastBytes).c_str());
+                BoundShown(worst->bytes).c_str(), BoundShown(worst->leastBytes).c_str());
   }
   for (const OutputTally& k : run.editorKeys) (k.name[0] == 'A' ? bg : fg).push_back(&k);
   std::vector<const OutputTally*> all(fg);

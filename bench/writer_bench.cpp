@@ -210,21 +210,6 @@ Measured writer_measure(const TermStrings& strings, BoundEntry& entry, int color
   return m;
 }
 
-// Bytes with the escape and control bytes shown.
-std::string writer_shown(const std::string& bytes) {
-  std::string shown;
-  for (unsigned char ch : bytes) {
-    if (ch == 0x1b) {
-      shown += "\\e";
-    } else if (ch < 0x20) {
-      shown += "^" + std::string(1, static_cast<char>(ch + 0x40));
-    } else {
-      shown += static_cast<char>(ch);
-    }
-  }
-  return shown;
-}
-
 // The bytes-per-key table of one entry: the median and the worst key
 // against the least, the worst key's bytes printed.
 void writer_report_entry(BenchReport& report, const EntryRun& run, const std::vector<std::vector<Change>>& series) {
@@ -251,7 +236,7 @@ void writer_report_entry(BenchReport& report, const EntryRun& run, const std::ve
       unchecked += !m.checked;
       if (std::getenv("QV_BENCH_DUMP") && (m.sent.size() < m.least.size() || !m.checked))
         std::printf("%s%s %s:\n  sent  %s\n  least %s\n", m.checked ? "" : "NOT SHOWN ", c.key.c_str(), m.why.c_str(),
-                    writer_shown(m.sent).c_str(), writer_shown(m.least).c_str());
+                    BoundShown(m.sent).c_str(), BoundShown(m.least).c_str());
       if (m.least.empty()) continue;
       double ratio = static_cast<double>(m.sent.size()) / static_cast<double>(m.least.size());
       ratios.push_back(ratio);
@@ -266,11 +251,13 @@ void writer_report_entry(BenchReport& report, const EntryRun& run, const std::ve
               static_cast<double>(worstM.least.size()), kWorstTarget});
   report.Add({label + ": all keys", static_cast<double>(allBytes), "B", "least", static_cast<double>(allLeast), 0});
   std::printf("%s, worst key %s:\n  sent  %s\n  least %s\n", label.c_str(), worstKey.c_str(),
-              writer_shown(worstM.sent).c_str(), writer_shown(worstM.least).c_str());
+              BoundShown(worstM.sent).c_str(), BoundShown(worstM.least).c_str());
 }
 
-// Composing the picture and working out the bytes of one F1 step on screen 1.
-void BM_WriterUpdateF1(benchmark::State& state) {
+// Composing the picture and working out the bytes of one key, the writer on
+// raw output as the program runs it: an F1 step on screen 1, or (paging) the
+// next of the four screens.
+void writer_time(benchmark::State& state, bool paging) {
   TermStrings strings;
   TermStringsLoad("xterm-256color", strings);
   CopyDevice device;
@@ -281,43 +268,21 @@ void BM_WriterUpdateF1(benchmark::State& state) {
   PaintRegions(1);
   ConsolePresent();
   ScreenWriter writer;
-  writer.Setup(strings, OutputCharset{});
+  writer.Setup(strings, OutputCharset{}, true);
   Picture picture;
   ScreenLayout layout{kRows, kCols, 0, 0, 0};
   TermCursor hidden{1, 1, false, false};
   ComposePicture(device.page, layout, OutputCharset{}, kXtermColors, ~0u, picture);
   writer.Update(picture, hidden);
   long bytes = 0;
+  int screen = 1;
   for (auto _ : state) {
-    StepColor(ColorSlots, 1, 0);
-    PaintRegions(1);
-    ConsolePresent();
-    ComposePicture(device.page, layout, OutputCharset{}, kXtermColors, ~0u, picture);
-    bytes += static_cast<long>(writer.Update(picture, hidden).size());
-  }
-  state.counters["bytes/update"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
-  ConsoleSetDevice(nullptr);
-}
-BENCHMARK(BM_WriterUpdateF1);
-
-// Composing the picture and working out the bytes of PgDn through the four screens.
-void BM_WriterUpdatePgDn(benchmark::State& state) {
-  TermStrings strings;
-  TermStringsLoad("xterm-256color", strings);
-  CopyDevice device;
-  ConsoleReset();
-  ConsoleSetDevice(&device);
-  writer_load_slots();
-  ScreenWriter writer;
-  writer.Setup(strings, OutputCharset{}, true);
-  Picture picture;
-  ScreenLayout layout{kRows, kCols, 0, 0, 0};
-  TermCursor hidden{1, 1, false, false};
-  long bytes = 0;
-  int screen = 0;
-  for (auto _ : state) {
-    screen = screen % kPreviewScreenCount + 1;
-    PaintScreenText(screen);
+    if (paging) {
+      screen = screen % kPreviewScreenCount + 1;
+      PaintScreenText(screen);
+    } else {
+      StepColor(ColorSlots, 1, 0);
+    }
     PaintRegions(screen);
     ConsolePresent();
     ComposePicture(device.page, layout, OutputCharset{}, kXtermColors, ~0u, picture);
@@ -326,6 +291,10 @@ void BM_WriterUpdatePgDn(benchmark::State& state) {
   state.counters["bytes/update"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
   ConsoleSetDevice(nullptr);
 }
+
+void BM_WriterUpdateF1(benchmark::State& state) { writer_time(state, false); }
+BENCHMARK(BM_WriterUpdateF1);
+void BM_WriterUpdatePgDn(benchmark::State& state) { writer_time(state, true); }
 BENCHMARK(BM_WriterUpdatePgDn);
 
 }  // namespace
