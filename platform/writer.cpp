@@ -208,6 +208,7 @@ void ScreenWriter::Setup(const TermStrings& strings, const OutputCharset& cs, bo
     if (letter < 128) acsByte_[letter] = strings_.acsc[i + 1];
   }
   for (auto* cache : {&cuf_, &cub_, &cuu_, &cud_, &hpa_, &vpa_, &cup_, &ech_, &ich_, &repCount_}) cache->clear();
+  hcostCols_ = vcostRows_ = -1;
   // The entry's rep writes the glyph, then CSI n-1 b: the writer sends the glyph itself.
   constexpr int kRepProbe = 5;
   hasRep_ = !strings_.rep.empty() && TermParam(strings_.rep, 'x', kRepProbe) == "x\033[" + std::to_string(kRepProbe - 1) + "b";
@@ -377,6 +378,44 @@ bool ScreenWriter::writer_horizontal(int fromCol, int col, MovePiece (&piece)[2]
   return found;
 }
 
+// The bytes of the cheapest move along a row, kept in a table for the width.
+int ScreenWriter::writer_hcost(int fromCol, int col) {
+  const int cols = shown_.cols;
+  if (hcostCols_ != cols) {
+    hcost_.assign(static_cast<size_t>((cols + 1) * (cols + 1)), -1);
+    hcostCols_ = cols;
+  }
+  if (fromCol < 1 || fromCol > cols || col < 1 || col > cols) {
+    MovePiece h[2];
+    return writer_horizontal(fromCol, col, h) ? h[0].Cost() + h[1].Cost() : kNoWay;
+  }
+  int& cost = hcost_[static_cast<size_t>(fromCol * (cols + 1) + col)];
+  if (cost < 0) {
+    MovePiece h[2];
+    cost = writer_horizontal(fromCol, col, h) ? h[0].Cost() + h[1].Cost() : kNoWay;
+  }
+  return cost;
+}
+
+// The bytes of the cheapest move between rows, kept in a table for the height.
+int ScreenWriter::writer_vcost(int fromRow, int row, bool atColumnOne) {
+  const int rows = shown_.rows;
+  if (vcostRows_ != rows) {
+    vcost_.assign(static_cast<size_t>((rows + 1) * (rows + 1) * 2), -1);
+    vcostRows_ = rows;
+  }
+  if (fromRow < 1 || fromRow > rows || row < 1 || row > rows) {
+    MovePiece v;
+    return writer_vertical(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
+  }
+  int& cost = vcost_[static_cast<size_t>((fromRow * (rows + 1) + row) * 2 + (atColumnOne ? 1 : 0))];
+  if (cost < 0) {
+    MovePiece v;
+    cost = writer_vertical(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
+  }
+  return cost;
+}
+
 // The bytes of the cheapest move from `from` to (row, col); appended to out
 // when out is given. beforeGlyph: a glyph follows, so a pending wrap may take
 // the cursor to the start of the next row.
@@ -385,34 +424,54 @@ int ScreenWriter::writer_move_cost(const Where& from, int row, int col, bool bef
   if (from.place == Place::Margin && beforeGlyph && strings_.autoMargin && strings_.eatNewline &&
       row == from.row + 1 && col == 1)
     return 0;
-  MovePiece best[4];
-  int bestCost = kNoWay;
-  auto consider = [&](MovePiece a, MovePiece b, MovePiece c, MovePiece d) {
-    int cost = a.Cost() + b.Cost() + c.Cost() + d.Cost();
-    if (cost < bestCost) {
-      bestCost = cost;
-      best[0] = a, best[1] = b, best[2] = c, best[3] = d;
-    }
-  };
+  // The candidates by their cost from the tables; only the cheapest is made.
+  const int cr = static_cast<int>(strings_.cr.size()), home = static_cast<int>(strings_.home.size());
+  const bool known = from.place == Place::Known, placed = from.place != Place::Unknown && cr > 0;
+  const bool cup = !strings_.cup.empty(), homeMove = home > 0;
+  const bool absolute = !strings_.hpa.empty() && !strings_.vpa.empty();
+  int cost[5] = {kNoWay, kNoWay, kNoWay, kNoWay, kNoWay};
+  if (known) cost[0] = writer_vcost(from.row, row, from.col == 1) + writer_hcost(from.col, col);
+  if (placed) cost[1] = cr + writer_vcost(from.row, row, true) + writer_hcost(1, col);
+  if (cup) cost[2] = static_cast<int>(writer_cup(row, col).size());
+  if (homeMove) cost[3] = home + writer_vcost(1, row, true) + writer_hcost(1, col);
+  if (absolute)
+    cost[4] = static_cast<int>(writer_param(vpa_, strings_.vpa, row - 1).size() + writer_param(hpa_, strings_.hpa, col - 1).size());
+  int pick = 0;
+  for (int i = 1; i < 5; ++i)
+    if (cost[i] < cost[pick]) pick = i;
+  if (cost[pick] >= kNoWay) return kNoWay;
+  if (!out) return cost[pick];
   MovePiece v, h[2];
-  if (from.place == Place::Known) {
-    if (writer_vertical(from.row, row, from.col == 1, v) && writer_horizontal(from.col, col, h))
-      consider(v, h[0], h[1], {});
+  auto emit = [&](const MovePiece& piece) {
+    for (int i = 0; piece.s && i < piece.times; ++i) *out += *piece.s;
+  };
+  switch (pick) {
+    case 0:
+      writer_vertical(from.row, row, from.col == 1, v);
+      writer_horizontal(from.col, col, h);
+      emit(v), emit(h[0]), emit(h[1]);
+      break;
+    case 1:
+      writer_vertical(from.row, row, true, v);
+      writer_horizontal(1, col, h);
+      *out += strings_.cr;
+      emit(v), emit(h[0]), emit(h[1]);
+      break;
+    case 2:
+      *out += writer_cup(row, col);
+      break;
+    case 3:
+      writer_vertical(1, row, true, v);
+      writer_horizontal(1, col, h);
+      *out += strings_.home;
+      emit(v), emit(h[0]), emit(h[1]);
+      break;
+    default:
+      *out += writer_param(vpa_, strings_.vpa, row - 1);
+      *out += writer_param(hpa_, strings_.hpa, col - 1);
+      break;
   }
-  if (from.place != Place::Unknown && !strings_.cr.empty()) {
-    if (writer_vertical(from.row, row, true, v) && writer_horizontal(1, col, h))
-      consider({&strings_.cr, 1}, v, h[0], h[1]);
-  }
-  if (!strings_.cup.empty()) consider({&writer_cup(row, col), 1}, {}, {}, {});
-  if (!strings_.home.empty()) {
-    if (writer_vertical(1, row, true, v) && writer_horizontal(1, col, h)) consider({&strings_.home, 1}, v, h[0], h[1]);
-  }
-  if (!strings_.hpa.empty() && !strings_.vpa.empty())
-    consider({&writer_param(vpa_, strings_.vpa, row - 1), 1}, {&writer_param(hpa_, strings_.hpa, col - 1), 1}, {}, {});
-  if (out && bestCost < kNoWay)
-    for (const MovePiece& piece : best)
-      for (int i = 0; piece.s && i < piece.times; ++i) *out += *piece.s;
-  return bestCost;
+  return cost[pick];
 }
 
 // The cheapest SGR that turns the pen of st into what `want` needs (empty
@@ -873,7 +932,8 @@ std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor
     for (size_t i = 0; i < wanted.cells.size(); ++i) changed += !(wanted.cells[i] == shown_.cells[i]);
     // What a redraw writes at least: the cells that are no blank (a clear leaves blanks).
     size_t drawn = 0;
-    for (const TermCell& c : wanted.cells) drawn += c.fg != kColorAny;
+    if (changed * kRedrawShare >= wanted.cells.size())
+      for (const TermCell& c : wanted.cells) drawn += c.fg != kColorAny;
     if (changed * kRedrawShare >= wanted.cells.size() && drawn * kRedrawGain < changed) {
       ScreenWriter redraw = *this;
       redraw.valid_ = false;

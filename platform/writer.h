@@ -150,6 +150,8 @@ struct ScreenWriter {
                    MovePiece& piece);
   bool writer_vertical(int fromRow, int row, bool atColumnOne, MovePiece& piece);
   bool writer_horizontal(int fromCol, int col, MovePiece (&piece)[2]);
+  int writer_hcost(int fromCol, int col);
+  int writer_vcost(int fromRow, int row, bool atColumnOne);
   const std::string& writer_sgr(const Out& st, const TermCell& want, Pen& after, bool& reset);
   // Writes one cell at the cursor; next: the glyph that follows a blank on the
   // same ground, whose text colour an SGR sent for the blank can set as well.
@@ -189,6 +191,9 @@ struct ScreenWriter {
   bool hasRep_ = false;
   std::string repCap_;
   int cupCols_ = 0;
+  // The costs of the moves along a row and between rows, -1 not worked out yet.
+  std::vector<int> hcost_, vcost_;
+  int hcostCols_ = -1, vcostRows_ = -1;
 
   Picture shown_;
   bool valid_ = false;
