@@ -2,10 +2,11 @@
 // changed screen having arrived in the terminal, in the pick list and in the
 // editor, as median and 99th percentile. Two references are timed in the
 // same run, their keys interleaved with qv-color's: the floor, a minimal
-// program (tests/tools/echo_floor) that answers each key in raw mode with one
-// write of as many bytes as qv-color sends for the keys of that series,
-// through the same pty and the same harness; and the Debian program `dialog`
-// moving through a menu of the same entries.
+// program (tests/tools/echo_floor) in raw mode that starts on the same
+// screen and answers each key with one write of the very bytes qv-color sent
+// for it in the recording pass, through the same pty and the same harness
+// (so the terminal's work is the same, and only qv-color's own is missing);
+// and the Debian program `dialog` moving through a menu of the same entries.
 //
 // Each series runs in a program of its own (so that the series do not change
 // each other's screens) and is a cycle of keys that brings the screen back to
@@ -52,21 +53,32 @@ struct LatencySeries {
 };
 
 // Presses each key of the cycle once, slowly, and records the screen after
-// it; returns the bytes the program sent a key, the median.
-size_t latency_record(LatencySeries& s) {
-  std::vector<double> bytes;
+// it; returns the bytes the program sent for each key.
+std::vector<std::string> latency_record(LatencySeries& s) {
+  std::vector<std::string> answers;
   for (const std::string& k : s.cycle) {
-    size_t before = s.pty->BytesWritten();
+    s.pty->StartCapture();
     BenchPressAndSettle(*s.pty, [&] { s.pty->Key(k); });
-    bytes.push_back(static_cast<double>(s.pty->BytesWritten() - before));
+    answers.push_back(s.pty->Captured());
     s.expected.push_back(s.pty->Snapshot());
   }
-  return static_cast<size_t>(BenchMedian(bytes));
+  return answers;
 }
 
-// The floor program answering each key with `size` bytes; nullptr when it never started.
-std::unique_ptr<Pty> latency_start_floor(size_t size) {
-  auto pty = std::make_unique<Pty>(PtyOptions{.program = kFloor, .args = {std::to_string(size)}});
+// The floor program: it paints `start`, then answers each key with the next
+// of `answers`; nullptr when it never started.
+std::unique_ptr<Pty> latency_start_floor(const BoundScreen& start, const std::vector<std::string>& answers) {
+  PtyOptions options{.program = kFloor, .args = {"answers"}};
+  std::string file;
+  auto record = [&](const std::string& bytes) {
+    constexpr int kBitsPerByte = 8, kLengthBytes = 4;
+    for (int i = 0; i < kLengthBytes; ++i) file += static_cast<char>((bytes.size() >> (kBitsPerByte * i)) & 0xFF);
+    file += bytes;
+  };
+  record(BoundPaint(start));
+  for (const std::string& a : answers) record(a);
+  options.files = {{"answers", file}};
+  auto pty = std::make_unique<Pty>(options);
   pty->WaitQuiet(kStartQuietMs);
   return pty->Running() ? std::move(pty) : nullptr;
 }
@@ -125,7 +137,7 @@ std::unique_ptr<Pty> latency_start_dialog() {
 void latency_add(BenchReport& report, const LatencySeries& s, const LatencySeries& floor, size_t bytes,
                  const LatencySeries& dialog) {
   char note[160];
-  std::snprintf(note, sizeof note, "%zu keys timed, %d never showed the expected screen; floor %zu B a key, %d lost",
+  std::snprintf(note, sizeof note, "%zu keys timed, %d never showed the expected screen; %zu B a key, the floor lost %d",
                 s.ms.size(), s.lost, bytes, floor.lost);
   report.Add({s.name + ", median", BenchMedian(s.ms), "ms", "floor, median", BenchMedian(floor.ms), kFloorTarget, note});
   report.Add({s.name + ", median", BenchMedian(s.ms), "ms", "dialog menu, median", BenchMedian(dialog.ms), 1.0});
@@ -156,12 +168,16 @@ int main(int argc, char** argv) {
     }
   }
   latency_record(dialog);
-  // Each series' floor: the echo program answering with the series' bytes a key.
+  // Each series' floor: the echo program on the same screen, answering with the series' own bytes.
   std::vector<LatencySeries> floors;
   std::vector<size_t> sizes;
   for (LatencySeries* s : programs) {
-    sizes.push_back(latency_record(*s));
-    floors.push_back({"floor for " + s->name, latency_start_floor(sizes.back()), std::vector<std::string>(2, "x")});
+    BoundScreen start = BenchScreen(*s->pty);
+    std::vector<std::string> answers = latency_record(*s);
+    std::vector<double> lengths;
+    for (const std::string& a : answers) lengths.push_back(static_cast<double>(a.size()));
+    sizes.push_back(static_cast<size_t>(BenchMedian(lengths)));
+    floors.push_back({"floor for " + s->name, latency_start_floor(start, answers), std::vector<std::string>(s->cycle.size(), "x")});
     if (!floors.back().pty) {
       std::fprintf(stderr, "latency_bench: the floor program did not start\n");
       return 1;

@@ -660,6 +660,23 @@ inline std::string BoundWholeSgr(const BoundCell& p) {
   return s + "m";
 }
 
+// The bytes that paint a screen on a terminal from its start: every cell,
+// then the pen, the cursor and whether it shows.
+inline std::string BoundPaint(const BoundScreen& screen) {
+  std::string paint;
+  for (int r = 1; r <= screen.rows; ++r) {
+    paint += "\033[" + std::to_string(r) + "H";
+    for (int c = 1; c <= screen.cols; ++c) {
+      const BoundCell& cell = screen.At(r, c);
+      paint += BoundWholeSgr(cell) + BoundUtf8(cell.glyph == 0 ? ' ' : cell.glyph);
+    }
+  }
+  paint += BoundWholeSgr(screen.pen);
+  paint += "\033[" + std::to_string(screen.cursorRow) + ";" + std::to_string(screen.cursorCol) + "H";
+  paint += screen.cursorVisible ? "\033[?25h" : "\033[?25l";
+  return paint;
+}
+
 // Paints `before` into a new libvterm terminal (cells, pen, cursor), sends
 // bytes, and compares what it shows with `after`; "" when they agree, else
 // the first differences.
@@ -670,17 +687,7 @@ inline std::string BoundCheck(const BoundScreen& before, const std::string& byte
   VTermState* state = vterm_obtain_state(vt);
   vterm_screen_reset(screen, 1);
   vterm_state_set_bold_highbright(state, 0);
-  std::string paint;
-  for (int r = 1; r <= before.rows; ++r) {
-    paint += "\033[" + std::to_string(r) + "H";
-    for (int c = 1; c <= before.cols; ++c) {
-      const BoundCell& cell = before.At(r, c);
-      paint += BoundWholeSgr(cell) + BoundUtf8(cell.glyph == 0 ? ' ' : cell.glyph);
-    }
-  }
-  paint += BoundWholeSgr(before.pen);
-  paint += "\033[" + std::to_string(before.cursorRow) + ";" + std::to_string(before.cursorCol) + "H";
-  paint += before.cursorVisible ? "\033[?25h" : "\033[?25l";
+  std::string paint = BoundPaint(before);
   vterm_input_write(vt, paint.data(), paint.size());
   vterm_input_write(vt, bytes.data(), bytes.size());
   std::string why;

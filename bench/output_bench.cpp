@@ -41,42 +41,9 @@ constexpr const char* kPrompt = "Do you want to write the new values to QV.CFG ?
 constexpr int kListMoves = 5;       // Down from the first entry to the last (and Up back)
 constexpr int kListFocuses = 3;     // Tab from the list to OK, to Cancel and back
 
-using LookCell = Pty::Cell;
-using LookScreen = std::vector<LookCell>;  // row-major, 25 x 80
 
 // The terminals the program is measured in.
 constexpr const char* kTerminals[] = {"xterm-256color", "screen-256color", "linux"};
-
-// The first code point of UTF-8 text.
-uint32_t output_code_point(const std::string& s) {
-  if (s.empty()) return ' ';
-  auto b = static_cast<unsigned char>(s[0]);
-  size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-  uint32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (size_t i = 1; i < len && i < s.size(); ++i) c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-  return c;
-}
-
-// A cell of the harness as the bound sees it.
-BoundCell output_bound_cell(const LookCell& c) {
-  BoundCell b;
-  b.glyph = output_code_point(c.glyph);
-  b.fg = c.fgIndex;
-  b.bg = c.bgIndex;
-  b.bold = c.bold;
-  b.blink = c.blink;
-  b.reverse = c.reverse;
-  b.underline = c.underline;
-  return b;
-}
-
-// The terminal as it stands: screen, pen and cursor.
-BoundScreen output_screen(Pty& pty) {
-  BoundScreen screen{kScreenRows, kScreenCols, {}, pty.CursorRow(), pty.CursorCol(), pty.CursorVisible(), {}};
-  for (const LookCell& c : pty.Cells()) screen.cells.push_back(output_bound_cell(c));
-  screen.pen = output_bound_cell(pty.Pen());
-  return screen;
-}
 
 // ---- keys ----
 
@@ -149,7 +116,7 @@ OutputTally output_measure(Pty& pty, BoundEntry& entry, const std::string& name,
   OutputTally tally;
   tally.name = name;
   for (int i = 0; i < presses; ++i) {
-    BoundScreen before = output_screen(pty);
+    BoundScreen before = BenchScreen(pty);
     long w0 = BenchWriteCalls(pty.Pid());
     pty.StartCapture();
     if (!BenchPressAndSettle(pty, [&] { output_press(pty, key); })) ++tally.unsettled;
@@ -158,7 +125,7 @@ OutputTally output_measure(Pty& pty, BoundEntry& entry, const std::string& name,
     press.name = name;
     press.bytes = pty.Captured();
     long writes = BenchWriteCalls(pty.Pid()) - w0;
-    BoundScreen after = output_screen(pty);
+    BoundScreen after = BenchScreen(pty);
     press.leastBytes = BoundLeast(entry, before, after).bytes;
     press.checked = BoundCheck(before, press.leastBytes, after).empty();
     press.sent = static_cast<long>(press.bytes.size());

@@ -1,53 +1,67 @@
 // The floor of the latency benchmark: the least a program can do for a key.
-// It puts the terminal in raw mode and answers every read with one write of
-// a fixed number of bytes (its argument), the same size as qv-color's answer
-// to the key it stands beside: a cursor home and a screenful of one letter,
-// the letter taking turns between A and B so that each answer changes the
-// screen. It ends at the end of its input.
+// It puts the terminal in raw mode, writes a start screen, and answers every
+// read with one write of the next of its answers, in turn: the very bytes
+// qv-color sent for the keys of one cycle, so that the terminal has the same
+// work to do and only qv-color's own work is missing. It ends at the end of
+// its input.
+//
+//   echo_floor FILE
+// FILE holds records of a 4-byte length (little-endian) and that many bytes:
+// the start screen first, then the answers.
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr int kCells = 25 * 80 - 3;  // letters that fit without scrolling, with room for the remainder
-constexpr const char kHome[] = "\033[H";
-constexpr const char kPad[] = "\033[m";  // bytes that change nothing on the screen
+// The records of the file; empty when it cannot be read.
+std::vector<std::string> echo_records(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> records;
+  constexpr size_t kLengthBytes = 4;
+  constexpr int kBitsPerByte = 8;
+  for (size_t at = 0; at + kLengthBytes <= all.size();) {
+    uint32_t len = 0;
+    for (size_t i = 0; i < kLengthBytes; ++i)
+      len |= static_cast<uint32_t>(static_cast<unsigned char>(all[at + i])) << (kBitsPerByte * i);
+    at += kLengthBytes;
+    records.push_back(all.substr(at, len));
+    at += len;
+  }
+  return records;
+}
 
-// The answer of `size` bytes drawing `letter`.
-std::string echo_answer(size_t size, char letter) {
-  std::string s = kHome;
-  size_t room = size > s.size() ? size - s.size() : 0;
-  size_t letters = std::min(room, static_cast<size_t>(kCells));
-  size_t pad = room - letters;
-  // The padding in whole resets; what does not divide goes to the letters' end.
-  size_t resets = pad / (sizeof kPad - 1);
-  letters += pad - resets * (sizeof kPad - 1);
-  for (size_t i = 0; i < resets; ++i) s += kPad;
-  s.append(letters, letter);
-  return s;
+// Writes all of s.
+bool echo_write(const std::string& s) {
+  for (size_t done = 0; done < s.size();) {
+    ssize_t n = write(STDOUT_FILENO, s.data() + done, s.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
 
-// echo_floor SIZE
 int main(int argc, char** argv) {
-  size_t size = argc > 1 ? static_cast<size_t>(std::strtoul(argv[1], nullptr, 10)) : 1;
+  std::vector<std::string> records = argc > 1 ? echo_records(argv[1]) : std::vector<std::string>{};
+  if (records.size() < 2) return 1;
   termios mode{};
   if (tcgetattr(STDIN_FILENO, &mode) == 0) {
     cfmakeraw(&mode);
     tcsetattr(STDIN_FILENO, TCSANOW, &mode);
   }
-  const std::string answers[2] = {echo_answer(size, 'A'), echo_answer(size, 'B')};
+  if (!echo_write(records[0])) return 1;
   char in[256];
-  for (int turn = 0;; turn ^= 1) {
-    ssize_t n = read(STDIN_FILENO, in, sizeof in);
-    if (n <= 0) break;
-    const std::string& a = answers[turn];
-    if (write(STDOUT_FILENO, a.data(), a.size()) < 0) break;
+  for (size_t turn = 0;; ++turn) {
+    if (read(STDIN_FILENO, in, sizeof in) <= 0) break;
+    if (!echo_write(records[1 + turn % (records.size() - 1)])) break;
   }
   return 0;
 }
