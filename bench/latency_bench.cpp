@@ -56,6 +56,7 @@ struct LatencySeries {
 // it; returns the bytes the program sent for each key.
 std::vector<std::string> latency_record(LatencySeries& s) {
   std::vector<std::string> answers;
+  s.expected.clear();
   for (const std::string& k : s.cycle) {
     s.pty->StartCapture();
     BenchPressAndSettle(*s.pty, [&] { s.pty->Key(k); });
@@ -172,6 +173,9 @@ int main(int argc, char** argv) {
   std::vector<LatencySeries> floors;
   std::vector<size_t> sizes;
   for (LatencySeries* s : programs) {
+    // The second pass's bytes: the first may begin from a cursor and pen
+    // that no later pass of the cycle begins from.
+    latency_record(*s);
     BoundScreen start = BenchScreen(*s->pty);
     std::vector<std::string> answers = latency_record(*s);
     std::vector<double> lengths;
