@@ -751,6 +751,21 @@ const TermCell* ScreenWriter::writer_next_text(const TermCell* want, int c, int 
   return nullptr;
 }
 
+// Makes the tables of the row about to be written: for each column the
+// glyph that follows its blank, and how many cells from it look the same.
+void ScreenWriter::writer_row_tables(const TermCell* want, int cols) {
+  nextText_.assign(static_cast<size_t>(cols + 1), nullptr);
+  sameRun_.assign(static_cast<size_t>(cols + 2), 0);
+  for (int g = cols; g >= 1; --g) {
+    const TermCell& cell = want[g - 1];
+    sameRun_[static_cast<size_t>(g)] = g < cols && want[g] == cell ? sameRun_[static_cast<size_t>(g + 1)] + 1 : 1;
+    if (cell.fg != kColorAny) continue;
+    const TermCell* next = nullptr;
+    if (g < cols) next = want[g] == cell ? nextText_[static_cast<size_t>(g + 1)] : writer_next_text(want, g, cols);
+    nextText_[static_cast<size_t>(g)] = next;
+  }
+}
+
 // Where the cursor stands after writing up to lastCol.
 void ScreenWriter::writer_after_glyphs(Out& st, int row, int lastCol) const {
   if (lastCol < shown_.cols) {
@@ -775,17 +790,6 @@ int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* hav
   const bool cornerByInsert = skipCorner && !cornerByMargins && cols >= 2 &&
                               (!insertOne.empty() || (!strings_.smir.empty() && !strings_.rmir.empty()));
   int total = 0;
-  // For each column: the glyph that follows its blank, and how many cells from it look the same.
-  nextText_.assign(static_cast<size_t>(cols + 1), nullptr);
-  sameRun_.assign(static_cast<size_t>(cols + 2), 0);
-  for (int g = cols; g >= 1; --g) {
-    const TermCell& cell = want[g - 1];
-    sameRun_[static_cast<size_t>(g)] = g < cols && want[g] == cell ? sameRun_[static_cast<size_t>(g + 1)] + 1 : 1;
-    if (cell.fg != kColorAny) continue;
-    const TermCell* next = nullptr;
-    if (g < cols) next = want[g] == cell ? nextText_[static_cast<size_t>(g + 1)] : writer_next_text(want, g, cols);
-    nextText_[static_cast<size_t>(g)] = next;
-  }
   auto put = [&](int col) {
     total += writer_put(st, want[col - 1], col, out, nextText_[static_cast<size_t>(col)]);
     have[col - 1] = want[col - 1];
@@ -962,6 +966,7 @@ std::string ScreenWriter::writer_update(const Picture& wanted, const TermCursor&
     const TermCell* want = &wanted.cells[static_cast<size_t>((r - 1) * cols)];
     TermCell* have = &shown_.cells[static_cast<size_t>((r - 1) * cols)];
     if (std::equal(want, want + cols, have)) continue;
+    writer_row_tables(want, cols);
     // The blanks that end the row, and the first of them that changed: from
     // there an erase to the end of the line may do.
     int tail = cols + 1;

@@ -163,6 +163,8 @@ struct ScreenWriter {
   int writer_erase(Out& st, int row, int col, const TermCell& blank, const std::string& seq, std::string* out);
   // The first glyph after the blank at column c that stands on the same ground, nullptr when none.
   static const TermCell* writer_next_text(const TermCell* want, int c, int cols);
+  // Makes nextText_ and sameRun_ for the row `want` before writer_row.
+  void writer_row_tables(const TermCell* want, int cols);
   // Where the cursor stands after glyphs were written up to lastCol.
   void writer_after_glyphs(Out& st, int row, int lastCol) const;
   // Writes the changed cells of row r from column fromCol to before tailFrom; returns the bytes.
