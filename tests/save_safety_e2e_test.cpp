@@ -19,20 +19,15 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/program_texts.h"
 #include "tests/support/shared_folder.h"
 
 namespace {
 
-const std::string kPlain = "% Colors     7  15 112  11  48   7 112  15 112    8  Plain Grey";
-const std::string kHarbour = "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights";
-const std::string kCfg = "; reader setup\r\n" + kPlain + "\r\n" + kHarbour + "\r\n; end\r\n";
+using namespace program_texts;
 
-const char* kTitle = "Current Colors Defined";
-const char* kPrompt = "Do you want to write the new values to QV.CFG ?";
-const char* kDone = "Done. The old QV.CFG file is renamed to QV-CFG.BAK";
 const char* kError70 = "An unexpected error occurred. Error Nr:  70\n";
 const char* kNotFound = "Sorry,  can't find QV.CFG";
-const char* kEditor = "Area-Description";
 
 // The user nobody, for the other user of a case; null when missing.
 const passwd* Nobody() { return ::getpwnam("nobody"); }

@@ -8,14 +8,11 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/program_texts.h"
 
 namespace {
 
-const std::string kPlain = "% Colors     7  15 112  11  48   7 112  15 112    8  Plain Grey";
-const std::string kHarbour = "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights";
-const std::string kCfg = "; reader setup\r\n" + kPlain + "\r\n" + kHarbour + "\r\n; end\r\n";
-const char* kTitle = "Current Colors Defined";
-const char* kPrompt = "Do you want to write the new values to QV.CFG ?";
+using namespace program_texts;
 
 PtyOptions Options(const std::string& term = "xterm-256color", int rows = 25, int cols = 80) {
   PtyOptions o;
