@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/least_bound.h"
 #include "tests/e2e/harness.h"
 
 using BenchClock = std::chrono::steady_clock;
@@ -272,4 +273,37 @@ bool BenchPressAndSettle(Pty& pty, Press press) {
   long reads = BenchReadCalls(pty.Pid());
   press();
   return BenchIdle(pty, reads);
+}
+
+// ---- the terminal's screen as least_bound.h sees it ----
+
+// The first code point of UTF-8 text.
+inline uint32_t BenchCodePoint(const std::string& s) {
+  if (s.empty()) return ' ';
+  auto b = static_cast<unsigned char>(s[0]);
+  size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  uint32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+  for (size_t i = 1; i < len && i < s.size(); ++i) c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+  return c;
+}
+
+// A cell of the harness in the bound's terms.
+inline BoundCell BenchCell(const Pty::Cell& c) {
+  BoundCell b;
+  b.glyph = BenchCodePoint(c.glyph);
+  b.fg = c.fgIndex;
+  b.bg = c.bgIndex;
+  b.bold = c.bold;
+  b.blink = c.blink;
+  b.reverse = c.reverse;
+  b.underline = c.underline;
+  return b;
+}
+
+// The terminal of the pty as it stands: screen, pen and cursor.
+inline BoundScreen BenchScreen(Pty& pty, int rows = 25, int cols = 80) {
+  BoundScreen screen{rows, cols, {}, pty.CursorRow(), pty.CursorCol(), pty.CursorVisible(), {}};
+  for (const Pty::Cell& c : pty.Cells()) screen.cells.push_back(BenchCell(c));
+  screen.pen = BenchCell(pty.Pen());
+  return screen;
 }

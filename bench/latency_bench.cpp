@@ -1,8 +1,12 @@
 // Key to screen: the time from writing a key to the pseudo-terminal to the
 // changed screen having arrived in the terminal, in the pick list and in the
-// editor, as median and 99th percentile; the Debian program `dialog` moving
-// through a menu of the same entries is the reference, timed in the same run
-// with its keys interleaved: one key to qv-color, one to dialog, and so on.
+// editor, as median and 99th percentile. Two references are timed in the
+// same run, their keys interleaved with qv-color's: the floor, a minimal
+// program (tests/tools/echo_floor) in raw mode that starts on the same
+// screen and answers each key with one write of the very bytes qv-color sent
+// for it in the recording pass, through the same pty and the same harness
+// (so the terminal's work is the same, and only qv-color's own is missing);
+// and the Debian program `dialog` moving through a menu of the same entries.
 //
 // Each series runs in a program of its own (so that the series do not change
 // each other's screens) and is a cycle of keys that brings the screen back to
@@ -22,13 +26,14 @@
 namespace {
 
 constexpr int kRounds = 200;          // keys timed in each series
-constexpr double kF1TargetMs = 0.8;   // editor F1, median
+constexpr double kFloorTarget = 1.5;  // every series' median at most this many times its floor's
 constexpr int kStartQuietMs = 200;    // the pick list grows in paced steps at start-up
 constexpr int kArrivalLimitS = 2;     // a key whose screen has not arrived by then is lost
 constexpr int kArrivalPollMs = 500;
 constexpr int kSlotSteps = 16;        // presses of F1 or F2 that bring the slot back
 constexpr int kPreviewScreens = 4;
 constexpr const char* kDialog = "/usr/bin/dialog";
+const std::string kFloor = std::string(QV_TOOLS_DIR) + "/echo_floor";
 constexpr const char* kTitle = "Current Colors Defined";
 
 // Down to the last entry and back up: every key moves the selection.
@@ -47,12 +52,36 @@ struct LatencySeries {
   int lost = 0;
 };
 
-// Presses each key of the cycle once, slowly, and records the screen after it.
-void latency_record(LatencySeries& s) {
+// Presses each key of the cycle once, slowly, and records the screen after
+// it; returns the bytes the program sent for each key.
+std::vector<std::string> latency_record(LatencySeries& s) {
+  std::vector<std::string> answers;
+  s.expected.clear();
   for (const std::string& k : s.cycle) {
+    s.pty->StartCapture();
     BenchPressAndSettle(*s.pty, [&] { s.pty->Key(k); });
+    answers.push_back(s.pty->Captured());
     s.expected.push_back(s.pty->Snapshot());
   }
+  return answers;
+}
+
+// The floor program: it paints `start`, then answers each key with the next
+// of `answers`; nullptr when it never started.
+std::unique_ptr<Pty> latency_start_floor(const BoundScreen& start, const std::vector<std::string>& answers) {
+  PtyOptions options{.program = kFloor, .args = {"answers"}};
+  std::string file;
+  auto record = [&](const std::string& bytes) {
+    constexpr int kBitsPerByte = 8, kLengthBytes = 4;
+    for (int i = 0; i < kLengthBytes; ++i) file += static_cast<char>((bytes.size() >> (kBitsPerByte * i)) & 0xFF);
+    file += bytes;
+  };
+  record(BoundPaint(start));
+  for (const std::string& a : answers) record(a);
+  options.files = {{"answers", file}};
+  auto pty = std::make_unique<Pty>(options);
+  pty->WaitQuiet(kStartQuietMs);
+  return pty->Running() ? std::move(pty) : nullptr;
 }
 
 // Times the series' next key, then lets the program settle.
@@ -104,17 +133,17 @@ std::unique_ptr<Pty> latency_start_dialog() {
   return pty;
 }
 
-// The median and 99th percentile rows of a series against dialog's.
-void latency_add(BenchReport& report, const LatencySeries& s, const LatencySeries& ref, double maxRatio,
-                 double maxMs) {
-  char note[120];
-  std::snprintf(note, sizeof note, "%zu keys timed, %d never showed the expected screen", s.ms.size(), s.lost);
-  BenchRow median{s.name + ", median", BenchMedian(s.ms), "ms", "dialog menu, median", BenchMedian(ref.ms), maxRatio,
-                  note};
-  if (maxMs > 0) median.maxValue = maxMs;
-  report.Add(median);
-  report.Add({s.name + ", 99th percentile", BenchPercentile(s.ms, 99), "ms", "dialog menu, 99th pct.",
-              BenchPercentile(ref.ms, 99), 0});
+// The rows of a series: its median against its floor's and against dialog's,
+// and its 99th percentile against the floor's.
+void latency_add(BenchReport& report, const LatencySeries& s, const LatencySeries& floor, size_t bytes,
+                 const LatencySeries& dialog) {
+  char note[160];
+  std::snprintf(note, sizeof note, "%zu keys timed, %d never showed the expected screen; %zu B a key, the floor lost %d",
+                s.ms.size(), s.lost, bytes, floor.lost);
+  report.Add({s.name + ", median", BenchMedian(s.ms), "ms", "floor, median", BenchMedian(floor.ms), kFloorTarget, note});
+  report.Add({s.name + ", median", BenchMedian(s.ms), "ms", "dialog menu, median", BenchMedian(dialog.ms), 1.0});
+  report.Add({s.name + ", 99th percentile", BenchPercentile(s.ms, 99), "ms", "floor, 99th pct.",
+              BenchPercentile(floor.ms, 99), 0});
 }
 
 }  // namespace
@@ -140,21 +169,37 @@ int main(int argc, char** argv) {
     }
   }
   latency_record(dialog);
-  for (LatencySeries* s : programs) latency_record(*s);
+  // Each series' floor: the echo program on the same screen, answering with the series' own bytes.
+  std::vector<LatencySeries> floors;
+  std::vector<size_t> sizes;
+  for (LatencySeries* s : programs) {
+    // The second pass's bytes: the first may begin from a cursor and pen
+    // that no later pass of the cycle begins from.
+    latency_record(*s);
+    BoundScreen start = BenchScreen(*s->pty);
+    std::vector<std::string> answers = latency_record(*s);
+    std::vector<double> lengths;
+    for (const std::string& a : answers) lengths.push_back(static_cast<double>(a.size()));
+    sizes.push_back(static_cast<size_t>(BenchMedian(lengths)));
+    floors.push_back({"floor for " + s->name, latency_start_floor(start, answers), std::vector<std::string>(s->cycle.size(), "x")});
+    if (!floors.back().pty) {
+      std::fprintf(stderr, "latency_bench: the floor program did not start\n");
+      return 1;
+    }
+    latency_record(floors.back());
+  }
 
-  // One key to qv-color, one to dialog, in turn through the series.
+  // One key to qv-color, one to its floor, one to dialog, in turn through the series.
   for (int round = 0; round < kRounds; ++round) {
-    for (LatencySeries* s : programs) {
-      latency_time_one(*s);
+    for (size_t i = 0; i < std::size(programs); ++i) {
+      latency_time_one(*programs[i]);
+      latency_time_one(floors[i]);
       latency_time_one(dialog);
     }
   }
 
-  latency_add(report, list, dialog, 1.0, 0);
-  latency_add(report, f1, dialog, 0, kF1TargetMs);
-  latency_add(report, f2, dialog, 0, 0);
-  latency_add(report, page, dialog, 0, 0);
+  for (size_t i = 0; i < std::size(programs); ++i) latency_add(report, *programs[i], floors[i], sizes[i], dialog);
   report.Add({dialog.name + ", median", BenchMedian(dialog.ms), "ms", "", 0, 0,
-              std::to_string(dialog.ms.size()) + " keys timed, one after each key to qv-color"});
+              std::to_string(dialog.ms.size()) + " keys timed, one after each key to qv-color and to a floor"});
   return report.Finish(BenchOutDir(argc, argv));
 }

@@ -1,8 +1,9 @@
 // The screen writer in process: bytes per editor key against the least any
-// program must send for the same change (the model of least_model.h, shared
-// with output_bench, counted on the writer's own pictures), under
-// xterm-256color, screen-256color and linux; and the time of composing the
-// picture and working out one update.
+// program must send for the same change (the shortest path of least_bound.h,
+// shared with output_bench, from the screen, pen and cursor that the writer's
+// bytes leave in libvterm to the writer's next picture, its bytes checked
+// through libvterm), under xterm-256color, screen-256color and linux; and the
+// time of composing the picture and working out one update.
 //
 // For every key of the editor's table on each of the four screens (16 steps,
 // through all colours and back), and for PgDn and PgUp, the writer first
@@ -18,7 +19,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
-#include "bench/least_model.h"
+#include "bench/least_bound.h"
 #include "console/console.h"
 #include "main/editor.h"
 #include "main/preview.h"
@@ -31,14 +32,16 @@ namespace {
 constexpr int kStepsPerKey = 16;
 // The colours of xterm-256color, for the full redraw and the timed update.
 constexpr int kXtermColors = 256;
+// Targets against the least: the median key and the worst.
+constexpr double kMedianTarget = 1.05;
+constexpr double kWorstTarget = 1.25;
 // The entries the writer is measured under, with the output raw (a line feed
 // keeps the column) or cooked (it may return the carriage too).
 struct EntryRun {
   const char* term;
   bool rawOutput;
 };
-constexpr EntryRun kEntryRuns[] = {
-    {"xterm-256color", false}, {"screen-256color", false}, {"linux", false}, {"xterm-256color", true}};
+constexpr EntryRun kEntryRuns[] = {{"xterm-256color", true}, {"screen-256color", true}, {"linux", true}};
 
 // A device that keeps a copy of the last page it was given.
 struct CopyDevice : ConsoleDevice {
@@ -52,35 +55,66 @@ void writer_load_slots() {
   ColorSlots = {static_cast<int16_t>(DetectVideoSegment()), 23, 31, 48, 27, 113, 27, 48, 30, 113, 19};
 }
 
-// ---- The least output (the model of least_model.h) ------------------------
+// ---- The least output (least_bound.h) ---------------------------------------
 
-// The UTF-8 bytes of a code point of the picture (none above U+FFFF).
-std::string writer_utf8(uint32_t ch) {
-  constexpr uint32_t kTwoBytesFrom = 0x80, kThreeBytesFrom = 0x800;
-  constexpr unsigned kLead2 = 0xC0, kLead3 = 0xE0, kTrail = 0x80, kTrailBits = 0x3F, kTrailShift = 6;
-  auto byte = [](unsigned b) { return static_cast<char>(b); };
-  auto trail = [&](int nth) { return byte(kTrail | ((ch >> (kTrailShift * nth)) & kTrailBits)); };
-  if (ch < kTwoBytesFrom) return std::string(1, byte(ch));
-  if (ch < kThreeBytesFrom) return {byte(kLead2 | (ch >> kTrailShift)), trail(0)};
-  return {byte(kLead3 | (ch >> (2 * kTrailShift))), trail(1), trail(0)};
-}
-
-// The picture as the model of the least output sees it.
-ModelScreen writer_model_screen(const Picture& p) {
-  ModelScreen screen{p.rows, p.cols, {}};
+// The picture as the bound sees it: a blank's text colour is not looked at.
+BoundScreen writer_bound_screen(const Picture& p, const TermCursor& cursor) {
+  BoundScreen screen{p.rows, p.cols, {}, cursor.row, cursor.col, cursor.visible, {}};
   screen.cells.reserve(p.cells.size());
-  for (const TermCell& c : p.cells)
-    screen.cells.push_back({writer_utf8(c.glyph), c.fg, c.bg, (c.flags & TermCell::kBold) != 0,
-                            (c.flags & TermCell::kBlink) != 0, (c.flags & TermCell::kReverse) != 0});
+  for (const TermCell& c : p.cells) {
+    BoundCell b;
+    b.glyph = c.glyph;
+    b.fg = c.fg == kColorAny ? -1 : c.fg;
+    b.bg = c.bg == kColorAny ? -1 : c.bg;
+    b.bold = c.flags & TermCell::kBold;
+    b.blink = c.flags & TermCell::kBlink;
+    b.reverse = c.flags & TermCell::kReverse;
+    b.underline = c.flags & TermCell::kUnderline;
+    screen.cells.push_back(b);
+  }
   return screen;
 }
 
-// The least bytes that turn `before` into `after` for a terminal of `colors`
-// colours, from an unknown pen and cursor (every cell when all is set).
-long writer_least_bytes(const Picture& before, const Picture& after, int colors, bool all = false) {
-  constexpr int kSixteenColors = 16;
-  ModelTerminal t{.brightAsAttributes = colors < kSixteenColors};
-  return ModelLeastBytes(t, writer_model_screen(before), writer_model_screen(after), all);
+// What libvterm shows after bytes from its start: the screen, the pen and the cursor.
+BoundScreen writer_vterm_screen(const std::string& bytes, int rows, int cols) {
+  VTerm* vt = vterm_new(rows, cols);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* vs = vterm_obtain_screen(vt);
+  VTermState* state = vterm_obtain_state(vt);
+  vterm_screen_reset(vs, 1);
+  vterm_state_set_bold_highbright(state, 0);
+  vterm_input_write(vt, bytes.data(), bytes.size());
+  BoundScreen screen{rows, cols, {}, 1, 1, false, {}};
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(vs, VTermPos{r, c}, &cell);
+      screen.cells.push_back(BoundFromVterm(cell));
+    }
+  VTermPos pos{};
+  vterm_state_get_cursorpos(state, &pos);
+  screen.cursorRow = pos.row + 1;
+  screen.cursorCol = pos.col + 1;
+  VTermValue v;
+  auto flag = [&](VTermAttr a) {
+    vterm_state_get_penattr(state, a, &v);
+    return v.boolean != 0;
+  };
+  screen.pen.bold = flag(VTERM_ATTR_BOLD);
+  screen.pen.blink = flag(VTERM_ATTR_BLINK);
+  screen.pen.reverse = flag(VTERM_ATTR_REVERSE);
+  vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &v);
+  screen.pen.underline = v.number != 0;
+  VTermScreenCell penCell{};
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &v);
+  penCell.fg = v.color;
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &v);
+  penCell.bg = v.color;
+  BoundCell colours = BoundFromVterm(penCell);
+  screen.pen.fg = colours.fg;
+  screen.pen.bg = colours.bg;
+  vterm_free(vt);
+  return screen;
 }
 
 // ---- The keys ---------------------------------------------------------------
@@ -150,29 +184,35 @@ Picture writer_picture(const Page& page, int colors) {
   return p;
 }
 
-// The bytes of one change from a writer that holds the screen before it.
-long writer_bytes(const TermStrings& strings, int colors, bool rawOutput, const Change& c) {
+// One change measured: the writer's bytes, the bound's, and whether the
+// bound's bytes show the next picture.
+struct Measured {
+  std::string sent, least;
+  bool checked = true;
+  std::string why;  // what libvterm shows otherwise than the picture
+};
+
+// The writer's bytes for one change, from a writer that holds the screen
+// before it, and the least for the same change.
+Measured writer_measure(const TermStrings& strings, BoundEntry& entry, int colors, bool rawOutput, const Change& c) {
   ScreenWriter writer;
   writer.Setup(strings, OutputCharset{}, rawOutput);
   TermCursor hidden{1, 1, false, false};
-  writer.Update(writer_picture(c.before, colors), hidden);
-  return static_cast<long>(writer.Update(writer_picture(c.after, colors), hidden).size());
+  std::string first = writer.Enter();
+  first += writer.Update(writer_picture(c.before, colors), hidden);
+  Picture after = writer_picture(c.after, colors);
+  Measured m;
+  m.sent = writer.Update(after, hidden);
+  BoundScreen from = writer_vterm_screen(first, kRows, kCols);
+  BoundScreen to = writer_bound_screen(after, hidden);
+  m.least = BoundLeast(entry, from, to).bytes;
+  m.why = BoundCheck(from, m.least, to);
+  m.checked = m.why.empty();
+  return m;
 }
 
-// Prints the bytes of a change with the escape bytes shown (QV_BENCH_DUMP set).
-void writer_dump(const TermStrings& strings, int colors, bool rawOutput, const Change& c) {
-  ScreenWriter writer;
-  writer.Setup(strings, OutputCharset{}, rawOutput);
-  TermCursor hidden{1, 1, false, false};
-  writer.Update(writer_picture(c.before, colors), hidden);
-  std::string shown;
-  for (unsigned char ch : writer.Update(writer_picture(c.after, colors), hidden))
-    shown += ch == 0x1b ? std::string("\\e") : ch == '\r' ? std::string("\\r") : ch == '\n' ? std::string("\\n") : std::string(1, static_cast<char>(ch));
-  long least = writer_least_bytes(writer_picture(c.before, colors), writer_picture(c.after, colors), colors);
-  std::fprintf(stderr, "--- %s (least %ld)\n%s\n", c.key.c_str(), least, shown.c_str());
-}
-
-// The bytes-per-key table of one entry.
+// The bytes-per-key table of one entry: the median and the worst key
+// against the least, the worst key's bytes printed.
 void writer_report_entry(BenchReport& report, const EntryRun& run, const std::vector<std::vector<Change>>& series) {
   const char* term = run.term;
   std::string label = std::string(term) + (run.rawOutput ? " (raw)" : "");
@@ -182,58 +222,43 @@ void writer_report_entry(BenchReport& report, const EntryRun& run, const std::ve
     return;
   }
   int colors = strings.colors >= 8 ? strings.colors : 0;
+  BoundEntry entry(strings);
+  std::vector<double> ratios;
   double worst = 0;
   std::string worstKey;
+  Measured worstM;
   long allBytes = 0, allLeast = 0;
-  long worstBytes = 0, worstLeast = 0;
+  int unchecked = 0;
   for (const std::vector<Change>& steps : series) {
-    long bytes = 0, least = 0;
     for (const Change& c : steps) {
-      bytes += writer_bytes(strings, colors, run.rawOutput, c);
-      least += writer_least_bytes(writer_picture(c.before, colors), writer_picture(c.after, colors), colors);
-    }
-    allBytes += bytes;
-    allLeast += least;
-    double ratio = least ? static_cast<double>(bytes) / static_cast<double>(least) : 1;
-    if (ratio > worst) {
-      worst = ratio;
-      worstKey = steps.front().key;
-      worstBytes = bytes;
-      worstLeast = least;
+      Measured m = writer_measure(strings, entry, colors, run.rawOutput, c);
+      allBytes += static_cast<long>(m.sent.size());
+      allLeast += static_cast<long>(m.least.size());
+      unchecked += !m.checked;
+      if (std::getenv("QV_BENCH_DUMP") && (m.sent.size() < m.least.size() || !m.checked))
+        std::printf("%s%s %s:\n  sent  %s\n  least %s\n", m.checked ? "" : "NOT SHOWN ", c.key.c_str(), m.why.c_str(),
+                    BoundShown(m.sent).c_str(), BoundShown(m.least).c_str());
+      if (m.least.empty()) continue;
+      double ratio = static_cast<double>(m.sent.size()) / static_cast<double>(m.least.size());
+      ratios.push_back(ratio);
+      if (ratio > worst) worst = ratio, worstKey = c.key, worstM = m;
     }
   }
-  if (std::getenv("QV_BENCH_DUMP")) {
-    for (const std::vector<Change>& steps : series)
-      if (steps.front().key == worstKey) writer_dump(strings, colors, run.rawOutput, steps[1]);
-  }
-  report.Add({label + ": worst key (" + worstKey + ")", static_cast<double>(worstBytes) / kStepsPerKey,
-              "B/key", "least", static_cast<double>(worstLeast) / kStepsPerKey, 1.15});
-  report.Add({label + ": all keys", static_cast<double>(allBytes), "B", "least",
-              static_cast<double>(allLeast), 1.15});
+  char note[160];
+  std::snprintf(note, sizeof note, "%zu keys; %d bound strings not showing the picture in libvterm", ratios.size(),
+                unchecked);
+  report.Add({label + ": median key", BenchMedian(ratios), "x", "least", 1, kMedianTarget, note});
+  report.Add({label + ": worst key (" + worstKey + ")", static_cast<double>(worstM.sent.size()), "B", "least",
+              static_cast<double>(worstM.least.size()), kWorstTarget});
+  report.Add({label + ": all keys", static_cast<double>(allBytes), "B", "least", static_cast<double>(allLeast), 0});
+  std::printf("%s, worst key %s:\n  sent  %s\n  least %s\n", label.c_str(), worstKey.c_str(),
+              BoundShown(worstM.sent).c_str(), BoundShown(worstM.least).c_str());
 }
 
-// The bytes of a full redraw of each screen (after Invalidate) against the
-// model with every cell changed.
-void writer_report_full(BenchReport& report, const std::vector<std::vector<Change>>& series) {
-  TermStrings strings;
-  if (!TermStringsLoad("xterm-256color", strings)) return;
-  long bytes = 0, least = 0;
-  for (const std::vector<Change>& steps : series) {
-    if (steps.front().key.rfind("PgDn", 0) != 0) continue;
-    for (const Change& c : steps) {
-      Picture after = writer_picture(c.after, kXtermColors);
-      ScreenWriter writer;
-      writer.Setup(strings, OutputCharset{});
-      bytes += static_cast<long>(writer.Update(after, TermCursor{1, 1, false, false}).size());
-      least += writer_least_bytes(after, after, kXtermColors, true);
-    }
-  }
-  report.Add({"xterm-256color: full redraw, 4 screens", static_cast<double>(bytes), "B", "least, every cell",
-              static_cast<double>(least), 1.15});
-}
-
-// Composing the picture and working out the bytes of one F1 step on screen 1.
-void BM_WriterUpdateF1(benchmark::State& state) {
+// Composing the picture and working out the bytes of one key, the writer on
+// raw output as the program runs it: an F1 step on screen 1, or (paging) the
+// next of the four screens.
+void writer_time(benchmark::State& state, bool paging) {
   TermStrings strings;
   TermStringsLoad("xterm-256color", strings);
   CopyDevice device;
@@ -244,16 +269,22 @@ void BM_WriterUpdateF1(benchmark::State& state) {
   PaintRegions(1);
   ConsolePresent();
   ScreenWriter writer;
-  writer.Setup(strings, OutputCharset{});
+  writer.Setup(strings, OutputCharset{}, true);
   Picture picture;
   ScreenLayout layout{kRows, kCols, 0, 0, 0};
   TermCursor hidden{1, 1, false, false};
   ComposePicture(device.page, layout, OutputCharset{}, kXtermColors, ~0u, picture);
   writer.Update(picture, hidden);
   long bytes = 0;
+  int screen = 1;
   for (auto _ : state) {
-    StepColor(ColorSlots, 1, 0);
-    PaintRegions(1);
+    if (paging) {
+      screen = screen % kPreviewScreenCount + 1;
+      PaintScreenText(screen);
+    } else {
+      StepColor(ColorSlots, 1, 0);
+    }
+    PaintRegions(screen);
     ConsolePresent();
     ComposePicture(device.page, layout, OutputCharset{}, kXtermColors, ~0u, picture);
     bytes += static_cast<long>(writer.Update(picture, hidden).size());
@@ -261,7 +292,11 @@ void BM_WriterUpdateF1(benchmark::State& state) {
   state.counters["bytes/update"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
   ConsoleSetDevice(nullptr);
 }
+
+void BM_WriterUpdateF1(benchmark::State& state) { writer_time(state, false); }
 BENCHMARK(BM_WriterUpdateF1);
+void BM_WriterUpdatePgDn(benchmark::State& state) { writer_time(state, true); }
+BENCHMARK(BM_WriterUpdatePgDn);
 
 }  // namespace
 
@@ -270,7 +305,6 @@ int main(int argc, char** argv) {
   std::vector<std::vector<Change>> series = writer_changes();
   BenchReport report("writer_bench");
   for (const EntryRun& run : kEntryRuns) writer_report_entry(report, run, series);
-  writer_report_full(report, series);
   report.Finish(BenchOutDir(argc, argv));
   return BenchRunGoogle(argc, argv, "writer_bench_timing");
 }

@@ -119,7 +119,9 @@ void OutputCharsetUseLineDrawing(OutputCharset& cs, const std::string& acsc, boo
   if (!canSwitch) return;
   for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
     auto letter = static_cast<unsigned char>(acsc[i]);
-    if (letter < 128) cs.lineDraw.set(letter);
+    // A letter drawn with a control byte (the arrows of some entries) would not
+    // show, and the rest of the row would shift: it takes its ASCII stand-in.
+    if (letter < 128 && !render_control_byte(static_cast<unsigned char>(acsc[i + 1]))) cs.lineDraw.set(letter);
   }
 }
 

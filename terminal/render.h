@@ -48,8 +48,9 @@ bool CodesetIsUtf8(const char* codeset);
 // The charset named `codeset` (as nl_langinfo(CODESET) names it): UTF-8, or a
 // single-byte one converted character by character.
 OutputCharset OutputCharsetForCodeset(const char* codeset);
-// Keeps only the line-drawing letters that the entry's acsc pairs name; none
-// when the entry cannot switch to its line-drawing set.
+// Keeps only the line-drawing letters that the entry's acsc pairs name and
+// draws with a printable byte (not a control byte); none when the entry cannot
+// switch to its line-drawing set.
 void OutputCharsetUseLineDrawing(OutputCharset& cs, const std::string& acsc, bool canSwitch);
 
 // The glyph of byte b in charset cs: in UTF-8 as above; in a single-byte

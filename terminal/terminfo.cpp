@@ -33,6 +33,9 @@ constexpr StringCap kStringCaps[] = {
     {"rmcup", &TermStrings::rmcup}, {"smacs", &TermStrings::smacs}, {"rmacs", &TermStrings::rmacs},
     {"enacs", &TermStrings::enacs}, {"bel", &TermStrings::bel},     {"rmam", &TermStrings::rmam},
     {"smam", &TermStrings::smam},   {"acsc", &TermStrings::acsc},   {"kmous", &TermStrings::kmous},
+    {"ht", &TermStrings::ht},       {"cbt", &TermStrings::cbt},     {"ech", &TermStrings::ech},
+    {"ich1", &TermStrings::ich1},   {"ich", &TermStrings::ich},     {"smir", &TermStrings::smir},
+    {"rmir", &TermStrings::rmir},   {"rep", &TermStrings::rep},
 };
 
 // A flag capability.
@@ -89,6 +92,8 @@ bool TermStringsLoad(const char* term, TermStrings& out, const std::function<voi
   for (const FlagCap& c : kFlagCaps) out.*c.field = tigetflag(const_cast<char*>(c.name)) > 0;
   int colors = tigetnum(const_cast<char*>("colors"));
   out.colors = colors > 0 ? colors : 0;
+  int tabs = tigetnum(const_cast<char*>("it"));
+  out.tabWidth = tabs > 0 ? tabs : 0;
   if (alsoRead) {
     alsoRead([](const char* name) -> const char* {
       char* v = tigetstr(const_cast<char*>(name));

@@ -11,8 +11,15 @@
 struct TermStrings {
   // Cursor moves: address, column and row address, relative moves and their 1-forms.
   std::string cup, hpa, vpa, cuf, cub, cuu, cud, cuf1, cub1, cuu1, cud1, cr, home;
-  // Clearing: the whole screen (cursor home), to the end of the line and of the screen.
-  std::string clear, el, ed;
+  // Tabs forward and back (stops every tabWidth columns).
+  std::string ht, cbt;
+  // Clearing: the whole screen (cursor home), to the end of the line and of the
+  // screen, n characters from the cursor on.
+  std::string clear, el, ed, ech;
+  // Inserting one or n blank characters at the cursor; insert mode on and off.
+  std::string ich1, ich, smir, rmir;
+  // The character %p1 written %p2 times.
+  std::string rep;
   // Video attributes and colours (setf/setb count colours in the other order).
   std::string setaf, setab, setf, setb, sgr0, bold, blink, rev, smul, rmul, rmso;
   // The cursor: hidden, normal, very visible; its shape (Ss) and the default shape (Se).
@@ -26,6 +33,7 @@ struct TermStrings {
   // The start of a mouse report: the entry says that the terminal reports the mouse.
   std::string kmous;
   int colors = 0;               // colours the entry has (0: none)
+  int tabWidth = 0;             // it: the columns between the initial tab stops (0: not known)
   bool autoMargin = false;      // am: writing the last column wraps
   bool eatNewline = false;      // xenl: the wrap waits for the next character
   bool backColorErase = false;  // bce: clearing fills with the current background

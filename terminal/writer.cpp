@@ -43,6 +43,11 @@ constexpr int kShapeUnderline = 3;
 // DECSCUSR, the form most entries' Ss has: its shape 0 is the terminal's configured default.
 constexpr const char kDecscusrDefault[] = "\033[0 q";
 constexpr int kNoWay = 1 << 20;  // the cost of a move the entry cannot make
+// At least one cell in this many changed, and this many times as many
+// changed cells as a redraw must write: a clear and a redraw are weighed
+// against the update.
+constexpr size_t kRedrawShare = 4;
+constexpr size_t kRedrawGain = 2;
 // A glyph no terminal cell holds: cells of an unknown screen.
 constexpr uint32_t kUnknownGlyph = 0xFFFFFFFF;
 
@@ -53,9 +58,9 @@ bool writer_csi_m(const std::string& s, std::string& params) {
   return std::all_of(params.begin(), params.end(), [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
 }
 
-// The ECMA-48 cursor functions whose parameters default to 1 (CUU, CUD, CUF,
-// CUB, CHA, CUP, VPA): their trailing parameters of 1 can be left out.
-constexpr std::string_view kDefaultOneFinals = "ABCDGHd";
+// The ECMA-48 functions whose parameters default to 1 (CUU, CUD, CUF, CUB,
+// CHA, CUP, VPA, ECH, REP, ICH): their trailing parameters of 1 can be left out.
+constexpr std::string_view kDefaultOneFinals = "ABCDGHdXb@";
 
 // Shortens a cursor function in the ECMA-48 form by its parameters of 1 at the end.
 void writer_short_csi(std::string& s) {
@@ -66,6 +71,8 @@ void writer_short_csi(std::string& s) {
   std::string params = s.substr(2, s.size() - 3);
   while (params == "1" || (params.size() >= 2 && params.compare(params.size() - 2, 2, ";1") == 0))
     params.resize(params == "1" ? 0 : params.size() - 2);
+  // A leading parameter of 1 can go too, its place kept by the ';'.
+  if (params.size() > 2 && params.compare(0, 2, "1;") == 0) params.erase(0, 1);
   s = std::string(kCsi) + params + final;
 }
 
@@ -211,7 +218,12 @@ void ScreenWriter::Setup(const TermStrings& strings, const OutputCharset& cs, bo
     auto letter = static_cast<unsigned char>(strings_.acsc[i]);
     if (letter < 128) acsByte_[letter] = strings_.acsc[i + 1];
   }
-  for (auto* cache : {&cuf_, &cub_, &cuu_, &cud_, &hpa_, &vpa_, &cup_}) cache->clear();
+  for (auto* cache : {&cuf_, &cub_, &cuu_, &cud_, &hpa_, &vpa_, &cup_, &ech_, &ich_, &repCount_}) cache->clear();
+  hcostCols_ = vcostRows_ = -1;
+  // The entry's rep writes the glyph, then CSI n-1 b: the writer sends the glyph itself.
+  constexpr int kRepProbe = 5;
+  hasRep_ = !strings_.rep.empty() && TermParam(strings_.rep, 'x', kRepProbe) == "x\033[" + std::to_string(kRepProbe - 1) + "b";
+  repCap_ = hasRep_ ? "\033[%p1%db" : "";
   cupCols_ = 0;
   writer_derive_sgr();
   Invalidate();
@@ -347,19 +359,76 @@ bool ScreenWriter::writer_vertical(int fromRow, int row, bool atColumnOne, MoveP
   return found;
 }
 
-// The cheapest move along a row; false when the entry has none.
-bool ScreenWriter::writer_horizontal(int fromCol, int col, MovePiece& piece) {
-  piece = MovePiece{};
+// The cheapest move along a row, in one or two pieces (tabs, then the rest);
+// false when the entry has none.
+bool ScreenWriter::writer_horizontal(int fromCol, int col, MovePiece (&piece)[2]) {
+  piece[0] = piece[1] = MovePiece{};
   if (fromCol == col) return true;
   int d = col - fromCol;
-  bool found = d > 0 ? writer_step(strings_.cuf1, cuf_, strings_.cuf, d, piece)
-                     : writer_step(strings_.cub1, cub_, strings_.cub, -d, piece);
+  bool found = d > 0 ? writer_step(strings_.cuf1, cuf_, strings_.cuf, d, piece[0])
+                     : writer_step(strings_.cub1, cub_, strings_.cub, -d, piece[0]);
   const std::string& h = writer_param(hpa_, strings_.hpa, col - 1);
-  if (!h.empty() && (!found || static_cast<int>(h.size()) < piece.Cost())) {
-    piece = MovePiece{&h, 1};
+  if (!h.empty() && (!found || static_cast<int>(h.size()) < piece[0].Cost())) {
+    piece[0] = MovePiece{&h, 1};
     found = true;
   }
+  // Forward tabs to the last stop at or before col, then the rest to the right
+  // (raw output only: the line discipline may turn tabs into blanks).
+  const int w = strings_.tabWidth;
+  if (d > 0 && keepsColumn_ && w > 0 && !strings_.ht.empty()) {
+    int firstStop = ((fromCol - 1) / w + 1) * w + 1;
+    if (firstStop <= col && col <= shown_.cols) {
+      int tabs = (col - firstStop) / w + 1;
+      int rest = col - (firstStop + (tabs - 1) * w);
+      MovePiece tail;
+      bool ok = rest == 0 || writer_step(strings_.cuf1, cuf_, strings_.cuf, rest, tail);
+      MovePiece tab{&strings_.ht, tabs};
+      if (ok && (!found || tab.Cost() + tail.Cost() < piece[0].Cost() + piece[1].Cost())) {
+        piece[0] = tab;
+        piece[1] = rest ? tail : MovePiece{};
+        found = true;
+      }
+    }
+  }
   return found;
+}
+
+// The bytes of the cheapest move along a row, kept in a table for the width.
+int ScreenWriter::writer_hcost(int fromCol, int col) {
+  const int cols = shown_.cols;
+  if (hcostCols_ != cols) {
+    hcost_.assign(static_cast<size_t>((cols + 1) * (cols + 1)), -1);
+    hcostCols_ = cols;
+  }
+  if (fromCol < 1 || fromCol > cols || col < 1 || col > cols) {
+    MovePiece h[2];
+    return writer_horizontal(fromCol, col, h) ? h[0].Cost() + h[1].Cost() : kNoWay;
+  }
+  int& cost = hcost_[static_cast<size_t>(fromCol * (cols + 1) + col)];
+  if (cost < 0) {
+    MovePiece h[2];
+    cost = writer_horizontal(fromCol, col, h) ? h[0].Cost() + h[1].Cost() : kNoWay;
+  }
+  return cost;
+}
+
+// The bytes of the cheapest move between rows, kept in a table for the height.
+int ScreenWriter::writer_vcost(int fromRow, int row, bool atColumnOne) {
+  const int rows = shown_.rows;
+  if (vcostRows_ != rows) {
+    vcost_.assign(static_cast<size_t>((rows + 1) * (rows + 1) * 2), -1);
+    vcostRows_ = rows;
+  }
+  if (fromRow < 1 || fromRow > rows || row < 1 || row > rows) {
+    MovePiece v;
+    return writer_vertical(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
+  }
+  int& cost = vcost_[static_cast<size_t>((fromRow * (rows + 1) + row) * 2 + (atColumnOne ? 1 : 0))];
+  if (cost < 0) {
+    MovePiece v;
+    cost = writer_vertical(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
+  }
+  return cost;
 }
 
 // The bytes of the cheapest move from `from` to (row, col); appended to out
@@ -370,32 +439,54 @@ int ScreenWriter::writer_move_cost(const Where& from, int row, int col, bool bef
   if (from.place == Place::Margin && beforeGlyph && strings_.autoMargin && strings_.eatNewline &&
       row == from.row + 1 && col == 1)
     return 0;
-  MovePiece best[3];
-  int bestCost = kNoWay;
-  auto consider = [&](MovePiece a, MovePiece b, MovePiece c) {
-    int cost = a.Cost() + b.Cost() + c.Cost();
-    if (cost < bestCost) {
-      bestCost = cost;
-      best[0] = a, best[1] = b, best[2] = c;
-    }
+  // The candidates by their cost from the tables; only the cheapest is made.
+  const int cr = static_cast<int>(strings_.cr.size()), home = static_cast<int>(strings_.home.size());
+  const bool known = from.place == Place::Known, placed = from.place != Place::Unknown && cr > 0;
+  const bool cup = !strings_.cup.empty(), homeMove = home > 0;
+  const bool absolute = !strings_.hpa.empty() && !strings_.vpa.empty();
+  int cost[5] = {kNoWay, kNoWay, kNoWay, kNoWay, kNoWay};
+  if (known) cost[0] = writer_vcost(from.row, row, from.col == 1) + writer_hcost(from.col, col);
+  if (placed) cost[1] = cr + writer_vcost(from.row, row, true) + writer_hcost(1, col);
+  if (cup) cost[2] = static_cast<int>(writer_cup(row, col).size());
+  if (homeMove) cost[3] = home + writer_vcost(1, row, true) + writer_hcost(1, col);
+  if (absolute)
+    cost[4] = static_cast<int>(writer_param(vpa_, strings_.vpa, row - 1).size() + writer_param(hpa_, strings_.hpa, col - 1).size());
+  int pick = 0;
+  for (int i = 1; i < 5; ++i)
+    if (cost[i] < cost[pick]) pick = i;
+  if (cost[pick] >= kNoWay) return kNoWay;
+  if (!out) return cost[pick];
+  MovePiece v, h[2];
+  auto emit = [&](const MovePiece& piece) {
+    for (int i = 0; piece.s && i < piece.times; ++i) *out += *piece.s;
   };
-  MovePiece v, h;
-  if (from.place == Place::Known) {
-    if (writer_vertical(from.row, row, from.col == 1, v) && writer_horizontal(from.col, col, h)) consider(v, h, {});
+  switch (pick) {
+    case 0:
+      writer_vertical(from.row, row, from.col == 1, v);
+      writer_horizontal(from.col, col, h);
+      emit(v), emit(h[0]), emit(h[1]);
+      break;
+    case 1:
+      writer_vertical(from.row, row, true, v);
+      writer_horizontal(1, col, h);
+      *out += strings_.cr;
+      emit(v), emit(h[0]), emit(h[1]);
+      break;
+    case 2:
+      *out += writer_cup(row, col);
+      break;
+    case 3:
+      writer_vertical(1, row, true, v);
+      writer_horizontal(1, col, h);
+      *out += strings_.home;
+      emit(v), emit(h[0]), emit(h[1]);
+      break;
+    default:
+      *out += writer_param(vpa_, strings_.vpa, row - 1);
+      *out += writer_param(hpa_, strings_.hpa, col - 1);
+      break;
   }
-  if (from.place != Place::Unknown && !strings_.cr.empty()) {
-    if (writer_vertical(from.row, row, true, v) && writer_horizontal(1, col, h)) consider({&strings_.cr, 1}, v, h);
-  }
-  if (!strings_.cup.empty()) consider({&writer_cup(row, col), 1}, {}, {});
-  if (!strings_.home.empty()) {
-    if (writer_vertical(1, row, true, v) && writer_horizontal(1, col, h)) consider({&strings_.home, 1}, v, h);
-  }
-  if (!strings_.hpa.empty() && !strings_.vpa.empty())
-    consider({&writer_param(vpa_, strings_.vpa, row - 1), 1}, {&writer_param(hpa_, strings_.hpa, col - 1), 1}, {});
-  if (out && bestCost < kNoWay)
-    for (const MovePiece& piece : best)
-      for (int i = 0; piece.s && i < piece.times; ++i) *out += *piece.s;
-  return bestCost;
+  return cost[pick];
 }
 
 // The cheapest SGR that turns the pen of st into what `want` needs (empty
@@ -513,10 +604,15 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
 // Writes one cell at the cursor (column col of the cursor's row): its SGR,
 // the switch of the character set, the glyph. Returns the bytes; appends them
 // when out is given.
-int ScreenWriter::writer_put(Out& st, const TermCell& cell, int col, std::string* out) {
+int ScreenWriter::writer_put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next) {
   Pen after;
   bool reset = false;
-  const std::string& seq = writer_sgr(st, cell, after, reset);
+  TermCell look = cell;
+  if (next && cell.fg == kColorAny && !writer_sgr(st, cell, after, reset).empty()) {
+    look.fg = next->fg;
+    look.flags = static_cast<uint8_t>((cell.flags & ~(TermCell::kAnyBold | TermCell::kBold)) | (next->flags & TermCell::kBold));
+  }
+  const std::string& seq = writer_sgr(st, look, after, reset);
   int cost = static_cast<int>(seq.size());
   if (out) *out += seq;
   st.pen = after;
@@ -632,7 +728,247 @@ void ScreenWriter::writer_cursor(const TermCursor& cursor, std::string& out) {
   shape_ = want;
 }
 
+// Whether an erase gives the wanted cell.
+bool ScreenWriter::writer_erasable(const TermCell& c) const {
+  if (c.glyph != U' ' || c.fg != kColorAny || (c.flags & ~TermCell::kAnyBold) != 0) return false;
+  return strings_.backColorErase ? c.bg != kColorAny : c.bg == kColorDefault;
+}
+
+// Moves, sets the pen for the blank and sends the erase; returns the bytes.
+int ScreenWriter::writer_erase(Out& st, int row, int col, const TermCell& blank, const std::string& seq,
+                               std::string* out) {
+  int cost = writer_move_cost(st.at, row, col, false, out);
+  st.at = Where{row, col, Place::Known};
+  Pen after;
+  bool reset = false;
+  const std::string& sgr = writer_sgr(st, blank, after, reset);
+  cost += static_cast<int>(sgr.size() + seq.size());
+  if (out) *out += sgr, *out += seq;
+  st.pen = after;
+  st.penKnown = true;
+  if (reset && resetSwitchesCharset_) st.acs = 0;
+  return cost;
+}
+
+// The first glyph after a blank on the same ground.
+const TermCell* ScreenWriter::writer_next_text(const TermCell* want, int c, int cols) {
+  const TermCell& blank = want[c - 1];
+  if (blank.fg != kColorAny) return nullptr;
+  for (int g = c + 1; g <= cols; ++g) {
+    const TermCell& n = want[g - 1];
+    if (n.fg == kColorAny) {
+      if (!(n == blank)) return nullptr;
+      continue;
+    }
+    bool sameGround = n.bg == blank.bg && (n.flags & ~TermCell::kBold) == (blank.flags & ~TermCell::kAnyBold);
+    return sameGround ? &n : nullptr;
+  }
+  return nullptr;
+}
+
+// Makes the tables of the row about to be written: for each column the
+// glyph that follows its blank, and how many cells from it look the same.
+void ScreenWriter::writer_row_tables(const TermCell* want, int cols) {
+  nextText_.assign(static_cast<size_t>(cols + 1), nullptr);
+  sameRun_.assign(static_cast<size_t>(cols + 2), 0);
+  for (int g = cols; g >= 1; --g) {
+    const TermCell& cell = want[g - 1];
+    sameRun_[static_cast<size_t>(g)] = g < cols && want[g] == cell ? sameRun_[static_cast<size_t>(g + 1)] + 1 : 1;
+    if (cell.fg != kColorAny) continue;
+    const TermCell* next = nullptr;
+    if (g < cols) next = want[g] == cell ? nextText_[static_cast<size_t>(g + 1)] : writer_next_text(want, g, cols);
+    nextText_[static_cast<size_t>(g)] = next;
+  }
+}
+
+// Where the cursor stands after writing up to lastCol.
+void ScreenWriter::writer_after_glyphs(Out& st, int row, int lastCol) const {
+  if (lastCol < shown_.cols) {
+    st.at = Where{row, lastCol + 1, Place::Known};
+  } else if (strings_.autoMargin && !strings_.eatNewline) {
+    st.at.place = Place::Unknown;
+  } else {
+    st.at = Where{row, lastCol, Place::Margin};
+  }
+}
+
+// The cells of a row go left to right: a move to each run of changed cells or
+// a rewrite of the unchanged ones before it, whichever is cheaper; a run of
+// blanks erased in place where that and the move past it cost less than the
+// blanks; a run of one glyph as the glyph and its repeat.
+int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol,
+                             int tailFrom, std::string* out) {
+  const int rows = shown_.rows;
+  const bool skipCorner = strings_.autoMargin && !strings_.eatNewline;
+  const bool cornerByMargins = skipCorner && !strings_.rmam.empty() && !strings_.smam.empty();
+  const std::string& insertOne = !strings_.ich1.empty() ? strings_.ich1 : writer_param(ich_, strings_.ich, 1);
+  const bool cornerByInsert = skipCorner && !cornerByMargins && cols >= 2 &&
+                              (!insertOne.empty() || (!strings_.smir.empty() && !strings_.rmir.empty()));
+  int total = 0;
+  auto put = [&](int col) {
+    total += writer_put(st, want[col - 1], col, out, nextText_[static_cast<size_t>(col)]);
+    have[col - 1] = want[col - 1];
+  };
+  int c = fromCol;
+  int wrapsAt = 0;    // the column reached by a wrap still to come
+  int plainUntil = 0; // columns before this: a run already weighed for an erase or a repeat
+  for (;;) {
+    while (c < tailFrom && want[c - 1] == have[c - 1]) ++c;
+    if (c >= tailFrom) break;
+    bool corner = skipCorner && r == rows && c == cols;
+    if (corner && !cornerByMargins) {
+      if (!cornerByInsert) break;  // writing it would scroll the screen
+      // The corner's glyph goes in the column before it and is pushed into
+      // place by inserting that column's own glyph in front of it.
+      total += writer_move_cost(st.at, r, cols - 1, true, out);
+      st.at = Where{r, cols - 1, Place::Known};
+      total += writer_put(st, want[cols - 1], cols - 1, out);
+      total += writer_move_cost(st.at, r, cols - 1, false, out);
+      st.at = Where{r, cols - 1, Place::Known};
+      const std::string& before = !insertOne.empty() ? insertOne : strings_.smir;
+      total += static_cast<int>(before.size());
+      if (out) *out += before;
+      total += writer_put(st, want[cols - 2], cols - 1, out);
+      if (insertOne.empty()) {
+        total += static_cast<int>(strings_.rmir.size());
+        if (out) *out += strings_.rmir;
+      }
+      have[cols - 1] = want[cols - 1];
+      have[cols - 2] = want[cols - 2];
+      break;
+    }
+    // Reach column c: move there, or write the unchanged cells before it
+    // again, from the cursor or from the row's start: the cheapest.
+    int moveCost = writer_move_cost(st.at, r, c, true, nullptr);
+    int bridgeFrom = 0;  // the column the rewriting starts at, 0: a move straight there
+    if (!corner && moveCost > 0) {
+      Out moved = st;
+      moved.at = Where{r, c, Place::Known};
+      int best = moveCost + writer_put(moved, want[c - 1], c, nullptr);
+      // The cost of a move to column `from`, then every cell from there to c; kNoWay when not cheaper.
+      auto bridgeCost = [&](int from, int lead) {
+        if (lead >= best || c - from >= best - lead) return kNoWay;
+        Out over = st;
+        over.at = Where{r, from, Place::Known};
+        int cost = lead;
+        for (int g = from; g < c && cost < best; ++g)
+          cost += writer_put(over, want[g - 1], g, nullptr, nextText_[static_cast<size_t>(g)]);
+        if (cost < best) cost += writer_put(over, want[c - 1], c, nullptr);
+        return cost;
+      };
+      if (st.at.place == Place::Known && st.at.row == r && st.at.col < c) {
+        int cost = bridgeCost(st.at.col, 0);
+        if (cost < best) best = cost, bridgeFrom = st.at.col;
+      }
+      if (c > 1 && !(st.at.place == Place::Known && st.at.row == r && st.at.col <= c)) {
+        int cost = bridgeCost(1, writer_move_cost(st.at, r, 1, true, nullptr));
+        if (cost < best) best = cost, bridgeFrom = 1;
+      }
+    }
+    if (bridgeFrom) {
+      if (!(st.at.place == Place::Known && st.at.row == r && st.at.col == bridgeFrom)) {
+        total += writer_move_cost(st.at, r, bridgeFrom, true, out);
+        st.at = Where{r, bridgeFrom, Place::Known};
+      }
+      for (int g = bridgeFrom; g < c; ++g) put(g);
+    } else {
+      // From the margin of the row above, a glyph wraps to the start of this
+      // row by itself: the first cell must then be written, not erased.
+      if (st.at.place == Place::Margin && st.at.row == r - 1 && c == 1) wrapsAt = c;
+      total += writer_move_cost(st.at, r, c, true, out);
+      st.at = Where{r, c, Place::Known};
+    }
+    if (corner) {
+      total += static_cast<int>(strings_.rmam.size() + strings_.smam.size());
+      if (out) *out += strings_.rmam;
+      put(c);
+      if (out) *out += strings_.smam;
+      st.at = Where{};
+      break;
+    }
+    // The run of changed cells.
+    while (c < tailFrom && !(want[c - 1] == have[c - 1])) {
+      if (skipCorner && r == rows && c == cols) break;
+      const TermCell& cell = want[c - 1];
+      int run = std::min(sameRun_[static_cast<size_t>(c)], tailFrom - c);  // the cells from c on that look the same
+      if (c < plainUntil) run = 1;
+      // A run of blanks erased in place, the cursor staying at its start.
+      if (run > 1 && c != wrapsAt && !strings_.ech.empty() && writer_erasable(cell)) {
+        int lastChanged = c;
+        for (int g = c; g < c + run; ++g)
+          if (!(want[g - 1] == have[g - 1])) lastChanged = g;
+        int next = 0;  // the next changed column after the run
+        for (int g = c + run; g < tailFrom && !next; ++g)
+          if (!(want[g - 1] == have[g - 1])) next = g;
+        const std::string& erase = writer_param(ech_, strings_.ech, run);
+        Where at{r, c, Place::Known};
+        int eraseCost = static_cast<int>(erase.size()) + (next ? writer_move_cost(at, r, next, true, nullptr) : 0);
+        int written = lastChanged - c + 1;
+        if (written > 1 && hasRep_) written = std::min(written, 1 + static_cast<int>(writer_param(repCount_, repCap_, written - 1).size()));
+        Where after{r, lastChanged + 1, Place::Known};
+        int writeCost = written + (next && next != lastChanged + 1 ? writer_move_cost(after, r, next, true, nullptr) : 0);
+        if (eraseCost < writeCost) {
+          total += writer_erase(st, r, c, cell, erase, out);
+          for (int g = c; g < c + run; ++g) have[g - 1] = want[g - 1];
+          c += run;
+          break;
+        }
+        if (!hasRep_) plainUntil = c + run;
+      }
+      // A run of one glyph: the glyph once, then its repeat.
+      if (hasRep_ && run > 2 && !(cell.flags & TermCell::kLineDraw)) {
+        // The repeat stops short of the last two columns: some terminals
+        // (libvterm) take a repeat that ends in the last column but one as
+        // one that ends in the margin, and the next glyph goes to the next row.
+        int last = std::min(c + run - 1, cols - 2);
+        int times = last - c;  // repeats after the first
+        if (times >= 2) {
+          const std::string& repeat = writer_param(repCount_, repCap_, times);
+          int glyphBytes = cell.glyph < 0x80 || !utf8_ ? 1 : cell.glyph < 0x800 ? 2 : cell.glyph < 0x10000 ? 3 : 4;
+          if (static_cast<int>(repeat.size()) < times * glyphBytes) {
+            put(c);
+            total += static_cast<int>(repeat.size());
+            if (out) *out += repeat;
+            for (int g = c; g <= last; ++g) have[g - 1] = want[g - 1];
+            writer_after_glyphs(st, r, last);
+            c = last + 1;
+            continue;
+          }
+        }
+        plainUntil = c + run;
+      }
+      put(c);
+      ++c;
+    }
+  }
+  return total;
+}
+
 std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor) {
+  // Many changed cells: a clear and a redraw may send less; both are worked out.
+  if (valid_ && shown_.rows == wanted.rows && shown_.cols == wanted.cols && !shown_.cells.empty()) {
+    size_t changed = 0;
+    for (size_t i = 0; i < wanted.cells.size(); ++i) changed += !(wanted.cells[i] == shown_.cells[i]);
+    // What a redraw writes at least: the cells that are no blank (a clear leaves blanks).
+    size_t drawn = 0;
+    if (changed * kRedrawShare >= wanted.cells.size())
+      for (const TermCell& c : wanted.cells) drawn += c.fg != kColorAny;
+    if (changed * kRedrawShare >= wanted.cells.size() && drawn * kRedrawGain < changed) {
+      ScreenWriter redraw = *this;
+      redraw.valid_ = false;
+      std::string full = redraw.writer_update(wanted, cursor);
+      std::string steps = writer_update(wanted, cursor);
+      if (full.size() >= steps.size()) return steps;
+      *this = std::move(redraw);
+      return full;
+    }
+  }
+  return writer_update(wanted, cursor);
+}
+
+// The bytes of an update, row by row: each row's changed cells, or those
+// before its trailing blanks and an erase to the end of the line, the cheaper.
+std::string ScreenWriter::writer_update(const Picture& wanted, const TermCursor& cursor) {
   std::string out;
   if (!cursor.visible && visible_ != 0) {
     out += strings_.civis;
@@ -640,71 +976,37 @@ std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor
   }
   if (!valid_ || shown_.rows != wanted.rows || shown_.cols != wanted.cols) writer_full_clear(wanted, out);
   const int rows = wanted.rows, cols = wanted.cols;
-  const bool skipCorner = strings_.autoMargin && !strings_.eatNewline;
-  const bool cornerByMargins = skipCorner && !strings_.rmam.empty() && !strings_.smam.empty();
+  std::vector<TermCell> trial;
   for (int r = 1; r <= rows; ++r) {
     const TermCell* want = &wanted.cells[static_cast<size_t>((r - 1) * cols)];
     TermCell* have = &shown_.cells[static_cast<size_t>((r - 1) * cols)];
     if (std::equal(want, want + cols, have)) continue;
-    int c = 1;
-    for (;;) {
-      while (c <= cols && want[c - 1] == have[c - 1]) ++c;
-      if (c > cols) break;
-      bool corner = skipCorner && r == rows && c == cols;
-      if (corner && !cornerByMargins) break;  // writing it would scroll the screen
-      // Reach column c: move there, or write the unchanged cells before it
-      // again, from the cursor or from the row's start: the cheapest.
-      int moveCost = writer_move_cost(state_.at, r, c, true, nullptr);
-      int bridgeFrom = 0;  // the column the rewriting starts at, 0: a move straight there
-      if (!corner && moveCost > 0) {
-        Out moved = state_;
-        moved.at = Where{r, c, Place::Known};
-        int best = moveCost + writer_put(moved, want[c - 1], c, nullptr);
-        // The cost of a move to column `from`, then every cell from there to c; kNoWay when not cheaper.
-        auto bridgeCost = [&](int from, int lead) {
-          if (lead >= best || c - from >= best - lead) return kNoWay;
-          Out over = state_;
-          over.at = Where{r, from, Place::Known};
-          int cost = lead;
-          for (int g = from; g < c && cost < best; ++g) cost += writer_put(over, want[g - 1], g, nullptr);
-          if (cost < best) cost += writer_put(over, want[c - 1], c, nullptr);
-          return cost;
-        };
-        if (state_.at.place == Place::Known && state_.at.row == r && state_.at.col < c) {
-          int cost = bridgeCost(state_.at.col, 0);
-          if (cost < best) best = cost, bridgeFrom = state_.at.col;
-        }
-        if (c > 1 && !(state_.at.place == Place::Known && state_.at.row == r && state_.at.col <= c)) {
-          int cost = bridgeCost(1, writer_move_cost(state_.at, r, 1, true, nullptr));
-          if (cost < best) best = cost, bridgeFrom = 1;
-        }
-      }
-      if (bridgeFrom) {
-        if (!(state_.at.place == Place::Known && state_.at.row == r && state_.at.col == bridgeFrom)) {
-          writer_move_cost(state_.at, r, bridgeFrom, true, &out);
-          state_.at = Where{r, bridgeFrom, Place::Known};
-        }
-        for (int g = bridgeFrom; g < c; ++g) writer_put(state_, want[g - 1], g, &out);
+    writer_row_tables(want, cols);
+    // The blanks that end the row, and the first of them that changed: from
+    // there an erase to the end of the line may do.
+    int tail = cols + 1;
+    if (!strings_.el.empty() && writer_erasable(want[cols - 1]))
+      while (tail > 1 && want[tail - 2] == want[cols - 1]) --tail;
+    int erase = 0;
+    for (int g = tail; g <= cols && !erase; ++g)
+      if (!(want[g - 1] == have[g - 1])) erase = g;
+    if (erase) {
+      // The row up to the first changed blank of its end, then either the
+      // erase or the rest of the row: the cheaper.
+      writer_row(state_, r, want, have, cols, 1, erase, &out);
+      Out rest = state_, cut = state_;
+      trial.assign(have, have + cols);
+      int restCost = writer_row(rest, r, want, trial.data(), cols, erase, cols + 1, nullptr);
+      int cutCost = writer_erase(cut, r, erase, want[cols - 1], strings_.el, nullptr);
+      if (cutCost < restCost) {
+        writer_erase(state_, r, erase, want[cols - 1], strings_.el, &out);
+        for (int g = erase; g <= cols; ++g) have[g - 1] = want[g - 1];
       } else {
-        writer_move_cost(state_.at, r, c, true, &out);
-        state_.at = Where{r, c, Place::Known};
+        writer_row(state_, r, want, have, cols, erase, cols + 1, &out);
       }
-      if (corner) {
-        out += strings_.rmam;
-        writer_put(state_, want[c - 1], c, &out);
-        have[c - 1] = want[c - 1];
-        out += strings_.smam;
-        state_.at = Where{};
-        break;
-      }
-      // The run of changed cells.
-      while (c <= cols && !(want[c - 1] == have[c - 1])) {
-        if (skipCorner && r == rows && c == cols) break;
-        writer_put(state_, want[c - 1], c, &out);
-        have[c - 1] = want[c - 1];
-        ++c;
-      }
+      continue;
     }
+    writer_row(state_, r, want, have, cols, 1, cols + 1, &out);
   }
   writer_cursor(cursor, out);
   return out;

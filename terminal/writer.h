@@ -154,9 +154,29 @@ struct ScreenWriter {
   bool writer_step(const std::string& one, MoveCache& cache, const std::string& counted, int d,
                    MovePiece& piece);
   bool writer_vertical(int fromRow, int row, bool atColumnOne, MovePiece& piece);
-  bool writer_horizontal(int fromCol, int col, MovePiece& piece);
+  bool writer_horizontal(int fromCol, int col, MovePiece (&piece)[2]);
+  int writer_hcost(int fromCol, int col);
+  int writer_vcost(int fromRow, int row, bool atColumnOne);
   const std::string& writer_sgr(const Out& st, const TermCell& want, Pen& after, bool& reset);
-  int writer_put(Out& st, const TermCell& cell, int col, std::string* out);
+  // Writes one cell at the cursor; next: the glyph that follows a blank on the
+  // same ground, whose text colour an SGR sent for the blank can set as well.
+  int writer_put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next = nullptr);
+  // Whether an erase gives the wanted cell: a blank with no video attribute,
+  // on a background the entry's erase fills with (any with bce, else the default).
+  bool writer_erasable(const TermCell& c) const;
+  // Moves to (row, col), sets the pen for `blank` and sends the erase `seq`.
+  int writer_erase(Out& st, int row, int col, const TermCell& blank, const std::string& seq, std::string* out);
+  // The first glyph after the blank at column c that stands on the same ground, nullptr when none.
+  static const TermCell* writer_next_text(const TermCell* want, int c, int cols);
+  // Makes nextText_ and sameRun_ for the row `want` before writer_row.
+  void writer_row_tables(const TermCell* want, int cols);
+  // Where the cursor stands after glyphs were written up to lastCol.
+  void writer_after_glyphs(Out& st, int row, int lastCol) const;
+  // Writes the changed cells of row r from column fromCol to before tailFrom; returns the bytes.
+  int writer_row(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol, int tailFrom,
+                 std::string* out);
+  // Update without the comparison against a clear and a redraw.
+  std::string writer_update(const Picture& wanted, const TermCursor& cursor);
   void writer_full_clear(const Picture& wanted, std::string& out);
   void writer_cursor(const TermCursor& cursor, std::string& out);
 
@@ -173,8 +193,14 @@ struct ScreenWriter {
   std::vector<std::string> fgParam_, bgParam_;    // ECMA parameters of colours 0..15
   std::vector<std::string> fgString_, bgString_;  // the entry's strings for colours 0..15
   // The moves of this terminal, by their parameter.
-  MoveCache cuf_, cub_, cuu_, cud_, hpa_, vpa_, cup_;
+  MoveCache cuf_, cub_, cuu_, cud_, hpa_, vpa_, cup_, ech_, ich_, repCount_;
+  // The repeat of the last glyph, CSI n b, where the entry's rep is that form.
+  bool hasRep_ = false;
+  std::string repCap_;
   int cupCols_ = 0;
+  // The costs of the moves along a row and between rows, -1 not worked out yet.
+  std::vector<int> hcost_, vcost_;
+  int hcostCols_ = -1, vcostRows_ = -1;
 
   Picture shown_;
   bool valid_ = false;
@@ -182,4 +208,7 @@ struct ScreenWriter {
   int visible_ = -1;  // cursor shown (1), hidden (0), not known (-1)
   int shape_ = -1;    // the shape last set, -1 not known
   std::string sgrSteps_, sgrReset_;  // the two SGR candidates of a cell
+  // Of the row being written, by column: the glyph after a blank, the cells alike from there.
+  std::vector<const TermCell*> nextText_;
+  std::vector<int> sameRun_;
 };

@@ -16,14 +16,20 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
-#include "tests/e2e/sample_config.h"
 
 namespace {
 
+const std::string kPlain = "% Colors     7  15 112  11  48   7 112  15 112    8  Plain Grey";
+const std::string kHarbour = "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights";
+const std::string kGreen = "% Colors    10  14  32   2  47  10  32  15  47    8  Green Screen";
 const std::string kHead = "; reader setup\r\nUsername      Jo Doe\r\n";
+const std::string kTail = "; end of schemes\r\nAreafile      AREAS.BBS\r\n";
 const std::string kCfg = kHead + kPlain + "\r\n" + kHarbour + "\r\n" + kGreen + "\r\n" + kTail;
 
+const char* kTitle = "Current Colors Defined";
 const char* kPrompt = "Do you want to write the new values to QV.CFG ?";
+const char* kDone = "Done. The old QV.CFG file is renamed to QV-CFG.BAK";
+const char* kEditor = "Area-Description";
 const char* kNameField = "Enter Name for Colors: ";
 
 // The colour-set line of ten values and a name, in the file's layout.

@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
-#include "tests/e2e/sample_config.h"
 #include "tests/support/shared_folder.h"
 
 namespace {
 
+const std::string kPlain = "% Colors     7  15 112  11  48   7 112  15 112    8  Plain Grey";
+const std::string kHarbour = "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights";
+const std::string kGreen = "% Colors    10  14  32   2  47  10  32  15  47    8  Green Screen";
 const std::string kHead = "; reader setup\r\nUsername      Jo Doe\r\nAddress       2:280/1208.14\r\n";
+const std::string kTail = "; end of schemes\r\nAreafile      AREAS.BBS\r\n";
 
 // The sample: three sets, the second one active.
 std::string Cfg(const std::string& block) { return kHead + block + kTail; }
@@ -57,6 +60,7 @@ const std::vector<Step> kList = {W("Current Colors Defined"), S(7, 29, "Current 
                                  S(12, 23, "** Harbour Lights **"), S(13, 23, "Green Screen")};
 const char* kPrompt = "Do you want to write the new values to QV.CFG ?  Y/N ";
 const char* kFarewell = "Kind regards, Pellorin & Ruvaske";
+const char* kDone = "Done. The old QV.CFG file is renamed to QV-CFG.BAK";
 
 std::vector<Step> Join(std::initializer_list<std::vector<Step>> parts) {
   std::vector<Step> all;
@@ -258,6 +262,8 @@ TEST(ProgramE2EFolder, ReadOnlyFolderFailsTheSaveAndKeepsTheFile) {
 
 namespace {
 
+const char* kTitle = "Current Colors Defined";
+const char* kNotFound = "Sorry,  can't find QV.CFG";
 
 // The name of every file under folder, relative to it, sorted.
 std::vector<std::string> FilesUnder(const std::string& folder) {

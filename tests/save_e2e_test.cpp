@@ -21,27 +21,18 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
-#include "tests/e2e/sample_config.h"
+#include "tests/e2e/program_texts.h"
 #include "tests/support/shared_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kHead = "; reader setup\r\nUsername      Jo Doe\r\n";
-const std::string kCfg = kHead + kPlain + "\r\n" + kHarbour + "\r\n" + kTail;
+using namespace program_texts;
 
-const char* kPrompt = "Do you want to write the new values to QV.CFG ?";
-const char* kError = "An unexpected error occurred. Error Nr: ";
 const char* kReading = "Reading QV.CFG...";
+const char* kNotFound = "Sorry,  can't find QV.CFG";
 constexpr int kPromptlyMs = 3000;  // a generous limit for "at once"
-
-// The terminal as the program must leave it.
-void ExpectRestored(Pty& pty, const std::string& how) {
-  EXPECT_FALSE(pty.AltScreen()) << how;
-  EXPECT_EQ(pty.MouseMode(), VTERM_PROP_MOUSE_NONE) << how;
-  EXPECT_TRUE(pty.CursorVisible()) << how;
-}
 
 // Opens the entry at row `entry` of the list (0 is "Add New Color"), steps
 // slot 1 with the keys and answers Y at the prompt, without waiting for the

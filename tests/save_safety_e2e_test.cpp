@@ -19,15 +19,15 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
-#include "tests/e2e/sample_config.h"
+#include "tests/e2e/program_texts.h"
 #include "tests/support/shared_folder.h"
 
 namespace {
 
-const std::string kCfg = "; reader setup\r\n" + kPlain + "\r\n" + kHarbour + "\r\n; end\r\n";
+using namespace program_texts;
 
-const char* kPrompt = "Do you want to write the new values to QV.CFG ?";
 const char* kError70 = "An unexpected error occurred. Error Nr:  70\n";
+const char* kNotFound = "Sorry,  can't find QV.CFG";
 
 // The user nobody, for the other user of a case; null when missing.
 const passwd* Nobody() { return ::getpwnam("nobody"); }

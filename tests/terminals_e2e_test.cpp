@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
-#include "tests/e2e/sample_config.h"
+#include "tests/e2e/program_texts.h"
 
 namespace {
 
-const std::string kCfg = "; reader setup\r\n" + kPlain + "\r\n" + kHarbour + "\r\n; end\r\n";
-const char* kPrompt = "Do you want to write the new values to QV.CFG ?";
+using namespace program_texts;
 
 PtyOptions Options(const std::string& term = "xterm-256color", int rows = 25, int cols = 80) {
   PtyOptions o;
@@ -259,11 +258,13 @@ TEST(TerminalsE2E, CtrlLDrawsTheWholeScreenAgain) {
   ASSERT_TRUE(pty.WaitText(kTitle));
   pty.WaitQuiet();
   std::string before = pty.ScreenText();
-  size_t sent = pty.BytesWritten();
   int bells = pty.Bells();
+  pty.StartCapture();
   pty.Send("\x0c");
   pty.WaitQuiet();
-  EXPECT_GT(pty.BytesWritten() - sent, 1000u) << "a redraw of the whole dialog";
+  std::string redraw = pty.Captured();
+  EXPECT_NE(redraw.find("\x1b[H\x1b[2J"), std::string::npos) << "the screen cleared";
+  EXPECT_NE(redraw.find("Current Colors Defined"), std::string::npos) << "and the whole dialog drawn again";
   EXPECT_EQ(pty.ScreenText(), before);
   EXPECT_EQ(pty.Bells(), bells);
   pty.Key("Esc");
@@ -322,3 +323,36 @@ TEST(TerminalsE2E, DraggingOffAScrollArrowStopsTheScrolling) {
 }
 
 }  // namespace
+
+// TERM=ansi in a single-byte locale: the entry draws the scroll arrows with
+// control bytes, which a terminal does not print; they take their ASCII
+// stand-ins and every row of the dialog keeps its width. The bottom-right
+// cell, which ansi's margins cannot take without scrolling, is drawn too.
+TEST(TerminalsE2E, UnderAnsiTheScrollArrowsShowAndTheBottomRightCellIsDrawn) {
+  std::string cfg = "; many sets\r\n";
+  for (int i = 1; i <= 30; ++i) cfg += "% Colors    30  31 112  27  79  23  48  14 113    8  Set " + std::to_string(i) + "\r\n";
+  PtyOptions o = Options("ansi");
+  o.files = {{"QV.CFG", cfg}};
+  o.env["LC_ALL"] = "C";
+  o.utf8Terminal = false;  // each byte one cell, as on a terminal of that charset
+  Pty pty(o);
+  ASSERT_TRUE(pty.WaitText(kTitle));
+  pty.WaitQuiet();
+  int first = 0;  // the row of the list's first entry, with the up arrow
+  for (int r = 1; r <= 25 && !first; ++r)
+    if (pty.RowText(r).find("Add New Color") != std::string::npos) first = r;
+  ASSERT_NE(first, 0) << pty.ScreenText();
+  constexpr int kArrowCol = 41, kDownArrowBelow = 8, kDialogAbove = 5, kDialogBelow = 10;
+  const size_t width = pty.RowText(first).size();  // to the dialog's shadow
+  EXPECT_EQ(pty.Glyph(first, kArrowCol), "^") << pty.ScreenText();
+  EXPECT_EQ(pty.Glyph(first + kDownArrowBelow, kArrowCol), "v") << pty.ScreenText();
+  for (int r = first - kDialogAbove; r <= first + kDialogBelow; ++r)
+    EXPECT_EQ(pty.RowText(r).size(), width) << "row " << r << ": " << pty.RowText(r);
+  pty.Keys({"Down", "Enter"});
+  ASSERT_TRUE(pty.WaitText("Area-Description"));
+  pty.WaitQuiet();
+  constexpr int kStatusAttr = 0x70;  // the bottom line of the first screen: black on grey
+  EXPECT_EQ(pty.Attr(25, 79), kStatusAttr);
+  EXPECT_EQ(pty.Attr(25, 80), kStatusAttr) << "the bottom-right cell";
+  DeclineAndQuit(pty);
+}

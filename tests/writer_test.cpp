@@ -231,7 +231,7 @@ struct EntryCase {
 const EntryCase kEntries[] = {
     {"xterm-256color", false}, {"xterm", false}, {"vt220", false}, {"vt100", true},
     {"linux", false},          {"screen-256color", false}, {"xterm", true}, {"xterm", false, true},
-    {"xterm-256color", false, false, true},
+    {"xterm-256color", false, false, true}, {"ansi", false},
 };
 
 // The strings of a case's entry.
@@ -373,18 +373,81 @@ TEST(ScreenWriter, OneSgrPerChangeOfLookWithForegroundAndBackgroundTogether) {
   }
 }
 
+// A change of row 3 on a screen of 'X' in attribute 7: where the entry allows
+// it, blanks go out as an erase (EL to the end of the line, ECH in between),
+// a run of one glyph as the glyph and its repeat, and a blank before a glyph on
+// the same ground takes the glyph's text colour in its one SGR. Each update
+// must also show the picture in libvterm.
+TEST(ScreenWriter, ErasesRepeatsAndOneSgrWhereTheEntryAllowsThem) {
+  struct Change {
+    const char* term;
+    int from, to;      // the columns changed
+    uint8_t ch, attr;  // to this cell
+    const char* wanted;  // bytes the update holds ("" none)
+    const char* never;   // bytes it must not hold ("" none)
+  };
+  const Change cases[] = {
+      {"xterm-256color", 41, 80, ' ', 0x07, "\033[K", "    "},               // the end of the line erased
+      {"xterm-256color", 10, 49, ' ', 0x07, "\033[40X", "    "},           // blanks between glyphs erased in place
+      {"xterm-256color", 10, 49, '=', 0x07, "=\033[39b", "===="},          // one glyph repeated
+      {"xterm-256color", 5, 5, ' ', 0x70, "\033[30;47m X", ""},             // blank and glyph: one SGR
+      {"linux", 41, 80, ' ', 0x07, "\033[K", "    "},                        // linux: bce, no rep
+      {"linux", 10, 49, '=', 0x07, "", "\033[39b"},
+      {"screen-256color", 41, 80, ' ', 0x07, "", "\033[K"},                  // no bce: the black blanks written
+  };
+  for (const Change& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " columns " + std::to_string(c.from) + ".." + std::to_string(c.to));
+    TermStrings strings = test_entry(c.term);
+    int colors = test_colors(strings);
+    OutputCharset cs;
+    ScreenWriter writer;
+    writer.Setup(strings, cs, true);
+    Emulator emu(25, 80, false);
+    Page page{};
+    for (Cell& cell : page) cell = Cell{'X', 0x07};
+    Picture picture;
+    ScreenLayout layout = test_layout(25, 80, 0);
+    ComposePicture(page, layout, cs, colors, ~0u, picture);
+    TermCursor hidden{1, 1, false, false};
+    emu.Feed(writer.Update(picture, hidden));
+    for (int col = c.from; col <= c.to; ++col) page[static_cast<size_t>(2 * kCols + col - 1)] = Cell{c.ch, c.attr};
+    // The case of one SGR: the glyph after the blank in the blank's look.
+    if (c.from == c.to) page[static_cast<size_t>(2 * kCols + c.to)] = Cell{'X', c.attr};
+    ComposePicture(page, layout, cs, colors, 1u << 2, picture);
+    std::string bytes = writer.Update(picture, hidden);
+    emu.Feed(bytes);
+    ExpectShows(emu, picture, hidden, cs, strings);
+    if (*c.wanted) {
+      EXPECT_NE(bytes.find(c.wanted), std::string::npos) << bytes;
+    }
+    if (*c.never) {
+      EXPECT_EQ(bytes.find(c.never), std::string::npos) << bytes;
+    }
+    if (c.from == c.to) {
+      EXPECT_EQ(test_sgr_count(bytes), 1) << bytes;
+    }
+  }
+}
+
 TEST(ScreenWriter, TheLastColumnAndTheBottomRightCellNeverScroll) {
   struct Case {
     const char* term;
     bool eatNewline;
     bool margins;  // rmam and smam kept
+    bool insert;   // ich and smir kept
   };
-  const Case cases[] = {{"xterm-256color", true, true}, {"xterm-256color", false, true}, {"xterm-256color", false, false}};
+  const Case cases[] = {{"xterm-256color", true, true, true},
+                        {"xterm-256color", false, true, true},
+                        {"xterm-256color", false, false, true},
+                        {"xterm-256color", false, false, false},
+                        {"ansi", false, false, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.term) + (c.eatNewline ? " xenl" : " no xenl") + (c.margins ? " rmam" : " no rmam"));
+    SCOPED_TRACE(std::string(c.term) + (c.eatNewline ? " xenl" : " no xenl") + (c.margins ? " rmam" : " no rmam") +
+                 (c.insert ? " ich" : " no ich"));
     TermStrings strings = test_entry(c.term);
     strings.eatNewline = c.eatNewline;
     if (!c.margins) strings.rmam.clear(), strings.smam.clear();
+    if (!c.insert) strings.ich.clear(), strings.ich1.clear(), strings.smir.clear(), strings.rmir.clear();
     OutputCharset cs;
     ScreenWriter writer;
     writer.Setup(strings, cs);
@@ -401,13 +464,22 @@ TEST(ScreenWriter, TheLastColumnAndTheBottomRightCellNeverScroll) {
     std::string bytes = writer.Update(picture, hidden);
     emu.Feed(bytes);
     EXPECT_EQ(emu.scrolled, 0);
-    bool cornerWritten = !c.eatNewline && !c.margins ? false : true;
+    // Without xenl the corner goes in through the margins off, or by inserting
+    // the glyph before it; with neither it is left.
+    bool cornerWritten = c.eatNewline || c.margins || c.insert;
     VTermScreenCell corner = emu.Cell(kRows, kCols);
     EXPECT_EQ(corner.chars[0] == '#', cornerWritten);
     for (int r = 1; r < kRows; ++r) EXPECT_EQ(emu.Cell(r, kCols).chars[0], static_cast<uint32_t>('#')) << r;
     if (!c.eatNewline && c.margins) {
       EXPECT_NE(bytes.find(strings.rmam), std::string::npos);
       EXPECT_NE(bytes.find(strings.smam), std::string::npos);
+    }
+    if (!c.eatNewline && !c.margins && c.insert) {
+      std::string insert = !strings.ich1.empty() ? strings.ich1 : TermParam(strings.ich, 1);
+      // ICH with its parameter of 1 left out.
+      if (insert == "\033[1@") insert = "\033[@";
+      EXPECT_NE(bytes.find("#" + strings.cub1 + insert), std::string::npos)
+          << "the corner's glyph in the column before it, pushed along by the blank inserted before it";
     }
   }
 }

@@ -78,6 +78,44 @@ int harness_dos_color(const VTermColor& c, int defaultColor) {
   return -1;
 }
 
+// The ANSI number of a vterm colour, -1 for the default one.
+int harness_ansi_color(const VTermColor& c) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+  return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -100;
+}
+
+// The bytes at the end of data that begin a character or an escape sequence
+// and do not finish it: libvterm takes a sequence cut between two writes
+// wrongly (a UTF-8 character cut after its second byte becomes U+FFFD, an
+// ESC at the end of one write loses the rest), so they wait for the next output.
+size_t harness_unfinished_tail(const std::string& data, bool utf8) {
+  constexpr size_t kLookBack = 64;
+  size_t from = data.size() > kLookBack ? data.size() - kLookBack : 0;
+  size_t esc = data.rfind('\x1b');
+  if (esc != std::string::npos && esc >= from) {
+    size_t i = esc + 1;
+    if (i == data.size()) return data.size() - esc;
+    if (data[i] == '[') {
+      for (++i; i < data.size(); ++i) {
+        auto b = static_cast<unsigned char>(data[i]);
+        if (b >= 0x40 && b <= 0x7E) break;  // the final byte
+      }
+      if (i == data.size()) return data.size() - esc;
+    } else if (data[i] == '(' || data[i] == ')' || data[i] == '#') {
+      if (i + 1 == data.size()) return data.size() - esc;
+    }
+  }
+  if (!utf8) return 0;
+  // A UTF-8 lead byte without all of its continuation bytes.
+  for (size_t back = 1; back <= 3 && back <= data.size(); ++back) {
+    auto b = static_cast<unsigned char>(data[data.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;
+    size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return len > back ? back : 0;
+  }
+  return 0;
+}
+
 // libvterm acts only on the first mode of a DEC private mode set or reset
 // ("CSI ? 1006 ; 1000 h"); this splits such sequences into one a mode. An
 // unfinished sequence at the end stays in carry for the next output.
@@ -187,6 +225,11 @@ struct Pty::Impl {
       bytes += static_cast<size_t>(n);
       if (capturing) captured.append(buf, static_cast<size_t>(n));
       std::string fed = harness_split_modes(carry, std::string_view(buf, static_cast<size_t>(n)));
+      if (carry.empty()) {
+        size_t keep = harness_unfinished_tail(fed, options.utf8Terminal);
+        carry = fed.substr(fed.size() - keep);
+        fed.resize(fed.size() - keep);
+      }
       vterm_input_write(vt, fed.data(), fed.size());
       got = true;
     }
@@ -237,7 +280,7 @@ void Pty::Impl::Start() {
   }
 
   vt = vterm_new(options.rows, options.cols);
-  vterm_set_utf8(vt, 1);
+  vterm_set_utf8(vt, options.utf8Terminal ? 1 : 0);
   vterm_output_set_callback(vt, OnOutput, this);
   screen = vterm_obtain_screen(vt);
   state = vterm_obtain_state(vt);
@@ -613,10 +656,33 @@ std::vector<Pty::Cell> Pty::Cells() {
       out.bold = cell.attrs.bold;
       out.blink = cell.attrs.blink;
       out.reverse = cell.attrs.reverse;
+      out.underline = cell.attrs.underline != 0;
+      out.fgIndex = harness_ansi_color(cell.fg);
+      out.bgIndex = harness_ansi_color(cell.bg);
       cells.push_back(std::move(out));
     }
   }
   return cells;
+}
+
+Pty::Cell Pty::Pen() {
+  Cell pen;
+  VTermValue v;
+  vterm_state_get_penattr(impl->state, VTERM_ATTR_BOLD, &v);
+  pen.bold = v.boolean;
+  vterm_state_get_penattr(impl->state, VTERM_ATTR_BLINK, &v);
+  pen.blink = v.boolean;
+  vterm_state_get_penattr(impl->state, VTERM_ATTR_REVERSE, &v);
+  pen.reverse = v.boolean;
+  vterm_state_get_penattr(impl->state, VTERM_ATTR_UNDERLINE, &v);
+  pen.underline = v.number != 0;
+  vterm_state_get_penattr(impl->state, VTERM_ATTR_FOREGROUND, &v);
+  pen.fgIndex = harness_ansi_color(v.color);
+  pen.fg = harness_dos_color(v.color, 7);
+  vterm_state_get_penattr(impl->state, VTERM_ATTR_BACKGROUND, &v);
+  pen.bgIndex = harness_ansi_color(v.color);
+  pen.bg = harness_dos_color(v.color, 0);
+  return pen;
 }
 
 pid_t Pty::Pid() const { return impl->pid; }

@@ -36,6 +36,7 @@ struct PtyOptions {
   bool stdinTerminal = true;   // false: standard input is /dev/null
   bool stdoutTerminal = true;  // false: standard output goes to a file (StdoutText)
   bool stderrTerminal = true;  // false: standard error goes to a file (StderrText)
+  bool utf8Terminal = true;    // false: the terminal takes each byte as one character (8-bit)
   // An existing folder to run in (its files stay, nothing is removed) in place
   // of a fresh temporary one; `files` are still written into it.
   std::string folder{};
@@ -129,8 +130,12 @@ class Pty {
     std::string glyph;  // UTF-8 (" " when blank)
     int fg = 7, bg = 0; // DOS colours as Fg and Bg give them
     bool bold = false, blink = false, reverse = false;
+    int fgIndex = -1, bgIndex = -1;  // the colours as the terminal holds them: ANSI numbers, -1 its default
+    bool underline = false;
   };
   std::vector<Cell> Cells();
+  // The terminal's current pen (its glyph unused), read like Snapshot.
+  Cell Pen();
 
   // ---- the program and its folder ----
   pid_t Pid() const;
