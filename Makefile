@@ -1,7 +1,8 @@
-# Front door: make, make demo, make test, make sanitize, make bench, make fuzz,
-# make install, make deb.
+# Front door: make, make demo, make test, make sanitize, make clang, make bench,
+# make fuzz, make install, make deb.
 BUILD   ?= build
 SANITIZE_BUILD ?= build-sanitize
+CLANG_BUILD ?= build-clang
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -12,7 +13,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all build deps demo test sanitize bench fuzz install deb clean
+.PHONY: all build deps demo test sanitize clang bench fuzz install deb clean
 
 all: build
 
@@ -44,6 +45,17 @@ $(SANITIZE_BUILD)/build.ninja: | deps
 sanitize: $(SANITIZE_BUILD)/build.ninja
 	cmake --build $(SANITIZE_BUILD) --target all tests -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The second compiler: the program and the whole suite built with clang in its
+# own folder, warnings as errors, and every function of a file that no header
+# declares and no anonymous namespace holds an error too.
+$(CLANG_BUILD)/build.ninja: | deps
+	@scripts/deps.sh --clang
+	$(CMAKE_CONFIGURE) -B $(CLANG_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-Wmissing-declarations
+
+clang: $(CLANG_BUILD)/build.ninja
+	cmake --build $(CLANG_BUILD) --target all tests -j $(JOBS)
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 bench: | deps
 	@scripts/deps.sh --bench
@@ -78,4 +90,4 @@ deb: | deps
 	@ls $(BUILD)/deb/*.deb $(BUILD)/deb/*.dsc
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(CLANG_BUILD)

@@ -43,7 +43,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/terminfo.h"
+#include "terminal/terminfo.h"
 
 // One cell, or the pen: colours as ANSI numbers (0..255), -1 the terminal's default.
 struct BoundCell {

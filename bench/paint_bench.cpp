@@ -27,7 +27,7 @@
 #include "main/editor.h"
 #include "main/preview.h"
 #include "main/state.h"
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace fs = std::filesystem;
 

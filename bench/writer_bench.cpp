@@ -24,7 +24,7 @@
 #include "main/editor.h"
 #include "main/preview.h"
 #include "main/state.h"
-#include "platform/writer.h"
+#include "terminal/writer.h"
 
 namespace {
 

@@ -82,11 +82,23 @@ void ConsoleSetDevice(ConsoleDevice* d) { device = d ? d : &nullDevice; }
 
 ConsoleDevice& ConsoleGetDevice() { return *device; }
 
-void ConsolePresent() { device->Present(state.pages[state.shownPage], state.cursor); }
+void ConsolePresent() {
+  device->PresentBeside(state.rowBelow, state.spareRow);
+  device->Present(state.pages[state.shownPage], state.cursor);
+}
 
 Cell& ConsoleCell(int page, int row, int col) {
+  CheckRange(page, 0, 1);
+  CheckRange(row, 1, kRows);
+  CheckRange(col, 1, kCols);
   return state.pages[page][(row - 1) * kCols + (col - 1)];
 }
+
+CursorState SaveCursor() { return state.cursor; }
+
+void RestoreCursor(const CursorState& cursor) { state.cursor = cursor; }
+
+void SetMonochrome(bool monochrome) { state.monochrome = monochrome; }
 
 void SetSpareRow(int row) {
   CheckRange(row, 1, kRows);

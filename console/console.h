@@ -30,9 +30,9 @@ constexpr int kVideoRowBytes = kCols * 2;
 
 // The attribute of a blank console: light grey on black.
 constexpr uint8_t kNormalAttribute = 7;
-
-// A row of cells outside the pages: the row under the 80 x 25 picture.
-using ConsoleRow = std::array<Cell, kCols>;
+// Black on light grey: the dialogs' own colours, the help viewer's highlight
+// and the key-help box of the preview screens.
+constexpr uint8_t kBlackOnGrey = 112;
 
 // The colour numbers of SetColor that the program names.
 namespace color {
@@ -54,7 +54,8 @@ struct ConsoleState {
   ConsoleRow rowBelow{};             // the row under the picture, on a terminal of 26 rows or more
 };
 
-// The console's state, for the painters' tests and the device.
+// The console's state, read by the windows (the shown page) and the tests;
+// everything else changes it only through the operations below.
 ConsoleState& Console();
 
 // Starts afresh: blank pages and the current colour in kNormalAttribute, page
@@ -68,8 +69,18 @@ ConsoleDevice& ConsoleGetDevice();
 // Hands the shown page and the cursor to the device (done before every wait).
 void ConsolePresent();
 
-// The cell at (row, col) of a page, both from 1.
+// The cell at (row, col) of page 0 or 1, both from 1; outside the page the
+// argument error.
 Cell& ConsoleCell(int page, int row, int col);
+
+// The cursor as it is, and put back as it was (for a window that hides it
+// while it shows and leaves it as it found it).
+CursorState SaveCursor();
+void RestoreCursor(const CursorState& cursor);
+
+// Whether the display is monochrome: the CRT port byte and the video segment
+// of the monochrome adapter then stand for it.
+void SetMonochrome(bool monochrome);
 
 // The row (1..25) that a terminal of only 24 rows leaves out of the picture;
 // 25 unless a screen says which of its rows can go unseen.

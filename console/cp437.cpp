@@ -54,7 +54,7 @@ constexpr char32_t kFirst2 = 0x80, kFirst3 = 0x800, kFirst4 = 0x10000;  // the f
 constexpr char32_t kReplacement = 0xFFFD;  // what a malformed sequence reads as
 
 // The continuation byte of the six bits of c above shift.
-char utf8_continuation(char32_t c, int shift) {
+char cp437_utf8_continuation(char32_t c, int shift) {
   return static_cast<char>(kContinuation | ((c >> shift) & kPayloadMask));
 }
 
@@ -75,16 +75,16 @@ void Utf8Append(std::string& out, char32_t c) {
     out += static_cast<char>(c);
   } else if (c < kFirst3) {
     out += static_cast<char>(kLead2 | (c >> kPayloadBits));
-    out += utf8_continuation(c, 0);
+    out += cp437_utf8_continuation(c, 0);
   } else if (c < kFirst4) {
     out += static_cast<char>(kLead3 | (c >> 2 * kPayloadBits));
-    out += utf8_continuation(c, kPayloadBits);
-    out += utf8_continuation(c, 0);
+    out += cp437_utf8_continuation(c, kPayloadBits);
+    out += cp437_utf8_continuation(c, 0);
   } else {
     out += static_cast<char>(kLead4 | (c >> 3 * kPayloadBits));
-    out += utf8_continuation(c, 2 * kPayloadBits);
-    out += utf8_continuation(c, kPayloadBits);
-    out += utf8_continuation(c, 0);
+    out += cp437_utf8_continuation(c, 2 * kPayloadBits);
+    out += cp437_utf8_continuation(c, kPayloadBits);
+    out += cp437_utf8_continuation(c, 0);
   }
 }
 
@@ -132,4 +132,14 @@ std::string UpperCase(std::string_view text) {
   for (char& c : result)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return result;
+}
+
+std::string TrimLeft(std::string_view text) {
+  size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+std::string TrimRight(std::string_view text) {
+  size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
 }

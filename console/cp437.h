@@ -22,3 +22,9 @@ void Utf8Append(std::string& out, char32_t c);
 char32_t Utf8Next(std::string_view s, size_t& i);
 // Upper-cases the letters a-z of a text, and nothing else (no other byte is a letter to it).
 std::string UpperCase(std::string_view text);
+// text without its leading blanks (32 only; tabs stay).
+std::string TrimLeft(std::string_view text);
+// text without its trailing blanks (32 only; tabs stay).
+std::string TrimRight(std::string_view text);
+// True for the digits 0 to 9 (and no other character, whatever the locale).
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }

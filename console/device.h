@@ -22,6 +22,8 @@ struct Cell {
 // 25 rows of 80 cells, row-major; cell (row, col), both from 1, is at
 // (row - 1) * kCols + (col - 1).
 using Page = std::array<Cell, kRows * kCols>;
+// A row of cells outside the pages: the row under the 80 x 25 picture.
+using ConsoleRow = std::array<Cell, kCols>;
 
 // The cursor: position (col may be 81, one past the row's end), visibility and
 // its shape as start and stop scan lines.
@@ -57,13 +59,17 @@ struct ConsoleDevice {
   virtual ~ConsoleDevice() = default;
   // Makes the terminal show this page and cursor (only what changed is sent).
   virtual void Present(const Page& shown, const CursorState& cursor) = 0;
+  // What the console holds beside the shown page: the row under the picture
+  // (for a terminal of 26 rows or more) and the row that a terminal of 24
+  // rows leaves out. ConsolePresent hands them over just before Present.
+  virtual void PresentBeside(const ConsoleRow& rowBelow, int spareRow) { (void)rowBelow; (void)spareRow; }
   // Rings the bell.
   virtual void Bell() {}
   // Sounds a tone without waiting for it; rings the bell where tones are not possible.
   virtual void Tone(double hertz, double milliseconds) { (void)hertz; (void)milliseconds; Bell(); }
   // Waits up to timeoutMs (-1: without limit) for input and appends what came to
   // out. Returns false when the time ran out with nothing. Throws TerminalLost
-  // when the terminal has gone away.
+  // when the terminal has gone away, StopRequest for a stop signal.
   virtual bool ReadInput(std::vector<InputEvent>& out, int timeoutMs) = 0;
   // Whether the terminal has a mouse, and switching its reporting (a device
   // may put the switch off until the program next waits for input).

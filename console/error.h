@@ -1,8 +1,9 @@
-// The one exception type of the program, QvError: a failure that carries its
+// The one error type of the program, QvError: a failure that carries its
 // error number. The error traps of the program flow catch it and show the
-// number. The ends of a run that are no failure (the terminal gone, a stop
-// signal, a file without a colour block) derive from RunEnd instead, which is
-// no std::exception, so no trap can mistake them for one.
+// number. The other exception types are no errors but ends of a run: the
+// terminal gone (TerminalLost), a stop signal (StopRequest), a file without a
+// colour block (ProgramEnd, main/colorset.h). They derive from RunEnd, which
+// is no std::exception, so no trap can mistake them for a failure.
 #pragma once
 
 #include <exception>
@@ -45,12 +46,17 @@ struct QvError : std::exception {
   std::string text;
 };
 
-// An end of the run that is no failure.
+// The base of the ends of a run that are no failure; each says why the run
+// ends, and the program ends quietly for each.
 struct RunEnd {};
 
-// Thrown from the input waits when the terminal has gone away (hang-up, end of
-// input, a read error) or a stop signal came: the program ends quietly.
+// The terminal has gone away (hang-up, end of input, a read error): thrown
+// from the input waits.
 struct TerminalLost : RunEnd {};
+
+// The user or the system asked the run to end (Ctrl-C, SIGTERM, SIGHUP and the
+// like): thrown wherever the program looks at the stop signals' note.
+struct StopRequest : RunEnd {};
 
 // Raises error n.
 [[noreturn]] inline void RaiseError(int n) { throw QvError(n); }

@@ -8,7 +8,7 @@
 
 // The modal chooser: choice gets the chosen index (lowerBound ..
 // lowerBound + entries.size() - 1) or -1. title is cut in place to the
-// dialog's width - 8; attr 0 becomes 112; a non-zero mouse flag becomes the
+// dialog's width - 8; attr 0 becomes kBlackOnGrey (112); a non-zero mouse flag becomes the
 // result of the mouse reset.
 void PickListDialog(int& choice, std::string& title, const std::vector<std::string>& entries,
                     int& attr, int& mouse, int lowerBound = 0);

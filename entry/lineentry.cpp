@@ -5,10 +5,11 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/keycodes.h"
 #include "entry/entry.h"
 #include "entry/lineentry.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "screen/screen.h"
 
 namespace {
@@ -54,13 +55,6 @@ std::string lineentry_fit(const std::string& text, int width) {
   std::string fitted = text;
   fitted.resize(static_cast<size_t>(width), ' ');
   return fitted;
-}
-
-// Removes leading and trailing blanks (32 only).
-std::string lineentry_trim(const std::string& s) {
-  size_t from = s.find_first_not_of(' ');
-  if (from == std::string::npos) return "";
-  return s.substr(from, s.find_last_not_of(' ') - from + 1);
 }
 
 // What the field shows for its text: the text, or asterisks up to the last
@@ -154,7 +148,7 @@ std::string LineEntryField(int width, int& visible, const std::string& defaultTe
   LineEntryState field;
   field.width = width;
   field.text = lineentry_fit(defaultText, width);
-  allowed = lineentry_trim(allowed);
+  allowed = TrimLeft(TrimRight(allowed));
 
   int colorFlag = 0, screenMode = 0, videoMemoryKB = 0;
   DetectDisplay(colorFlag, screenMode, videoMemoryKB);

@@ -12,11 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "console/cp437.h"
 #include "console/keycodes.h"
 #include "entry/entry.h"
-#include "platform/poll.h"
-#include "platform/toolkit.h"
+#include "toolkit/poll.h"
+#include "toolkit/toolkit.h"
 #include "screen/screen.h"
 
 namespace {
@@ -59,12 +60,11 @@ constexpr int kUpArrowRow = kListTop, kDownArrowRow = kListBottom;
 constexpr int kTrackTop = 11, kTrackBottom = 17, kTrackRows = kTrackBottom - kTrackTop + 1;
 constexpr char kUpArrow = '\x18', kDownArrow = '\x19', kThumb = '\xDB', kTrack = '\xB0';
 
-// Attributes: the default dialog colours (black on light grey), the
-// highlight on a colour display (yellow on black), the arrows (white on black)
-// and the thumb and track (black on light grey).
-constexpr int kDefaultAttr = 112, kColorHighlight = 14, kArrowAttr = 15, kTrackAttr = 112;
+// Attributes: the highlight on a colour display (yellow on black) and the
+// arrows (white on black); the dialog's default colours and its thumb and
+// track are black on light grey (kBlackOnGrey).
+constexpr int kColorHighlight = 14, kArrowAttr = 15;
 
-constexpr int kPixelsPerCell = 8;  // mouse positions are pixels, 8 to a cell each way
 
 enum Focus { kFocusList = 1, kFocusOk = 2, kFocusCancel = 3 };
 constexpr int kFocusCount = 3;
@@ -123,6 +123,14 @@ void picklist_face(int row, const PickList& dialog, int attr) {
   RecolorRect(row, dialog.buttonColumn + kFaceOffset, 1, kFaceWidth, attr);
 }
 
+// Puts the focus on a clicked button (kFocusOk or kFocusCancel): its face
+// highlighted, the other one's plain.
+void picklist_press(PickList& dialog, int button) {
+  dialog.focus = button;
+  picklist_face(kCancelRow, dialog, button == kFocusCancel ? dialog.highlight : dialog.attr);
+  picklist_face(kOkRow, dialog, button == kFocusOk ? dialog.highlight : dialog.attr);
+}
+
 // Recolours the bar on its list row.
 void picklist_bar(const PickList& dialog, int attr) {
   RecolorRect(kListTop + dialog.barRow, dialog.listLeft, 1, dialog.listRight - dialog.listLeft + 1, attr);
@@ -131,9 +139,9 @@ void picklist_bar(const PickList& dialog, int attr) {
 // Thumb and track after the list has scrolled.
 void picklist_scroll_bar(const PickList& dialog) {
   for (int r = kTrackTop; r <= kTrackBottom; ++r)
-    PrintAt(r, dialog.scrollBarColumn, std::string(1, kTrack), kTrackAttr);
+    PrintAt(r, dialog.scrollBarColumn, std::string(1, kTrack), kBlackOnGrey);
   int thumbRow = std::min(kTrackBottom, (dialog.selected - dialog.lowerBound) / dialog.thumbStep + kTrackTop);
-  PrintAt(thumbRow, dialog.scrollBarColumn, std::string(1, kThumb), kTrackAttr);
+  PrintAt(thumbRow, dialog.scrollBarColumn, std::string(1, kThumb), kBlackOnGrey);
 }
 
 // The thumb after a move of the bar further than one row; a list of fewer
@@ -163,8 +171,8 @@ void picklist_draw(const PickList& dialog, const std::string& title) {
   PrintAt(kCancelRow, dialog.buttonColumn + kCancelLabelOffset, "Cancel", dialog.attr);
   int scrollBar = dialog.scrollBarColumn;
   PrintAt(kUpArrowRow, scrollBar, std::string(1, kUpArrow), kArrowAttr);
-  PrintAt(kTrackTop, scrollBar, std::string(1, kThumb), kTrackAttr);
-  for (int r = kTrackTop + 1; r <= kTrackBottom; ++r) PrintAt(r, scrollBar, std::string(1, kTrack), kTrackAttr);
+  PrintAt(kTrackTop, scrollBar, std::string(1, kThumb), kBlackOnGrey);
+  for (int r = kTrackTop + 1; r <= kTrackBottom; ++r) PrintAt(r, scrollBar, std::string(1, kTrack), kBlackOnGrey);
   PrintAt(kDownArrowRow, scrollBar, std::string(1, kDownArrow), kArrowAttr);
 }
 
@@ -222,15 +230,11 @@ int picklist_click(PickList& dialog, int zone, int y) {
     }
     case kZoneOk:
       code = key::kEnter;
-      dialog.focus = kFocusOk;
-      picklist_face(kCancelRow, dialog, dialog.attr);
-      picklist_face(kOkRow, dialog, dialog.highlight);
+      picklist_press(dialog, kFocusOk);
       break;
     case kZoneCancel:
       code = key::kEsc;
-      dialog.focus = kFocusCancel;
-      picklist_face(kCancelRow, dialog, dialog.highlight);
-      picklist_face(kOkRow, dialog, dialog.attr);
+      picklist_press(dialog, kFocusCancel);
       break;
     default:
       break;
@@ -358,7 +362,7 @@ struct PickListJumpKey {
   int16_t code;
   int (*target)(const PickList& dialog);
 };
-constexpr PickListJumpKey picklist_jump_keys[] = {
+constexpr PickListJumpKey kJumpKeys[] = {
     {key::kHome, [](const PickList& d) { return d.lowerBound; }},
     {key::kEnd, [](const PickList& d) { return d.upperBound; }},
     {key::kPgUp, [](const PickList& d) { return std::max(d.lowerBound, d.selected - kListRows); }},
@@ -387,7 +391,7 @@ int picklist_next_starting(const PickList& dialog, int c) {
 // Where a key that is none of the six of the dialog moves the selection: a
 // jump key's entry, a letter's or digit's next entry, else the selection itself.
 int picklist_key_target(const PickList& dialog, int code) {
-  for (const PickListJumpKey& k : picklist_jump_keys)
+  for (const PickListJumpKey& k : kJumpKeys)
     if (k.code == code) return k.target(dialog);
   return picklist_next_starting(dialog, code);
 }
@@ -402,16 +406,9 @@ void picklist_focus_step(PickList& dialog, int delta) {
   dialog.focus = next;
 }
 
-}  // namespace
-
-// Runs the dialog: choice gets the chosen index or -1; the screen under it is
-// restored before it returns.
-void PickListDialog(int& choice, std::string& title, const std::vector<std::string>& entries,
-                    int& attr, int& mouse, int lowerBound) {
-  if (entries.empty()) {  // nothing to choose from
-    choice = -1;
-    return;
-  }
+// The dialog's geometry for entries: the item width, the columns of its
+// parts, the thumb's step; the title is cut to the room it has.
+PickList picklist_geometry(const std::vector<std::string>& entries, int lowerBound, std::string& title) {
   PickList dialog;
   dialog.entries = &entries;
   dialog.lowerBound = lowerBound;
@@ -421,13 +418,6 @@ void PickListDialog(int& choice, std::string& title, const std::vector<std::stri
   for (const std::string& entry : entries)
     dialog.itemWidth = std::max(dialog.itemWidth, static_cast<int>(entry.size()));
   dialog.itemWidth = std::min(dialog.itemWidth, kMaxItemWidth);
-
-  int colorFlag = 0, screenMode = 0, videoMemoryKB = 0;
-  DetectDisplay(colorFlag, screenMode, videoMemoryKB);
-  if (attr == 0) attr = kDefaultAttr;
-  dialog.attr = attr;
-  dialog.highlight = (attr == kDefaultAttr || colorFlag != 0) ? kColorHighlight : kDefaultAttr;
-
   dialog.width = dialog.itemWidth + kDialogExtraWidth;
   dialog.left = picklist_left(dialog.width);
   dialog.listLeft = dialog.left + kListInsideOffset;
@@ -438,7 +428,60 @@ void PickListDialog(int& choice, std::string& title, const std::vector<std::stri
   int titleWidth = dialog.width - kTitleMargin;
   if (static_cast<int>(title.size()) > titleWidth) title.resize(static_cast<size_t>(titleWidth));
   dialog.thumbStep = dialog.count / kTrackRows;
+  return dialog;
+}
 
+// The dialog's colours: attr (0: the default, which attr then holds) and the
+// highlight, which is yellow on black on a colour display or with the default.
+void picklist_colors(PickList& dialog, int& attr) {
+  int colorFlag = 0, screenMode = 0, videoMemoryKB = 0;
+  DetectDisplay(colorFlag, screenMode, videoMemoryKB);
+  if (attr == 0) attr = kBlackOnGrey;
+  dialog.attr = attr;
+  dialog.highlight = (attr == kBlackOnGrey || colorFlag != 0) ? kColorHighlight : kBlackOnGrey;
+}
+
+// The first entries in the list box, the bar on the first of them.
+void picklist_fill_list(PickList& dialog) {
+  dialog.selected = dialog.lowerBound;
+  dialog.barRow = 0;
+  ScrollRect(1, kListTop, dialog.listLeft, kListBottom, dialog.listRight, 0, dialog.attr);
+  for (int i = 0; i < kListRows; ++i)
+    PrintAt(kListTop + i, dialog.textColumn, picklist_item(dialog, dialog.selected + i), dialog.attr);
+  picklist_bar(dialog, dialog.highlight);
+}
+
+// Takes keys until Enter or Esc; true when the dialog was cancelled (Esc, or
+// Enter on Cancel).
+bool picklist_run(PickList& dialog) {
+  for (;;) {
+    const int code = picklist_next_key(dialog);
+    switch (code) {
+      case key::kDown: picklist_move(dialog, +1); break;
+      case key::kUp: picklist_move(dialog, -1); break;
+      case key::kTab: picklist_focus_step(dialog, +1); break;
+      case key::kShiftTab: picklist_focus_step(dialog, -1); break;
+      case key::kEnter: return dialog.focus == kFocusCancel;
+      case key::kEsc: return true;
+      default:  // the keys that move the bar further; any other key is ignored silently
+        picklist_jump(dialog, picklist_key_target(dialog, code));
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+// Runs the dialog: choice gets the chosen index or -1; the screen under it is
+// restored before it returns.
+void PickListDialog(int& choice, std::string& title, const std::vector<std::string>& entries,
+                    int& attr, int& mouse, int lowerBound) {
+  if (entries.empty()) {  // nothing to choose from
+    choice = -1;
+    return;
+  }
+  PickList dialog = picklist_geometry(entries, lowerBound, title);
+  picklist_colors(dialog, attr);
   picklist_draw(dialog, title);
   dialog.mouse = mouse != 0;
   if (dialog.mouse) {
@@ -447,36 +490,10 @@ void PickListDialog(int& choice, std::string& title, const std::vector<std::stri
     mouse = MouseReset();
     dialog.mouse = mouse != 0;
   }
-
-  dialog.selected = dialog.lowerBound;
-  dialog.barRow = 0;
-  ScrollRect(1, kListTop, dialog.listLeft, kListBottom, dialog.listRight, 0, dialog.attr);
-  for (int i = 0; i < kListRows; ++i)
-    PrintAt(kListTop + i, dialog.textColumn, picklist_item(dialog, dialog.selected + i), dialog.attr);
-  picklist_bar(dialog, dialog.highlight);
+  picklist_fill_list(dialog);
   if (dialog.mouse) MouseShow();
 
-  bool cancelled = false;
-  for (bool done = false; !done;) {
-    const int code = picklist_next_key(dialog);
-    switch (code) {
-      case key::kDown: picklist_move(dialog, +1); break;
-      case key::kUp: picklist_move(dialog, -1); break;
-      case key::kTab: picklist_focus_step(dialog, +1); break;
-      case key::kShiftTab: picklist_focus_step(dialog, -1); break;
-      case key::kEnter:
-        done = true;
-        cancelled = dialog.focus == kFocusCancel;
-        break;
-      case key::kEsc:
-        done = cancelled = true;
-        break;
-      default:  // the keys that move the bar further; any other key is ignored silently
-        picklist_jump(dialog, picklist_key_target(dialog, code));
-        break;
-    }
-  }
-
+  bool cancelled = picklist_run(dialog);
   choice = cancelled ? -1 : dialog.selected;
   picklist_repeat(dialog, 0);
   CloseWindow(kDefaultDelay);

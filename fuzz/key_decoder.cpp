@@ -21,7 +21,7 @@
 
 #include "console/cp437.h"
 #include "console/keycodes.h"
-#include "platform/keydecode.h"
+#include "terminal/keydecode.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "main/colorset.h"
 #include "main/state.h"
 #include "main/text.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
@@ -78,7 +78,7 @@ int FuzzReadBlock(const uint8_t* data, size_t size) {
   }
   std::vector<std::string> model = read_block_model_lines(bytes);
 
-  // The line reader on its own, both ways of reading a line taken in turn.
+  // The line reader on its own, into a fresh string and a reused one in turn.
   std::vector<std::string> read;
   {
     InputFile in;
@@ -86,7 +86,9 @@ int FuzzReadBlock(const uint8_t* data, size_t size) {
     std::string reused = "left over";
     while (!AtEndOfFile(in)) {
       if (read.size() % 2 == 0) {
-        read.push_back(ReadLine(in));
+        std::string fresh;
+        ReadLineInto(in, fresh);
+        read.push_back(fresh);
       } else {
         ReadLineInto(in, reused);
         read.push_back(reused);
@@ -94,7 +96,7 @@ int FuzzReadBlock(const uint8_t* data, size_t size) {
     }
     bool pastEnd = false;
     try {
-      ReadLine(in);
+      ReadLineInto(in, reused);
     } catch (const QvError& e) {
       pastEnd = e.number == err::kPastEnd;
     }

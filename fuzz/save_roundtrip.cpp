@@ -18,7 +18,7 @@
 #include "main/colorset.h"
 #include "main/state.h"
 #include "main/text.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "tests/support/temp_folder.h"
 #include "fuzz/fuzz_check.h"
 

@@ -31,7 +31,7 @@ inline constexpr const char* kNoBlockMessage = "Sorry, can't find the Colors con
 // the colour-set block of QV.CFG into colorSetTable and closes the file. Lines
 // outside the block are never held whole; the read stops after the block.
 // File failures are raised with their error numbers (QV.CFG must be a regular
-// file); a stop request ends the read through TerminalLost; a file without a
+// file); a stop request ends the read through StopRequest; a file without a
 // block shows the missing-block message and throws ProgramEnd.
 void ReadColorSetBlock();
 

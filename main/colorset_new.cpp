@@ -1,4 +1,4 @@
-// Starting a new colour set: its name from the line-entry field, all ten slots 7.
+// Starting a new colour set: its name from the line-entry field, all ten slots plain.
 #include <string>
 
 #include "console/console.h"
@@ -7,15 +7,23 @@
 #include "main/colorset.h"
 #include "main/text.h"
 
+namespace {
+
+// Where the prompt for the name stands, and the field's width.
+constexpr int kPromptRow = 10, kPromptColumn = 5;
+constexpr int kNameWidth = 30;
+
+}  // namespace
+
 void NewColorSet() {
   isNewSet = 1;
   chosenIndex = colorSetTable.setCount + 1;
-  MoveCursor(10, 5);
+  MoveCursor(kPromptRow, kPromptColumn);
   PrintText("Enter Name for Colors: ", false);
-  int visible = 30;
+  int visible = kNameWidth;
   std::string allowed;  // every character is accepted
   int exitCode = 0;     // no extra exit key; how the field was left is not looked at
-  std::string text = LineEntryField(30, visible, "My New Entry", allowed, 0, "", 0, exitCode);
+  std::string text = LineEntryField(kNameWidth, visible, "My New Entry", allowed, 0, "", 0, exitCode);
   setName = TrimRight(text);
-  for (int slot = 1; slot <= 10; ++slot) ColorSlots[slot] = 7;
+  for (int slot = 1; slot <= kSlotCount; ++slot) ColorSlots[slot] = kPlainSlotColor;
 }

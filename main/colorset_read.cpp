@@ -8,8 +8,8 @@
 #include "console/error.h"
 #include "main/colorset.h"
 #include "main/text.h"
-#include "platform/files.h"
-#include "platform/workfolder.h"
+#include "files/files.h"
+#include "files/workfolder.h"
 
 namespace {
 
@@ -17,8 +17,14 @@ namespace {
 // looks for there.
 constexpr size_t kBlockTestLength = 8;
 constexpr const char* kBlockWord = "COLOR";
-// The column where a set's name begins.
+// The column where a set's name begins; the ten values stand in the columns
+// from kValuesColumn to it, and fit in kValuesWidth characters.
 constexpr size_t kNameColumn = 54;
+constexpr size_t kValuesColumn = 9;
+constexpr size_t kValuesLength = kNameColumn - kValuesColumn + 1;
+constexpr size_t kValuesWidth = 41;
+// Where the notice of the read stands.
+constexpr int kReadingRow = 1, kReadingColumn = 20;
 // A block line up to this length is kept from its first reading; a longer
 // one is read a second time, whole, once it is known to be a block line.
 constexpr size_t kBlockLineKeep = 64 * 1024;
@@ -71,10 +77,10 @@ void colorset_read_add(ColorSetTable& table, std::string& line) {
 
 // The missing-block message; the program ends after it.
 [[noreturn]] void colorset_read_no_block() {
-  SetColor(14, 0);
+  SetColor(color::kYellow, color::kBlack);
   ClearScreen();
   PrintText(kNoBlockMessage, true);
-  SetColor(7, 0);
+  SetColor(color::kLightGrey, color::kBlack);
   throw ProgramEnd{};
 }
 
@@ -82,7 +88,7 @@ void colorset_read_add(ColorSetTable& table, std::string& line) {
 
 void ReadColorSetBlock() {
   ClearScreen();
-  MoveCursor(1, 20);
+  MoveCursor(kReadingRow, kReadingColumn);
   PrintText("Reading QV.CFG...", true);
   ConsolePresent();  // on the screen before the read begins, however long it takes
   if (!workFolder.empty()) EnterWorkFolder(workFolder);
@@ -128,19 +134,19 @@ void LoadColorSet(int index) {
   CheckRange(index, 1, colorSetTable.setCount);
   const std::string& line = colorSetTable.lineText[index];
   setName = MiddleText(line, kNameColumn);
-  // The window: columns 9 to 54 without their outer blanks, one blank
-  // appended so that the tenth value is delimited too, then 41 characters.
+  // The window: the values' columns without their outer blanks, one blank
+  // appended so that the tenth value is delimited too, then kValuesWidth characters.
   // A line in the layout keeps its ten values: slot 1 of an opened set is
   // 0..255, so the window starts in column 12 or later and takes in the blank
   // after the tenth value.
-  std::string w = LeftText(TrimLeft(TrimRight(MiddleText(line, 9, 46))) + " ", 41);
-  for (int slot = 1; slot <= 10; ++slot) {
+  std::string w = LeftText(TrimLeft(TrimRight(MiddleText(line, kValuesColumn, kValuesLength))) + " ", kValuesWidth);
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
     long p = TextFind(w, " ");
     if (p > 1) {
       ColorSlots[slot] = TextToInteger(LeftText(w, p - 1));
       w = TrimLeft(MiddleText(w, p));
     } else {
-      ColorSlots[slot] = 7;
+      ColorSlots[slot] = kPlainSlotColor;
     }
   }
 }

@@ -15,13 +15,15 @@
 #include "console/error.h"
 #include "main/colorset.h"
 #include "main/text.h"
-#include "platform/files.h"
-#include "platform/stop.h"
-#include "platform/workfolder.h"
+#include "files/files.h"
+#include "terminal/signals.h"
+#include "files/workfolder.h"
 
 namespace {
 
 constexpr int kMessageColumn = 10;  // the save's lines start in this column
+constexpr int kMessageRow = 22;     // the line of the save's progress
+constexpr size_t kValueWidth = 4;   // the characters of one value in a colour-set line
 constexpr int kLockNoticeRow = 23;  // the line of a save waiting for the lock
 constexpr const char* kLockNotice = "Another program holds QV.CFG; waiting for it. Ctrl-C gives up.";
 constexpr int kLockNoticeMs = 1000;   // a save waiting this long for the lock says so
@@ -29,13 +31,13 @@ constexpr int kLockGiveUpMs = 10000;  // and this long gives up
 
 // A temporary name this save made, removed when the save ends before the
 // name has gone into place (only while it still names the file open as fd).
-struct colorset_save_name {
+struct SaveName {
   std::string path;
   int fd = -1;
-  colorset_save_name() = default;
-  colorset_save_name(const colorset_save_name&) = delete;
-  colorset_save_name& operator=(const colorset_save_name&) = delete;
-  ~colorset_save_name() { DeleteOwnName(path, fd); }
+  SaveName() = default;
+  SaveName(const SaveName&) = delete;
+  SaveName& operator=(const SaveName&) = delete;
+  ~SaveName() { DeleteOwnName(path, fd); }
 };
 
 // Marks the previously active line inactive. A line in the layout has its two
@@ -128,7 +130,7 @@ void colorset_save_check_backup() {
 // less the permission bits those folders withhold.
 // True when it made a second name (which changes the file's status time).
 bool colorset_save_backup(const std::string& target, InputFile& source, bool linked, OutputFile& copy,
-                          colorset_save_name& name) {
+                          SaveName& name) {
   mode_t drop = linked ? BitsShutOutOnTheWay(target, ".") & FilePermissions(target) : 0;
   if (drop == 0) {
     try {
@@ -188,7 +190,7 @@ void colorset_save_files() {
 
   // The new file, complete and synced under its temporary name.
   OutputFile out;
-  colorset_save_name newName;
+  SaveName newName;
   CreateTempLike(out, folder, BaseName(target), source, kConfigFile);
   newName.path = out.path;
   newName.fd = out.fd;
@@ -200,7 +202,7 @@ void colorset_save_files() {
   // The previous file under a temporary name of the backup (a copy made and
   // synced now, before the last check, so that the check stays close to the rename).
   OutputFile copy;
-  colorset_save_name backupName;
+  SaveName backupName;
   colorset_save_check(source, target, table, expected, false);
   if (colorset_save_backup(target, source, linked, copy, backupName)) expected.changed = IdentityOf(source).changed;
 
@@ -226,16 +228,16 @@ void colorset_save_files() {
 
 std::string ComposeColorSetLine(const ColorSlotArray& slots, std::string_view name) {
   std::string line = "  Colors  ";
-  for (int slot = 1; slot <= 10; ++slot) {
-    if (slot == 10) line += ' ';
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    if (slot == kSlotCount) line += ' ';
     std::string value = NumberText(slots[slot]);
     // Slots 2..9 have no blank of their own before them: a value of four
     // characters there (-100 and less) would run into the one before it.
-    bool joinsPrevious = slot >= 2 && slot <= 9 && value.size() == 4 && value[0] != ' ';
-    if (value.size() > 4 || joinsPrevious)
+    bool joinsPrevious = slot > 1 && slot < kSlotCount && value.size() == kValueWidth && value[0] != ' ';
+    if (value.size() > kValueWidth || joinsPrevious)
       RaiseError(err::kArgument, "the value " + std::to_string(slots[slot]) + " of colour slot " + std::to_string(slot) +
                                      " is too wide for a colour-set line; nothing was written");
-    line += std::string(4 - value.size(), ' ') + value;
+    line += std::string(kValueWidth - value.size(), ' ') + value;
   }
   line += "  ";
   line += name;
@@ -247,11 +249,11 @@ void SaveColorSet() {
   CheckRange(chosenIndex, 1, table.setCount + (isNewSet ? 1L : 0L));
   colorset_save_update_table(table, ComposeColorSetLine(ColorSlots, ""), setName);
 
-  MoveCursor(22, 10);
+  MoveCursor(kMessageRow, kMessageColumn);
   PrintText("Working...", false);
   ConsolePresent();  // the file work has no wait of its own to show it
   colorset_save_files();
-  MoveCursor(22, 10);
+  MoveCursor(kMessageRow, kMessageColumn);
   PrintText("Done. The old QV.CFG file ", false);
   PrintText("is renamed to QV-CFG.BAK", false);
 }

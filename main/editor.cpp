@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "console/keycodes.h"
 #include "main/preview.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 // The columns of the key binding table, by what their flags say.
@@ -76,7 +76,7 @@ struct EditorPageKey {
   int16_t code;
   int delta;
 };
-constexpr EditorPageKey editor_page_keys[] = {
+constexpr EditorPageKey kPageKeys[] = {
     {key::kPgUp, -1}, {key::kLeft, -1}, {key::kPgDn, +1}, {key::kRight, +1}};
 
 // The tone of a refused key: 350 Hz for half a clock tick.
@@ -111,7 +111,7 @@ constexpr std::string_view kStepBackNote = "Shift+F-key / Ctrl+F-key step back";
 
 // The direction of a paging key, 0 for any other key.
 int editor_page_delta(int k) {
-  for (const EditorPageKey& p : editor_page_keys)
+  for (const EditorPageKey& p : kPageKeys)
     if (p.code == k) return p.delta;
   return 0;
 }

@@ -13,8 +13,8 @@
 #include "console/console.h"
 #include "main/program.h"
 #include "main/state.h"
-#include "platform/shellline.h"
-#include "platform/terminal.h"
+#include "terminal/shellline.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   workFolder = command.folder;
   ConsoleReset();
   if (!TerminalOpen()) return kExitNoStart;
-  Console().monochrome = !ConsoleGetDevice().HasColors();
+  SetMonochrome(!ConsoleGetDevice().HasColors());
   RunOutcome end;
   try {
     end = RunProgram();

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "console/console.h"
 #include "console/device.h"
 
 constexpr int kPreviewScreenCount = 4;
@@ -44,7 +45,7 @@ struct AttributeRect {
 };
 
 // The key-help box that every screen carries: always black on light grey.
-constexpr AttributeRect KeyHelpBox{12, 51, 23, 78, 112};
+constexpr AttributeRect KeyHelpBox{12, 51, 23, 78, kBlackOnGrey};
 
 // What the key-help box of screen 1..4 calls the slot of F1..F10 ("Bottom
 // line" for slot 3 on screen 1); "" when the box does not name the slot.

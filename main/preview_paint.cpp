@@ -13,7 +13,9 @@ constexpr RegionRow kEnd{kRegionTableEnd, kRegionTableEnd, kRegionTableEnd, kReg
 // Screen 1, the area list: headings and group titles in slot 2, the area
 // rows in slot 4, the selected area (row 7) in slot 5, the bottom line in
 // slot 3. Frame lines and dividers keep slot 1.
-constexpr RegionRow regions_screen1[] = {
+// The tables are laid out by hand, a row of the screen a line.
+// clang-format off
+constexpr RegionRow kScreen1Regions[] = {
     {1, 3, 1, 6, 2},      {1, 8, 1, 18, 2},     {1, 34, 1, 38, 2},    {1, 44, 1, 47, 2},
     {1, 51, 1, 53, 2},    {1, 59, 1, 64, 2},    {1, 77, 1, 78, 2},
     {2, 2, 4, 31, 4},     {2, 33, 4, 41, 4},    {2, 43, 4, 48, 4},    {2, 50, 4, 56, 4},
@@ -36,7 +38,7 @@ constexpr RegionRow regions_screen1[] = {
 // Screen 2, the message reader: header fields in slot 2, title, separator,
 // quotes and reply in slot 4, kludge lines in slot 10, the bottom line in
 // slot 3 with " NO EXPORT " in slot 8.
-constexpr RegionRow regions_screen2[] = {
+constexpr RegionRow kScreen2Regions[] = {
     {1, 3, 1, 28, 4},   {1, 39, 1, 41, 2},  {1, 44, 1, 54, 2},  {1, 73, 1, 79, 2},
     {2, 8, 2, 11, 2},   {2, 44, 2, 80, 2},  {3, 8, 5, 41, 2},   {5, 42, 5, 77, 2},
     {6, 1, 6, 16, 4},   {6, 72, 6, 79, 2},  {9, 1, 10, 80, 4},  {12, 1, 12, 80, 4},
@@ -48,7 +50,7 @@ constexpr RegionRow regions_screen2[] = {
 // Screen 3, the reader with the message list: the header as on screen 2, the
 // list in slot 3, the selection bar (message 362) in slot 9 and the user's
 // own name in slot 8.
-constexpr RegionRow regions_screen3[] = {
+constexpr RegionRow kScreen3Regions[] = {
     {1, 3, 1, 28, 4},   {1, 39, 1, 41, 2},  {1, 44, 1, 54, 2},  {1, 73, 1, 79, 2},
     {2, 8, 2, 11, 2},   {2, 44, 2, 80, 2},  {3, 8, 5, 41, 2},   {5, 42, 5, 77, 2},
     {6, 1, 6, 16, 4},   {6, 72, 6, 79, 2},
@@ -60,7 +62,7 @@ constexpr RegionRow regions_screen3[] = {
 // Screen 4, the help screen: frames in slot 6, the title in slot 2, the key
 // column in slot 4, the command legend and its fields in slot 7, the
 // selection bar (row 9) in slot 5. The description column keeps slot 1.
-constexpr RegionRow regions_screen4[] = {
+constexpr RegionRow kScreen4Regions[] = {
     {1, 1, 1, 80, 6},    {2, 1, 2, 1, 6},     {2, 3, 2, 21, 2},    {2, 80, 2, 80, 6},
     {3, 1, 3, 1, 6},     {3, 2, 3, 79, 1},    {3, 80, 3, 80, 6},
     {4, 1, 25, 2, 6},    {4, 2, 4, 80, 6},
@@ -70,14 +72,15 @@ constexpr RegionRow regions_screen4[] = {
     {5, 79, 25, 80, 6},  {9, 2, 9, 79, 5},
     kEnd,
 };
+// clang-format on
 
 constexpr int kAttributeMask = 0xFF;  // only the low 8 bits of an attribute reach the screen
 
 }  // namespace
 
 constinit const std::array<RegionTable, kPreviewScreenCount> RegionTables{
-    RegionTable(regions_screen1), RegionTable(regions_screen2), RegionTable(regions_screen3),
-    RegionTable(regions_screen4)};
+    RegionTable(kScreen1Regions), RegionTable(kScreen2Regions), RegionTable(kScreen3Regions),
+    RegionTable(kScreen4Regions)};
 
 uint16_t DetectVideoSegment() {
   return ReadBiosDataByte(kBiosCrtPortByte) == kCrtPortMonochrome ? kMonochromeSegment : kColorSegment;

@@ -11,7 +11,7 @@
 namespace {
 
 // Screen 1: the list of message areas.
-constexpr std::string_view preview_screen1 = R"(
+constexpr std::string_view kScreen1Art = R"(
 ┌─Area-Description─────────────┬─Group───┬─Msgs─┬─New───┬─EchoID───────────┬Kb─┐
 │ Private netmail/matrix/fido  │ Matrix  │  222 │    10 │ NETMAIL          │381│
 │ Messages to you              │ FidoBN  │   27 │     1 │ SAVEAREA         │ 30│
@@ -40,7 +40,7 @@ constexpr std::string_view preview_screen1 = R"(
 )";
 
 // Screen 2: the message reader.
-constexpr std::string_view preview_screen2 = R"(
+constexpr std::string_view kScreen2Art = R"(
 ── Mail reader support echo ──────────QV²──2:201/330.7──────────────────FidoInt─
 Msg  :  341      [1-443]                   Snt Loc                              
 From : Arne Solberg                        30-Apr-95  12:17  2:203/417.0        
@@ -69,7 +69,7 @@ F1│E=New│R=Rep│N=Net│Del│L=Lst│S=Fnd│M=Fwd│ NO EXPORT    │ 5-M
 )";
 
 // Screen 3: the message reader with the message list.
-constexpr std::string_view preview_screen3 = R"(
+constexpr std::string_view kScreen3Art = R"(
 ── Mail reader support echo ──────────QV²──2:201/330.7──────────────────FidoInt─
 Msg  :  363      [1-443]                                                        
 From : Arne Solberg                        30-Apr-95  12:17  2:203/417.0        
@@ -98,7 +98,7 @@ Subj : Colors
 )";
 
 // Screen 4: the help screen for the message reader's keys.
-constexpr std::string_view preview_screen4 = R"(
+constexpr std::string_view kScreen4Art = R"(
 ╒══════════════════════════════════════════════════════════════════════════════╕
 │ Message reader keys                                                          ^
 │                                                                              ▒
@@ -148,8 +148,8 @@ PreviewScreen preview_screens_convert(std::string_view art) {
 
 const std::array<PreviewScreen, kPreviewScreenCount>& PreviewScreens() {
   static const std::array<PreviewScreen, kPreviewScreenCount> screens{
-      preview_screens_convert(preview_screen1), preview_screens_convert(preview_screen2),
-      preview_screens_convert(preview_screen3), preview_screens_convert(preview_screen4)};
+      preview_screens_convert(kScreen1Art), preview_screens_convert(kScreen2Art),
+      preview_screens_convert(kScreen3Art), preview_screens_convert(kScreen4Art)};
   return screens;
 }
 

@@ -1,10 +1,10 @@
 // The program flow: read the colour-set block, then passes of list, open or
 // add, edit and confirm, until the list is cancelled or a set is saved. Every
 // failure (a QvError, or any other std::exception) of the reading phase goes
-// to StartupErrorTrap, every later one to MainErrorTrap; both show their
-// screen and end the run. The ends that are no failure pass by the traps: the
+// to the start-up error trap, every later one to the main error trap; both
+// show their screen and end the run. The ends that are no failure pass by the traps: the
 // missing colour block (ProgramEnd) ends the reading phase, a lost terminal or
-// a stop signal (TerminalLost, a RunEnd) the whole run. The run then says in
+// a stop signal (TerminalLost, StopRequest) the whole run. The run then says in
 // one line whether QV.CFG was saved, left alone, or why the run failed (the
 // error number, the step, the file and the system's reason).
 #include "main/program.h"
@@ -20,7 +20,7 @@
 #include "main/editor.h"
 #include "main/preview.h"
 #include "main/state.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ constexpr int kFarewellRow = 24, kFarewellColumn = 20;
 constexpr int kNewSetChoice = 0;  // the list's "Add New Color"
 
 // The screen of a failure while QV.CFG is read; it keeps "Reading QV.CFG..." on row 1.
-void StartupErrorTrap() {
+void program_startup_error_trap() {
   for (const TrapLine& line : kStartupLines) {
     MoveCursor(line.row, kStartupColumn);
     PrintText(line.text, true);
@@ -64,7 +64,7 @@ void StartupErrorTrap() {
 }
 
 // The screen of a failure after start-up: the error number at the top left.
-void MainErrorTrap(int number) {
+void program_main_error_trap(int number) {
   SetTextMode(kColorSwitchOn);
   SelectPages(0, 0);
   SetColor(color::kLightGrey, color::kBlack);
@@ -161,7 +161,7 @@ constexpr ErrorMeaning kErrorMeanings[] = {
 };
 
 // The meaning of an error number ("" for a number of no row).
-std::string ErrorMeaningOf(int number) {
+std::string program_error_meaning_of(int number) {
   for (const ErrorMeaning& row : kErrorMeanings)
     if (row.number == number) return row.text;
   return "";
@@ -174,22 +174,22 @@ struct Failure {
   int number;
   std::string detail;
 };
-Failure FailureOf(const std::exception_ptr& failure) {
+Failure program_failure_of(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const QvError& e) {
-    return {e.number, e.detail.empty() ? ErrorMeaningOf(e.number) : e.detail};
+    return {e.number, e.detail.empty() ? program_error_meaning_of(e.number) : e.detail};
   } catch (const std::bad_alloc&) {
-    return {err::kOutOfMemory, ErrorMeaningOf(err::kOutOfMemory)};
+    return {err::kOutOfMemory, program_error_meaning_of(err::kOutOfMemory)};
   } catch (const std::exception& e) {
-    return {err::kInternal, ErrorMeaningOf(err::kInternal) + " (" + e.what() + ")"};
+    return {err::kInternal, program_error_meaning_of(err::kInternal) + " (" + e.what() + ")"};
   } catch (...) {
-    return {err::kInternal, ErrorMeaningOf(err::kInternal)};
+    return {err::kInternal, program_error_meaning_of(err::kInternal)};
   }
 }
 
 // The shell's line of a failure: "qv-color: error 70: cannot create ...".
-std::string FailureLine(const Failure& f) {
+std::string program_failure_line(const Failure& f) {
   std::string line = "qv-color: error " + std::to_string(f.number);
   if (!f.detail.empty()) line += ": " + f.detail;
   return line;
@@ -202,6 +202,7 @@ void program_show_trap(Trap trap) {
   try {
     trap();
   } catch (const TerminalLost&) {
+  } catch (const StopRequest&) {
   }
 }
 
@@ -229,23 +230,25 @@ RunOutcome RunProgram() {
       return {kNoBlockMessage, true, true};
     } catch (const std::exception&) {
       // Out of memory is no missing file: it gets the error screen with its number.
-      Failure f = FailureOf(std::current_exception());
+      Failure f = program_failure_of(std::current_exception());
       if (f.number == err::kOutOfMemory) {
-        program_show_trap([&f] { MainErrorTrap(f.number); });
+        program_show_trap([&f] { program_main_error_trap(f.number); });
       } else {
-        program_show_trap([] { StartupErrorTrap(); });
+        program_show_trap([] { program_startup_error_trap(); });
       }
-      return {FailureLine(f), true, false};
+      return {program_failure_line(f), true, false};
     }
     try {
       program_cycle(saved);
     } catch (const std::exception&) {
-      Failure f = FailureOf(std::current_exception());
-      program_show_trap([&f] { MainErrorTrap(f.number); });
-      return {FailureLine(f), true, false};
+      Failure f = program_failure_of(std::current_exception());
+      program_show_trap([&f] { program_main_error_trap(f.number); });
+      return {program_failure_line(f), true, false};
     }
   } catch (const TerminalLost&) {
-    // A stop request or a terminal that went away: nothing more can be shown.
+    // A terminal that went away: nothing more can be shown.
+  } catch (const StopRequest&) {
+    // A stop request: the run ends at once.
   }
   return {saved ? kSavedLine : kUnchangedLine, false, false};
 }

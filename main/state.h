@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "files/files.h"
 
 // The colour-set lines of QV.CFG and their display names. Indices run from 1;
 // entry 0 of each vector is unused. The table grows with the block.
@@ -40,6 +40,9 @@ inline const std::string& TableLineText(const ColorSetTable& table, int i) {
 
 // Index 0: the text video segment; 1..10: the attributes of the set.
 constexpr int kSlotCount = 10;
+// The colour a slot takes when a line gives it none, and every slot of a new
+// set: light grey on black, the console's normal attribute.
+constexpr int16_t kPlainSlotColor = 7;
 constexpr int kVideoSegmentIndex = 0;
 constexpr int kTextSlot = 1;  // the screen text's colours and every cell no region covers
 using ColorSlotArray = std::array<int16_t, kSlotCount + 1>;

@@ -9,9 +9,6 @@
 
 namespace {
 
-// True for a decimal digit.
-bool text_is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The value of digit c in base, or -1 when it is none.
 int text_digit_value(char c, int base) {
   int v = -1;
@@ -37,10 +34,10 @@ double text_decimal_value(std::string_view text) {
   std::string number;  // digits, '.', 'e', exponent sign and digits, for from_chars
   size_t i = 0;
   bool digits = false;
-  while (i < text.size() && text_is_digit(text[i])) number += text[i++], digits = true;
+  while (i < text.size() && IsAsciiDigit(text[i])) number += text[i++], digits = true;
   if (i < text.size() && text[i] == '.') {
     number += text[i++];
-    while (i < text.size() && text_is_digit(text[i])) number += text[i++], digits = true;
+    while (i < text.size() && IsAsciiDigit(text[i])) number += text[i++], digits = true;
   }
   if (!digits) return 0;
   bool negativeExponent = false;
@@ -51,8 +48,8 @@ double text_decimal_value(std::string_view text) {
       negativeExponent = text[j] == '-';
       exponent += text[j++];
     }
-    if (j < text.size() && text_is_digit(text[j])) {
-      while (j < text.size() && text_is_digit(text[j])) exponent += text[j++];
+    if (j < text.size() && IsAsciiDigit(text[j])) {
+      while (j < text.size() && IsAsciiDigit(text[j])) exponent += text[j++];
       number += exponent;
     }
   }
@@ -68,16 +65,6 @@ double text_decimal_value(std::string_view text) {
 long TextFind(std::string_view text, std::string_view pattern) {
   size_t at = text.find(pattern);
   return at == std::string_view::npos ? 0 : static_cast<long>(at) + 1;
-}
-
-std::string TrimLeft(std::string_view text) {
-  size_t first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
-}
-
-std::string TrimRight(std::string_view text) {
-  size_t last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
 }
 
 double TextToNumber(std::string_view text) {
@@ -108,21 +95,10 @@ std::string LeftText(std::string_view text, long length) {
   return std::string(text.substr(0, static_cast<size_t>(length)));
 }
 
-std::string RightText(std::string_view text, long length) {
-  if (length < 0) RaiseError(err::kArgument);
-  size_t n = std::min(text.size(), static_cast<size_t>(length));
-  return std::string(text.substr(text.size() - n));
-}
-
 std::string MiddleText(std::string_view text, long start, std::optional<long> length) {
   if (start < 1 || (length && *length < 0)) RaiseError(err::kArgument);
   size_t from = static_cast<size_t>(start - 1);
   if (from >= text.size()) return std::string();
   size_t count = length ? static_cast<size_t>(*length) : std::string_view::npos;
   return std::string(text.substr(from, count));
-}
-
-std::string CharText(long code) {
-  CheckRange(code, 0, 255);
-  return std::string(1, static_cast<char>(code));
 }

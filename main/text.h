@@ -9,15 +9,11 @@
 #include <string_view>
 
 #include "console/console.h"  // NumberText: " 7", "-5"
-#include "console/cp437.h"    // UpperCase: a to z made capitals, every other byte unchanged
+#include "console/cp437.h"    // UpperCase, TrimLeft, TrimRight, IsAsciiDigit
 
 // The 1-based position of the first occurrence of pattern in text (case
 // matters), 0 when there is none; an empty pattern is found at position 1.
 long TextFind(std::string_view text, std::string_view pattern);
-// text without its leading blanks (32 only; tabs stay).
-std::string TrimLeft(std::string_view text);
-// text without its trailing blanks (32 only; tabs stay).
-std::string TrimRight(std::string_view text);
 
 // The value of the longest number at the start of text after leading blanks,
 // tabs and line feeds: an optional sign, decimal digits with an optional
@@ -32,13 +28,8 @@ int16_t TextToInteger(std::string_view text);
 // The first length bytes of text (all of it when shorter); error 5 for a
 // negative length.
 std::string LeftText(std::string_view text, long length);
-// The last length bytes of text (all of it when shorter); error 5 for a
-// negative length.
-std::string RightText(std::string_view text, long length);
 // From position start (1-based) on, at most length bytes (to the end when
 // length is left out); error 5 for a start below 1 or a negative length; a
 // start past the end gives an empty text.
 std::string MiddleText(std::string_view text, long start,
                        std::optional<long> length = std::nullopt);
-// The one-byte text of code; error 5 outside 0..255.
-std::string CharText(long code);

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "screen/screen.h"
 
 namespace {

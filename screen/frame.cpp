@@ -5,23 +5,11 @@
 #include <array>
 #include <string>
 
-#include "platform/toolkit.h"
+#include "console/console.h"
+#include "toolkit/toolkit.h"
 #include "screen/screen.h"
 
 namespace {
-
-// The characters of one line kind (code page 437 bytes).
-struct FrameKind {
-  char topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical;
-};
-
-constexpr std::array<FrameKind, 5> kFrameKinds = {{
-    {' ', ' ', ' ', ' ', ' ', ' '},                                      // any other kind: blank
-    {'\xDA', '\xBF', '\xC0', '\xD9', '\xC4', '\xB3'},                    // 1 single
-    {'\xC9', '\xBB', '\xC8', '\xBC', '\xCD', '\xBA'},                    // 2 double
-    {'\xD6', '\xB7', '\xD3', '\xBD', '\xC4', '\xBA'},                    // 3 single across, double down
-    {'\xD5', '\xB8', '\xD4', '\xBE', '\xCD', '\xB3'},                    // 4 double across, single down
-}};
 
 // The three lines of a box: top, a middle row and bottom, each width characters.
 struct FrameLines {
@@ -31,14 +19,13 @@ struct FrameLines {
 // Builds the lines of a line kind (outside 1..4: all blanks).
 FrameLines frame_build_lines(int lineKind, int width) {
   bool known = lineKind >= kLineSingle && lineKind <= kLineKinds;
-  const FrameKind& f = kFrameKinds[known ? static_cast<size_t>(lineKind) : 0];
+  const FrameChars& f = kFrameKinds[known ? static_cast<size_t>(lineKind) : 0];
   size_t inner = static_cast<size_t>(width - 2);
   return {f.topLeft + std::string(inner, f.horizontal) + f.topRight,
           f.vertical + std::string(inner, ' ') + f.vertical,
           f.bottomLeft + std::string(inner, f.horizontal) + f.bottomRight};
 }
 
-constexpr int kBlackOnGrey = 112;
 constexpr int kWhiteForeground = 15;
 constexpr int kGreyForeground = 7;
 

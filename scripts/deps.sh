@@ -14,8 +14,9 @@ packages=(
   libattr1-dev
   libbenchmark-dev
 )
-# Extra packages for `make bench`, `make fuzz` and `make deb` only.
+# Extra packages for `make bench`, `make clang`, `make fuzz` and `make deb` only.
 if [ "${1:-}" = "--bench" ]; then packages+=(dialog); fi
+if [ "${1:-}" = "--clang" ]; then packages+=(clang); fi
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi
 if [ "${1:-}" = "--deb" ]; then packages+=(debhelper dpkg-dev fakeroot lintian git); fi
 

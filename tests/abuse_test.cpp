@@ -12,7 +12,8 @@
 #include "console/error.h"
 #include "main/colorset.h"
 #include "main/state.h"
-#include "platform/files.h"
+#include "files/files.h"
+#include "tests/support/file_helpers.h"
 #include "tests/support/table_case.h"
 #include "tests/support/temp_folder.h"
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "console/console.h"
@@ -280,6 +281,33 @@ TEST(InputTest, EveryPressAndReleaseOfABurstIsSeenByOnePoll) {
   InputMouseReset();
   EXPECT_FALSE(InputMouse().left) << "a reset forgets what was waiting";
   ConsoleSetDevice(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConsoleTest, ACellOutsideThePagesIsTheArgumentError) {
+  const TableCase<std::tuple<int, int, int>, int> cases[] = {
+      {{0, 1, 1}, 0},  {{1, 25, 80}, 0}, {{2, 1, 1}, err::kArgument}, {{-1, 1, 1}, err::kArgument},
+      {{0, 0, 1}, err::kArgument}, {{0, 26, 1}, err::kArgument}, {{0, 1, 0}, err::kArgument},
+      {{0, 1, 81}, err::kArgument},
+  };
+  for (const auto& c : cases) {
+    const auto& [page, row, col] = c.input;
+    ExpectCase(c, ErrorOf([&, page = page, row = row, col = col] { ConsoleCell(page, row, col); }));
+  }
+}
+
+TEST_F(ConsoleTest, ARestoredCursorIsTheSavedOneWhateverCameBetween) {
+  MoveCursor(7, 33, kCursorShown, 1, 12);
+  const CursorState saved = SaveCursor();
+  MoveCursor(20, 2, kCursorHidden);
+  PrintText("moved", false);
+  RestoreCursor(saved);
+  EXPECT_EQ(CursorRow(), 7);
+  EXPECT_EQ(CursorColumn(), 33);
+  EXPECT_TRUE(SaveCursor() == saved);
 }
 
 }  // namespace

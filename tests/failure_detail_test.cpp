@@ -11,8 +11,9 @@
 #include <string>
 
 #include "console/error.h"
-#include "platform/files.h"
-#include "platform/workfolder.h"
+#include "files/files.h"
+#include "tests/support/file_helpers.h"
+#include "files/workfolder.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/table_case.h"
 #include "tests/support/temp_folder.h"

@@ -15,7 +15,8 @@
 
 #include "tests/support/error_of.h"
 #include "console/error.h"
-#include "platform/files.h"
+#include "files/files.h"
+#include "tests/support/file_helpers.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/table_case.h"
 #include "tests/support/temp_folder.h"
@@ -207,16 +208,6 @@ TEST_F(FilesTest, SymbolicLinkResolvesToItsTarget) {
   EXPECT_EQ(FolderOf(ResolveLinkTarget("link.cfg")), real + "/real");
   EXPECT_EQ(FolderOf("QV.CFG"), ".");
   EXPECT_EQ(FolderOf("/QV.CFG"), "/");
-}
-
-TEST_F(FilesTest, CopyFileBytesKeepsEveryByte) {
-  std::string bytes = "a\0b\r\n\x1a tail\n"s;
-  WriteFileBytes("src", bytes);
-  OutputFile out;
-  CreateForWriting(out, "dst");
-  CopyFileBytes("src", out);
-  CloseFile(out);
-  EXPECT_EQ(ReadFileBytes("dst"), bytes);
 }
 
 TEST_F(FilesTest, InjectedFaultFailsTheNthOperationOnce) {

@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "screen/screen.h"
 #include "tests/support/script_device.h"
 #include "tests/support/table_case.h"

@@ -13,7 +13,7 @@
 
 #include "console/console.h"
 #include "console/keycodes.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "tests/support/script_device.h"
 #include "tests/support/table_case.h"
 #include "tests/support/temp_folder.h"
@@ -51,7 +51,7 @@ struct HelpTest : ::testing::Test {
   void SetUp() override {
     ConsoleReset();
     for (int r = 1; r <= kRows; ++r) PrintAt(r, 1, std::string(80, static_cast<char>('A' + r)), 30);
-    Console().cursor = cursor;
+    RestoreCursor(cursor);
     before = Console().pages[0];
     std::filesystem::create_directory(help);
     ::setenv("HELP", help.c_str(), 1);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/keycodes.h"
-#include "platform/keydecode.h"
+#include "terminal/keydecode.h"
 #include "tests/support/table_case.h"
 
 // Last: terminfo defines many short macros.

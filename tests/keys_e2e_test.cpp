@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/keycodes.h"
-#include "platform/terminfo.h"
+#include "terminal/terminfo.h"
 #include "tests/e2e/harness.h"
 
 

@@ -16,8 +16,8 @@
 #include "console/cp437.h"
 #include "console/keycodes.h"
 #include "entry/entry.h"
-#include "platform/poll.h"
-#include "platform/toolkit.h"
+#include "toolkit/poll.h"
+#include "toolkit/toolkit.h"
 #include "tests/support/script_device.h"
 #include "tests/support/table_case.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "platform/render.h"
+#include "terminal/render.h"
 #include "tests/support/table_case.h"
 
 // How a failing case shows a glyph and a cell's look.
@@ -181,6 +181,18 @@ TEST(RenderAttribute, EachKindOfTerminal) {
       {{0x87, 0}, {7, 0, false, true, false, false}},
   };
   for (const auto& c : cases) ExpectCase(c, RenderAttribute(static_cast<uint8_t>(c.input.attr), c.input.colors));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderTest, OneRuleTellsAUtf8CodesetByAnyOfItsSpellings) {
+  const TableCase<const char*, bool> cases[] = {
+      {"UTF-8", true},  {"utf-8", true},  {"UTF8", true},        {"utf8", true},       {"Utf_8", true},
+      {"ISO-8859-1", false}, {"ANSI_X3.4-1968", false}, {"UTF-16", false}, {"", false}, {nullptr, false},
+  };
+  for (const auto& c : cases) ExpectCase(c, CodesetIsUtf8(c.input));
 }
 
 }  // namespace

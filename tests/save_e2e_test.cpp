@@ -21,33 +21,18 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/program_texts.h"
 #include "tests/support/shared_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kPlain = "% Colors     7  15 112  11  48   7 112  15 112    8  Plain Grey";
-const std::string kHarbour = "  Colors    30  31 112  27  79  23  48  14 113    8  Harbour Lights";
-const std::string kHead = "; reader setup\r\nUsername      Jo Doe\r\n";
-const std::string kTail = "; end of schemes\r\nAreafile      AREAS.BBS\r\n";
-const std::string kCfg = kHead + kPlain + "\r\n" + kHarbour + "\r\n" + kTail;
+using namespace program_texts;
 
-const char* kTitle = "Current Colors Defined";
-const char* kPrompt = "Do you want to write the new values to QV.CFG ?";
-const char* kDone = "Done. The old QV.CFG file is renamed to QV-CFG.BAK";
-const char* kError = "An unexpected error occurred. Error Nr: ";
-const char* kEditor = "Area-Description";
 const char* kReading = "Reading QV.CFG...";
 const char* kNotFound = "Sorry,  can't find QV.CFG";
 constexpr int kPromptlyMs = 3000;  // a generous limit for "at once"
-
-// The terminal as the program must leave it.
-void ExpectRestored(Pty& pty, const std::string& how) {
-  EXPECT_FALSE(pty.AltScreen()) << how;
-  EXPECT_EQ(pty.MouseMode(), VTERM_PROP_MOUSE_NONE) << how;
-  EXPECT_TRUE(pty.CursorVisible()) << how;
-}
 
 // Opens the entry at row `entry` of the list (0 is "Add New Color"), steps
 // slot 1 with the keys and answers Y at the prompt, without waiting for the

@@ -32,9 +32,9 @@
 #include "console/error.h"
 #include "main/colorset.h"
 #include "main/state.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "tests/support/file_faults.h"
-#include "platform/stop.h"
+#include "terminal/signals.h"
 #include "tests/support/script_device.h"
 #include "tests/support/temp_folder.h"
 
@@ -589,7 +589,7 @@ TEST(SaveFaultsTest, ASetPastEntry65536OpensAndSavesItself) {
 
 TEST(SaveFaultsTest, AStopRequestEndsTheReadingOfQvCfg) {
   // A stop request (SIGTERM here; Ctrl-C, SIGHUP and SIGQUIT alike) ends the
-  // read at its next piece through TerminalLost, however long the file.
+  // read at its next piece through StopRequest, however long the file.
   TempFolder folder;
   std::string big(4 * 1024 * 1024, 'x');
   WriteFileBytes("QV.CFG", "; head\r\n" + big + "\r\n" + kOld);
@@ -603,7 +603,7 @@ TEST(SaveFaultsTest, AStopRequestEndsTheReadingOfQvCfg) {
       ::raise(sig);
       try {
         ReadColorSetBlock();
-      } catch (const TerminalLost&) {
+      } catch (const StopRequest&) {
         _exit(RowText(0, 1, 20, 36) == "Reading QV.CFG..." ? 10 : 11);
       } catch (...) {
         _exit(12);

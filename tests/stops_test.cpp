@@ -17,9 +17,9 @@
 #include "console/error.h"
 #include "main/colorset.h"
 #include "main/state.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "tests/support/file_faults.h"
-#include "platform/stop.h"
+#include "terminal/signals.h"
 #include "tests/support/colorset_lines.h"
 #include "tests/support/script_device.h"
 #include "tests/support/temp_folder.h"
@@ -80,7 +80,7 @@ TEST(StopsTest, AStopThatCameBeforeTheSaveBeganEndsItWithNothingWritten) {
       ::raise(sig);  // after the answer was read, before the save
       try {
         SaveColorSet();
-      } catch (const TerminalLost&) {
+      } catch (const StopRequest&) {
         _exit(kEndedQuietly);
       } catch (...) {
         _exit(kOtherEnd);

@@ -16,7 +16,7 @@ namespace {
 // A part of a text asked for.
 struct Part {
   const char* text;
-  long start;  // 0: LeftText, -1: RightText, otherwise MiddleText's start
+  long start;  // 0: LeftText, otherwise MiddleText's start
   std::optional<long> length;
 };
 
@@ -82,26 +82,20 @@ TEST(TextTest, TextToNumberKeepsTheFraction) {
 TEST(TextTest, PartsOfATextTable) {
   const TableCase<Part, std::string> cases[] = {
       {{"Colors", 0, 3}, "Col"},   {{"Colors", 0, 9}, "Colors"}, {{"Colors", 0, 0}, ""},
-      {{"Colors", -1, 2}, "rs"},   {{"Colors", -1, 9}, "Colors"}, {{"Colors", 3, 2}, "lo"},
+      {{"Colors", 3, 2}, "lo"},
       {{"Colors", 3, {}}, "lors"}, {{"Colors", 6, 5}, "s"},      {{"Colors", 7, 1}, ""},
       {{"Colors", 99, {}}, ""},    {{"", 1, {}}, ""},
   };
   for (const auto& c : cases) {
     const Part& p = c.input;
-    ExpectCase(c, p.start == 0    ? LeftText(p.text, *p.length)
-                  : p.start == -1 ? RightText(p.text, *p.length)
-                                  : MiddleText(p.text, p.start, p.length));
+    ExpectCase(c, p.start == 0 ? LeftText(p.text, *p.length) : MiddleText(p.text, p.start, p.length));
   }
 }
 
 TEST(TextTest, BadPartArgumentsAreError5) {
   EXPECT_EQ(ErrorOf([] { LeftText("abc", -1); }), err::kArgument);
-  EXPECT_EQ(ErrorOf([] { RightText("abc", -1); }), err::kArgument);
   EXPECT_EQ(ErrorOf([] { MiddleText("abc", 0); }), err::kArgument);
   EXPECT_EQ(ErrorOf([] { MiddleText("abc", 1, -1); }), err::kArgument);
-  EXPECT_EQ(ErrorOf([] { CharText(256); }), err::kArgument);
-  EXPECT_EQ(ErrorOf([] { CharText(-1); }), err::kArgument);
-  EXPECT_EQ(CharText(65), "A");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "tests/support/script_device.h"
 #include "tests/support/table_case.h"
 
@@ -75,13 +75,9 @@ TEST_F(WindowTest, WindowReachingRow25OrColumn80IsRefused) {
   EXPECT_TRUE(Console().pages[0] == before);
 }
 
-TEST_F(WindowTest, GrowingIsPresentedStepByStep) {
-  int presentsBefore = device.presents;
-  ASSERT_EQ(Open(5, 10, 10, 40, 112, 1), 0);  // a delay of 1 ms a step
-  EXPECT_GT(device.presents, presentsBefore + 1);
-  CloseWindow(kDefaultDelay);
-  for (int delay : {kDefaultDelay, 0}) {  // the default pace and 0: the window is there at once
-    presentsBefore = device.presents;
+TEST_F(WindowTest, AWindowIsThereAtOnceWhateverTheDelay) {
+  for (int delay : {kDefaultDelay, 0, 1, 50}) {  // no step of an opening is presented
+    int presentsBefore = device.presents;
     ASSERT_EQ(Open(5, 10, 10, 40, 112, delay), 0);
     EXPECT_EQ(device.presents, presentsBefore) << "delay " << delay;
     CloseWindow(kDefaultDelay);

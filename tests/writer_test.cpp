@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "platform/render.h"
-#include "platform/terminfo.h"
-#include "platform/writer.h"
+#include "terminal/render.h"
+#include "terminal/terminfo.h"
+#include "terminal/writer.h"
 #include "tests/support/table_case.h"
 
 namespace {

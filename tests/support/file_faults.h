@@ -1,5 +1,5 @@
 // Failing file steps on purpose: counting entries in the table of system
-// calls that the file services use (platform/syscalls.h), each call counted
+// calls that the file services use (files/syscalls.h), each call counted
 // as one kind of step, and the nth call of a kind (or every one) failing as
 // if the host had answered with a given errno.
 #pragma once
@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/syscalls.h"
+#include "files/syscalls.h"
 
 // The kinds of file step that can be made to fail.
 enum class FileStep {

@@ -3,7 +3,8 @@
 // files as bytes.
 #pragma once
 
-#include "platform/files.h"
+#include "files/files.h"
+#include "tests/support/file_helpers.h"
 
 #include <unistd.h>
 

@@ -12,7 +12,7 @@
 #include "console/error.h"
 #include "main/program.h"
 #include "main/state.h"
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace {
 constexpr int16_t kMissingSlot = 7;  // the value of a slot without an argument
@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
     result = "error " + std::to_string(e.number);
   } catch (const TerminalLost&) {
     result = "terminal lost";
+  } catch (const StopRequest&) {
+    result = "stopped";
   }
   SelectPages(0, 0);  // after a failure the editor's two pages are still in use
   TerminalClose();

@@ -16,7 +16,7 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "console/input.h"
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -24,6 +24,7 @@ namespace {
 struct ProbeDevice : ConsoleDevice {
   ConsoleDevice* inner = nullptr;
   std::vector<std::string> mouseLog;
+  void PresentBeside(const ConsoleRow& below, int spare) override { inner->PresentBeside(below, spare); }
   void Present(const Page& p, const CursorState& c) override { inner->Present(p, c); }
   void Bell() override { inner->Bell(); }
   void Tone(double h, double ms) override { inner->Tone(h, ms); }
@@ -127,7 +128,7 @@ int main() {
         default: break;
       }
     }
-  } catch (const TerminalLost&) {
+  } catch (const RunEnd&) {  // the terminal gone or a stop signal
     TerminalClose();
     return 0;
   }

@@ -13,8 +13,8 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "entry/entry.h"
-#include "platform/terminal.h"
-#include "platform/toolkit.h"
+#include "terminal/terminal.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 
@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
     result = "error " + std::to_string(e.number);
   } catch (const TerminalLost&) {
     result = "terminal lost";
+  } catch (const StopRequest&) {
+    result = "stopped";
   }
   TerminalClose();
   std::ofstream("result.txt") << result << "\n";

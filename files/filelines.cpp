@@ -1,0 +1,758 @@
+// Text files read line by line and written line by line. One rule of line
+// ends decides every path: filelines_take_line applies it byte by byte, and
+// filelines_plain_lines finds, at memory speed, the stretches where it has
+// nothing to decide (plain CR LF lines, nothing dropped), which the skip, the
+// verbatim test and the line reader itself then take at once.
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console/error.h"
+#include "files/files.h"
+#include "files/files_impl.h"
+#include "files/workfolder.h"
+#include "terminal/signals.h"
+#include "files/syscalls.h"
+
+namespace {
+
+constexpr size_t kBlockBytes = 64;                // bytes the plain test takes at once
+constexpr size_t kTailRoom = 4096;          // the most of a cut line that a read keeps
+constexpr int kNotRegular = err::kPathAccess;  // the error of a FIFO, device or folder
+constexpr uint64_t kDigestMultiplier = 0x100000001b3ULL;  // mixes one block's hash into the digest
+
+// True for the bytes that the line reader must look at one by one.
+constexpr std::array<char, 4> kSpecialBytes = {'\r', '\n', '\0', kEndOfTextByte};
+constexpr size_t kUnknownLength = static_cast<size_t>(-1);
+
+// The scans of many bytes are built twice on x86-64, for machines with AVX2
+// and for all others; the loader picks the one the machine runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define FILES_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+// The vector helpers below are always inlined: how a vector would be passed
+// between functions never matters.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#else
+#define FILES_VECTOR_CLONES
+#endif
+
+// Thirty-two bytes at once (the compiler's vector type: one or two registers
+// where the machine has them); a comparison gives 0xFF in each lane where it holds.
+// The functions that pass it are inlined and file-local, so the calling
+// convention of such a vector, which differs with and without AVX, never
+// meets another file's code: the compilers' warning about it does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef unsigned char Lanes __attribute__((vector_size(32)));
+constexpr size_t kLaneCount = sizeof(Lanes);
+
+// The sixteen bytes at p.
+[[gnu::always_inline]] inline Lanes filelines_load(const unsigned char* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// True when some lane of v is not zero.
+[[gnu::always_inline]] inline bool filelines_any(Lanes v) {
+  uint64_t parts[4];
+  std::memcpy(parts, &v, sizeof parts);
+  return (parts[0] | parts[1] | parts[2] | parts[3]) != 0;
+}
+
+// Every lane set to byte.
+[[gnu::always_inline]] inline Lanes filelines_splat(unsigned char byte) { return Lanes{} + byte; }
+
+// True when no byte of p[0..kBlockBytes) is NUL or Ctrl-Z and each one is a
+// CR exactly when the byte after it (p[kBlockBytes] included) is an LF.
+[[gnu::always_inline]] inline bool filelines_block_plain(const unsigned char* p) {
+  const Lanes zero = filelines_splat(0), end = filelines_splat(static_cast<unsigned char>(kEndOfTextByte));
+  const Lanes cr = filelines_splat('\r'), lf = filelines_splat('\n');
+  Lanes bad = zero;
+  for (size_t i = 0; i < kBlockBytes; i += kLaneCount) {
+    Lanes c = filelines_load(p + i), next = filelines_load(p + i + 1);
+    bad |= reinterpret_cast<Lanes>((c == zero) | (c == end) | ((c == cr) ^ (next == lf)));
+  }
+  return !filelines_any(bad);
+}
+
+// Setting bit 5 makes a letter small and keeps a small one: for a letter, a
+// byte with the bit set equals its small form exactly when it is that letter
+// in either case.
+constexpr unsigned char kLowerCaseBit = 0x20;
+// The longest word that the vector search takes (longer ones are searched byte by byte).
+constexpr size_t kLongestWord = 16;
+
+// True when the word whose letters (small, in every lane) are letters[0..length)
+// starts, in any case, at one of the positions p[0..kBlockBytes) (whose bytes
+// up to p[kBlockBytes + length - 1] are read).
+[[gnu::always_inline]] inline bool filelines_block_has(const unsigned char* p, const Lanes* letters, size_t length) {
+  const Lanes small = filelines_splat(kLowerCaseBit);
+  // The first and the last letter first: most blocks end there.
+  Lanes ends = filelines_splat(0);
+  for (size_t i = 0; i < kBlockBytes; i += kLaneCount)
+    ends |= reinterpret_cast<Lanes>((filelines_load(p + i) | small) == letters[0]) &
+            reinterpret_cast<Lanes>((filelines_load(p + i + length - 1) | small) == letters[length - 1]);
+  if (!filelines_any(ends)) return false;
+  Lanes found = filelines_splat(0);
+  for (size_t i = 0; i < kBlockBytes; i += kLaneCount) {
+    Lanes match = reinterpret_cast<Lanes>((filelines_load(p + i) | small) == letters[0]);
+    for (size_t k = 1; k < length; ++k)
+      match &= reinterpret_cast<Lanes>((filelines_load(p + i + k) | small) == letters[k]);
+    found |= match;
+  }
+  return filelines_any(found);
+}
+
+// The first byte of data[from..size) at which a line stops being plain: a
+// NUL or a Ctrl-Z, an LF that follows no CR, or a CR that no LF follows; size
+// when there is none (a CR as the last byte may yet be followed by its LF).
+FILES_VECTOR_CLONES size_t filelines_first_irregular(const unsigned char* data, size_t from, size_t size) {
+  size_t i = from;
+  if (i < size && data[i] == '\n' && (i == 0 || data[i - 1] != '\r')) return i;
+  while (i + kBlockBytes < size && filelines_block_plain(data + i)) i += kBlockBytes;
+  for (; i < size; ++i) {
+    unsigned char c = data[i];
+    if (c == 0 || c == static_cast<unsigned char>(kEndOfTextByte)) return i;
+    if (c == '\r' && i + 1 < size && data[i + 1] != '\n') return i;
+    if (c == '\n' && (i == 0 || data[i - 1] != '\r')) return i;
+  }
+  return size;
+}
+
+// The sum of the lanes of count.
+[[gnu::always_inline]] inline size_t filelines_lane_sum(Lanes count) {
+  size_t total = 0;
+  for (size_t i = 0; i < kLaneCount; ++i) total += count[i];
+  return total;
+}
+
+// Passes over the whole blocks of plain lines from the line start from on
+// that hold no place where word could start (a letter like its first one
+// with one like its last one where its last one would be), adding their LFs
+// to count, in one pass; returns the start of the line where that stopped
+// (from when it did not move). The line reader and the word search take it
+// from there.
+FILES_VECTOR_CLONES size_t filelines_skip_plain_blocks(const unsigned char* data, size_t from, size_t size,
+                                                   std::string_view word, long& count) {
+  const size_t wordLength = word.size();
+  const Lanes first = filelines_splat(word.empty() ? 0 : static_cast<unsigned char>(word.front() | kLowerCaseBit));
+  const Lanes last = filelines_splat(word.empty() ? 0 : static_cast<unsigned char>(word.back() | kLowerCaseBit));
+  constexpr int kBlocksPerSum = 100;  // at most 2 LFs a lane and block
+  if (from < size && data[from] == '\n') return from;  // an LF that ends no line
+  const Lanes zero = filelines_splat(0), end = filelines_splat(static_cast<unsigned char>(kEndOfTextByte));
+  const Lanes cr = filelines_splat('\r'), lf = filelines_splat('\n'), small = filelines_splat(kLowerCaseBit);
+  const size_t reach = kBlockBytes + std::max<size_t>(wordLength, 1);  // the bytes a block's test reads
+  size_t at = from, lfs = 0;
+  Lanes lfLanes = zero;
+  int blocks = 0;
+  while (at + reach <= size) {
+    Lanes stop = zero, lfBlock = zero;
+    for (size_t i = 0; i < kBlockBytes; i += kLaneCount) {
+      const unsigned char* p = data + at + i;
+      Lanes c = filelines_load(p), next = filelines_load(p + 1);
+      stop |= reinterpret_cast<Lanes>((c == zero) | (c == end) | ((c == cr) ^ (next == lf)));
+      if (wordLength > 0)
+        stop |= reinterpret_cast<Lanes>((c | small) == first) &
+                reinterpret_cast<Lanes>((filelines_load(p + wordLength - 1) | small) == last);
+      lfBlock -= reinterpret_cast<Lanes>(c == lf);
+    }
+    if (filelines_any(stop)) break;
+    lfLanes += lfBlock;
+    at += kBlockBytes;
+    if (++blocks == kBlocksPerSum) {
+      lfs += filelines_lane_sum(lfLanes);
+      lfLanes = zero;
+      blocks = 0;
+    }
+  }
+  count += static_cast<long>(lfs + filelines_lane_sum(lfLanes));
+  if (at == from) return from;
+  const void* lastLf = ::memrchr(data + from, '\n', at - from);
+  return lastLf ? static_cast<size_t>(static_cast<const char*>(lastLf) - reinterpret_cast<const char*>(data)) + 1
+                : from;
+}
+
+// Where the plain lines at the start of data[0..size) end: lines of text
+// without CR, LF, NUL or Ctrl-Z, each ended by CR LF. data starts at the start
+// of a line. The lines the reader takes from there are exactly these, each
+// one its bytes up to the CR; a line of the rest needs the byte-wise rule
+// (stop: the first irregular byte, or size when the rest only runs past the end).
+size_t filelines_plain_lines(const char* data, size_t size, size_t& stop) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  stop = filelines_first_irregular(bytes, 0, size);
+  if (stop == 0) return 0;
+  const void* lastLf = ::memrchr(data, '\n', stop);
+  return lastLf ? static_cast<size_t>(static_cast<const char*>(lastLf) - data) + 1 : 0;
+}
+
+// The position of the first special byte at or after file.pos in the buffer,
+// or the buffer's size when there is none.
+size_t filelines_next_special(InputFile& file) {
+  size_t best = file.buffer.size();
+  for (size_t i = 0; i < kSpecialBytes.size(); ++i) {
+    size_t& next = file.nextSpecial[i];
+    if (next == kUnknownLength || next < file.pos) {
+      const void* hit =
+          std::memchr(file.buffer.data() + file.pos, kSpecialBytes[i], file.buffer.size() - file.pos);
+      next = hit ? static_cast<size_t>(static_cast<const char*>(hit) - file.buffer.data()) : file.buffer.size();
+    }
+    best = std::min(best, next);
+  }
+  return best;
+}
+
+// Reads the next chunk into the buffer; false at the physical end. With
+// keepTail, the bytes from file.pos on (at most kTailRoom) stay in front
+// of the new ones, so that a line is not cut at the buffer's end; they stand
+// just before a page boundary, so that the new bytes start on one.
+bool filelines_fill(InputFile& file, bool keepTail = false) {
+  if (file.physicalEnd) return false;
+  if (file.stopChecks) StopCheck();
+  size_t kept = keepTail ? file.buffer.size() - file.pos : 0;
+  char tail[kTailRoom];
+  if (kept > 0) std::memcpy(tail, file.buffer.data() + file.pos, kept);
+  long long keptOffset = FilePosition(file);
+  size_t front = kept > 0 ? kTailRoom : 0;
+  file.buffer.resize(front + kReadChunk);
+  if (kept > 0) std::memcpy(file.buffer.data() + front - kept, tail, kept);
+  ssize_t n;
+  while (true) {
+    n = sys.read(file.fd, file.buffer.data() + front, kReadChunk);
+    if (n >= 0 || errno != EINTR) break;
+    if (file.stopChecks) StopCheck();
+  }
+  if (n < 0) {
+    int err = errno;
+    file.buffer.clear();
+    file.pos = 0;
+    RaiseHostError(err, "cannot read", file.path);
+  }
+  file.buffer.resize(front + static_cast<size_t>(n));
+  file.pos = front - kept;
+  file.chunkStart = keptOffset - static_cast<long long>(file.pos);
+  file.nextSpecial.fill(kUnknownLength);
+  file.cleanKnown = false;
+  if (n == 0) file.physicalEnd = true;
+  return n > 0;
+}
+
+// The next byte that counts (NUL skipped), not taken; -1 at the end of the file.
+int filelines_peek(InputFile& file) {
+  while (!file.ended) {
+    if (file.pos >= file.buffer.size()) {
+      if (!filelines_fill(file)) file.ended = true;
+      continue;
+    }
+    char c = file.buffer[file.pos];
+    if (c == 0) {
+      ++file.pos;
+      ++file.irregular;
+      continue;
+    }
+    if (c == kEndOfTextByte) {
+      file.ended = true;
+      break;
+    }
+    return static_cast<unsigned char>(c);
+  }
+  return -1;
+}
+
+// Finds where the plain lines of the buffer from file.pos end (see InputFile).
+void filelines_find_clean(InputFile& file) {
+  file.cleanKnown = true;
+  size_t stop = 0;
+  file.cleanEnd = file.pos + filelines_plain_lines(file.buffer.data() + file.pos, file.buffer.size() - file.pos, stop);
+}
+
+// Takes the next line, handing its text to sink in runs (the line end is not
+// handed over); error 62 past the end. Counts the line's irregular places.
+// This is the rule of line ends: a CR ends the line, and an LF right after it
+// belongs to that end; an LF that ends no line stays in it, and so does a CR
+// right after such an LF.
+template <typename Sink>
+void filelines_take_line(InputFile& file, Sink&& sink) {
+  if (filelines_peek(file) < 0) RaiseError(err::kPastEnd, "cannot read past the end of " + ShownPath(file.path));
+  file.afterLoneLf = false;
+  // A line that starts in the clean part of the buffer is its bytes up to the CR.
+  if (file.cleanKnown && file.pos < file.cleanEnd) {
+    const char* at = file.buffer.data() + file.pos;
+    const char* cr = static_cast<const char*>(std::memchr(at, '\r', file.cleanEnd - file.pos));
+    if (cr > at) sink(std::string_view(at, static_cast<size_t>(cr - at)));
+    file.pos += static_cast<size_t>(cr - at) + 2;
+    return;
+  }
+  while (true) {
+    if (file.pos >= file.buffer.size() && filelines_peek(file) < 0) break;
+    // Take a run of ordinary bytes at once.
+    size_t run = filelines_next_special(file);
+    if (run > file.pos) {
+      sink(std::string_view(file.buffer.data() + file.pos, run - file.pos));
+      file.pos = run;
+      file.afterLoneLf = false;
+      continue;
+    }
+    int c = filelines_peek(file);  // skips NUL, stops at Ctrl-Z
+    if (c < 0) break;
+    if (c != '\r' && c != '\n') continue;  // the run loop takes it
+    ++file.pos;
+    if (c == '\n') {
+      sink(std::string_view("\n"));
+      file.afterLoneLf = true;
+    } else if (file.afterLoneLf) {
+      sink(std::string_view("\r"));
+      file.afterLoneLf = false;
+    } else {
+      if (filelines_peek(file) == '\n') {
+        ++file.pos;
+      } else {
+        ++file.irregular;  // a CR line end without its LF
+      }
+      file.afterLoneLf = false;
+      return;
+    }
+  }
+  ++file.irregular;  // a last line without a line end
+  file.afterLoneLf = false;
+}
+
+// Clears what a file holds of its last position.
+void filelines_reset(InputFile& file, long long offset) {
+  file.buffer.clear();
+  file.pos = 0;
+  file.chunkStart = offset;
+  file.physicalEnd = file.ended = file.afterLoneLf = false;
+  file.nextSpecial.fill(kUnknownLength);
+  file.cleanKnown = false;
+  file.cleanEnd = 0;
+}
+
+// Reads the text at offset into chunk; how many of its bytes were read.
+size_t filelines_read_at(InputFile& file, long long offset, ReadBuffer& chunk) {
+  ssize_t n;
+  do {
+    n = sys.pread(file.fd, chunk.data(), chunk.size(), offset);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) RaiseHostError(errno, "cannot read", file.path);
+  return static_cast<size_t>(n);
+}
+
+// The quick form of RangeIsVerbatim: true when the text from offset from on
+// is plain lines only (up to the physical end or a Ctrl-Z at a line's start);
+// end is its end. False says nothing: the line reader decides.
+bool filelines_plain_range(InputFile& file, long long from, long long& end) {
+  ReadBuffer chunk;
+  chunk.resize(kScanChunk);
+  long long offset = from;
+  while (true) {
+    size_t size = filelines_read_at(file, offset, chunk);
+    if (size == 0) break;  // the physical end, right after a line end
+    size_t stop = 0;
+    size_t plain = filelines_plain_lines(chunk.data(), size, stop);
+    if (stop < size && chunk[stop] == kEndOfTextByte && stop == plain) {
+      offset += static_cast<long long>(plain);
+      break;  // a Ctrl-Z where a line would start ends the text
+    }
+    if (stop < size || plain == 0) return false;  // irregular, or a line longer than the chunk
+    offset += static_cast<long long>(plain);
+  }
+  end = offset;
+  return true;
+}
+
+}  // namespace
+
+ReadBuffer::~ReadBuffer() { std::free(bytes); }
+
+void ReadBuffer::resize(size_t n) {
+  constexpr size_t kPage = 4096;
+  if (n > room) {
+    size_t newRoom = (n + kPage - 1) / kPage * kPage;
+    auto* grown = static_cast<char*>(std::aligned_alloc(kPage, newRoom));
+    if (grown == nullptr) throw std::bad_alloc();
+    if (length > 0) std::memcpy(grown, bytes, length);
+    std::free(bytes);
+    bytes = grown;
+    room = newRoom;
+  }
+  length = n;
+}
+
+void ReadBuffer::release() {
+  std::free(bytes);
+  bytes = nullptr;
+  length = room = 0;
+}
+
+InputFile::~InputFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+OutputFile::~OutputFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+void OpenForReading(InputFile& file, const std::string& path) {
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = -1;
+  file.path = path;
+  filelines_reset(file, 0);
+  file.irregular = 0;
+  CheckLinkMayBeFollowed(path);
+  // A FIFO, a device or a folder is refused before it is opened (opening a
+  // FIFO waits for a writer); O_NONBLOCK and the second look close the gap.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    RaiseError(kNotRegular, "cannot read " + ShownPath(path) + ": it is no regular file");
+  int fd;
+  while (true) {
+    fd = sys.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd >= 0 || errno != EINTR) break;
+    if (file.stopChecks) StopCheck();
+  }
+  if (fd < 0) RaiseHostError(errno, "cannot read", path);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    RaiseError(kNotRegular, "cannot read " + ShownPath(path) + ": it is no regular file");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file.fd = fd;
+}
+
+bool AtEndOfFile(InputFile& file) { return filelines_peek(file) < 0; }
+
+void ReadLineInto(InputFile& file, std::string& line) {
+  line.clear();
+  filelines_take_line(file, [&line](std::string_view bytes) { line.append(bytes); });
+}
+
+LineScan ScanLine(InputFile& file, size_t keep, std::string& head, std::string_view pattern) {
+  head.clear();
+  LineScan scan;
+  scan.found = pattern.empty();
+  std::string carry;  // the last pattern.size() - 1 bytes of the line so far
+  filelines_take_line(file, [&](std::string_view bytes) {
+    scan.length += bytes.size();
+    if (head.size() < keep) head.append(bytes.substr(0, keep - head.size()));
+    if (scan.found) return;
+    size_t tail = pattern.size() - 1;
+    std::string joint = carry;
+    joint.append(bytes.substr(0, tail));
+    if (joint.find(pattern) != std::string::npos || bytes.find(pattern) != std::string_view::npos) {
+      scan.found = true;
+      return;
+    }
+    if (bytes.size() >= tail) {
+      carry.assign(bytes.substr(bytes.size() - tail));
+    } else {
+      carry.append(bytes);
+      if (carry.size() > tail) carry.erase(0, carry.size() - tail);
+    }
+  });
+  scan.whole = scan.length <= keep;
+  return scan;
+}
+
+bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_view head), std::string_view word,
+                    long& count) {
+  std::string head;
+  while (!AtEndOfFile(file)) {
+    if (!file.cleanKnown) {
+      // Most of a long file goes here, in one pass over each read.
+      file.pos = filelines_skip_plain_blocks(reinterpret_cast<const unsigned char*>(file.buffer.data()), file.pos,
+                                         file.buffer.size(), word, count);
+      filelines_find_clean(file);
+    }
+    // Plain lines of this buffer: each one is its bytes up to the next CR. A
+    // stretch without the word holds no line that starts.
+    const char* data = file.buffer.data();
+    size_t at = file.pos;
+    while (at < file.cleanEnd) {
+      size_t hit = FindWordAnyCase(std::string_view(data + at, file.cleanEnd - at), word);
+      size_t lineStart = file.cleanEnd;
+      if (hit != std::string_view::npos) {
+        const void* lf = ::memrchr(data + at, '\n', hit);
+        lineStart = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) + 1 : at;
+      }
+      count += CountByte(std::string_view(data + at, lineStart - at), '\n');
+      at = lineStart;
+      if (at >= file.cleanEnd) break;
+      const char* cr = static_cast<const char*>(std::memchr(data + at, '\r', file.cleanEnd - at));
+      size_t length = static_cast<size_t>(cr - (data + at));
+      if (starts(std::string_view(data + at, std::min(length, keep)))) {
+        file.pos = at;
+        return true;
+      }
+      ++count;
+      at += length + 2;
+    }
+    file.pos = at;
+    // A plain line cut by the buffer's end is read on in one piece.
+    size_t rest = file.buffer.size() - file.pos;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    if (rest > 0 && rest <= kTailRoom && !file.physicalEnd &&
+        filelines_first_irregular(bytes, file.pos, file.buffer.size()) == file.buffer.size() &&
+        filelines_fill(file, true))
+      continue;
+    if (AtEndOfFile(file)) continue;
+    // Any other line, the long way.
+    long long start = FilePosition(file);
+    long long irregular = file.irregular;
+    ScanLine(file, keep, head, {});
+    if (starts(head)) {
+      SeekFile(file, start);
+      file.irregular = irregular;
+      return true;
+    }
+    ++count;
+  }
+  return false;
+}
+
+void TextDigest::Add(std::string_view bytes) {
+  constexpr size_t kDigestBlock = 4096;
+  length += bytes.size();
+  while (!bytes.empty()) {
+    size_t take = std::min(bytes.size(), kDigestBlock - pending.size());
+    pending.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    if (pending.size() == kDigestBlock) {
+      value = value * kDigestMultiplier ^ std::hash<std::string_view>{}(pending);
+      pending.clear();
+    }
+  }
+}
+
+uint64_t TextDigest::Finish() {
+  return (value * kDigestMultiplier ^ std::hash<std::string_view>{}(pending)) * kDigestMultiplier ^ length;
+}
+
+uint64_t DigestOfText(std::string_view text) {
+  TextDigest digest;
+  digest.Add(text);
+  return digest.Finish();
+}
+
+uint64_t DigestNextLine(InputFile& file) {
+  TextDigest digest;
+  filelines_take_line(file, [&digest](std::string_view bytes) { digest.Add(bytes); });
+  return digest.Finish();
+}
+
+void CopyLine(InputFile& in, OutputFile& out) {
+  char last = 0;
+  filelines_take_line(in, [&](std::string_view bytes) {
+    WriteBytes(out, bytes);
+    last = bytes.back();
+  });
+  // A line read from a file holds a CR only right after an LF, which WriteLine
+  // keeps as it is; only a last line ending in an LF needs the CR added.
+  if (last == '\n') WriteBytes(out, "\r");
+  WriteBytes(out, "\r\n");
+}
+
+long long FilePosition(const InputFile& file) { return file.chunkStart + static_cast<long long>(file.pos); }
+
+void SeekFile(InputFile& file, long long offset) {
+  if (::lseek(file.fd, offset, SEEK_SET) < 0) RaiseHostError(errno, "cannot read", file.path);
+  filelines_reset(file, offset);
+}
+
+bool RangeIsVerbatim(InputFile& file, long long from, long long& end) {
+  if (filelines_plain_range(file, from, end)) return true;
+  // The line reader decides: the bytes are verbatim when reading them as
+  // lines meets no irregular place. It stops at a Ctrl-Z or the physical end.
+  SeekFile(file, from);
+  long long irregular = file.irregular;
+  while (!AtEndOfFile(file) && file.irregular == irregular) filelines_take_line(file, [](std::string_view) {});
+  bool verbatim = file.irregular == irregular;
+  while (!AtEndOfFile(file)) filelines_take_line(file, [](std::string_view) {});
+  end = FilePosition(file);
+  return verbatim;
+}
+
+void CopyRange(InputFile& file, long long from, long long to, OutputFile& out) {
+  FlushOutput(out);
+  loff_t offset = from;
+  bool kernel = true;
+  ReadBuffer chunk;
+  while (offset < to) {
+    size_t want = static_cast<size_t>(to - offset);
+    ssize_t n = -1;
+    if (kernel) {
+      n = sys.copy_file_range(file.fd, &offset, out.fd, nullptr, want, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+        kernel = false;  // no kernel copy between these files: through our buffer
+        continue;
+      }
+    } else {
+      chunk.resize(std::min(want, kReadChunk));
+      n = sys.pread(file.fd, chunk.data(), chunk.size(), offset);
+      if (n > 0) {
+        WriteThrough(out, std::string_view(chunk.data(), static_cast<size_t>(n)));
+        offset += n;
+      }
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RaiseHostError(errno, "cannot write", out.path);
+    if (n == 0)
+      RaiseError(err::kPastEnd, "cannot copy " + ShownPath(file.path) + ": it got shorter while it was copied");
+  }
+}
+
+void CloseFile(InputFile& file) {
+  if (file.fd < 0) return;
+  int fd = file.fd;
+  file.fd = -1;
+  file.buffer.release();
+  CloseDescriptor(fd, file.path);
+}
+
+void FlushOutput(OutputFile& file) {
+  std::string_view pending = file.buffer;
+  size_t done = 0;
+  while (done < pending.size()) {
+    ssize_t n = sys.write(file.fd, pending.data() + done, pending.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      file.buffer.erase(0, done);
+      RaiseHostError(err, "cannot write", file.path);
+    }
+    done += static_cast<size_t>(n);
+  }
+  file.buffer.clear();
+}
+
+void WriteThrough(OutputFile& file, std::string_view bytes) {
+  FlushOutput(file);
+  while (!bytes.empty()) {
+    ssize_t n = sys.write(file.fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseHostError(errno, "cannot write", file.path);
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void WriteLine(OutputFile& file, std::string_view text) {
+  // The reader keeps a CR in the line only right after an LF, and the CR LF
+  // of the line end would stay in the line after a last LF. So that the text
+  // reads back as one line and no byte of it is lost, a CR without an LF
+  // before it gets one, and a text that ends in an LF gets a CR. (Lines read
+  // from a file never need either, but for the file's last line ending in LF.)
+  for (size_t from = 0; from < text.size();) {
+    size_t cr = text.find('\r', from);
+    if (cr == std::string_view::npos) cr = text.size();
+    WriteBytes(file, text.substr(from, cr - from));
+    if (cr == text.size()) break;
+    if (cr == 0 || text[cr - 1] != '\n') WriteBytes(file, "\n");
+    WriteBytes(file, "\r");
+    from = cr + 1;
+  }
+  if (!text.empty() && text.back() == '\n') WriteBytes(file, "\r");
+  WriteBytes(file, "\r\n");
+}
+
+void WriteBytes(OutputFile& file, std::string_view bytes) {
+  // Pieces larger than the buffer go straight to the host, so that memory
+  // never holds a second copy of a long line.
+  if (bytes.size() >= kReadChunk) {
+    WriteThrough(file, bytes);
+    return;
+  }
+  file.buffer.append(bytes);
+  if (file.buffer.size() >= kReadChunk) FlushOutput(file);
+}
+
+void SyncFile(OutputFile& file) {
+  FlushOutput(file);
+  if (sys.fsync(file.fd) != 0) RaiseHostError(errno, "cannot write", file.path);
+}
+
+void CloseFile(OutputFile& file) {
+  if (file.fd < 0) return;
+  try {
+    FlushOutput(file);
+  } catch (...) {
+    ::close(file.fd);
+    file.fd = -1;
+    throw;
+  }
+  int fd = file.fd;
+  file.fd = -1;
+  CloseDescriptor(fd, file.path);
+}
+
+void CloseFileQuietly(OutputFile& file) {
+  try {
+    CloseFile(file);
+  } catch (const QvError&) {
+  }
+}
+
+void CloseDescriptor(int fd, const std::string& path) {
+  if (sys.close(fd) != 0 && errno != EINTR) RaiseHostError(errno, "cannot close", path);
+}
+
+namespace {
+
+// FindWordAnyCase, built for the machine (see FILES_VECTOR_CLONES).
+FILES_VECTOR_CLONES size_t filelines_find_word(std::string_view text, std::string_view word) {
+  if (word.empty()) return 0;
+  if (text.size() < word.size()) return std::string_view::npos;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  Lanes letters[kLongestWord];
+  bool vectors = word.size() <= kLongestWord;
+  for (size_t k = 0; vectors && k < word.size(); ++k)
+    letters[k] = filelines_splat(static_cast<unsigned char>(word[k] | kLowerCaseBit));
+  // A candidate may start at 0..last; blocks without one are passed over whole.
+  const size_t last = text.size() - word.size();
+  for (size_t at = 0; at <= last;) {
+    size_t block = std::min(kBlockBytes, last + 1 - at);
+    if (vectors && block == kBlockBytes && at + kBlockBytes + word.size() <= text.size() &&
+        !filelines_block_has(bytes + at, letters, word.size())) {
+      at += block;
+      continue;
+    }
+    for (size_t i = at; i < at + block; ++i) {
+      size_t k = 0;
+      while (k < word.size() && (bytes[i + k] | kLowerCaseBit) == static_cast<unsigned char>(word[k] | kLowerCaseBit))
+        ++k;
+      if (k == word.size()) return i;
+    }
+    at += block;
+  }
+  return std::string_view::npos;
+}
+
+// CountByte, built for the machine: lanes count up to kRound blocks, then add up.
+FILES_VECTOR_CLONES size_t filelines_count_byte(std::string_view text, char byte) {
+  constexpr size_t kRound = 64 * kBlockBytes;  // at most 128 in a lane
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const Lanes wanted = filelines_splat(static_cast<unsigned char>(byte));
+  size_t total = 0, at = 0;
+  while (at + kBlockBytes <= text.size()) {
+    Lanes count = filelines_splat(0);
+    size_t end = std::min(text.size() - text.size() % kBlockBytes, at + kRound);
+    for (; at < end; at += kLaneCount) count -= reinterpret_cast<Lanes>(filelines_load(bytes + at) == wanted);
+    for (size_t i = 0; i < kLaneCount; ++i) total += count[i];
+  }
+  for (; at < text.size(); ++at) total += static_cast<size_t>(bytes[at] == static_cast<unsigned char>(byte));
+  return total;
+}
+
+}  // namespace
+
+size_t FindWordAnyCase(std::string_view text, std::string_view word) { return filelines_find_word(text, word); }
+
+size_t CountByte(std::string_view text, char byte) { return filelines_count_byte(text, byte); }

@@ -1,0 +1,280 @@
+// File services: text files read line by line and written line by line
+// (files/filelines.cpp), the steps of a safe rewrite: new files made
+// beside the old one, kernel copies of byte ranges, locks, identity checks,
+// links, atomic renames, removal of an earlier run's leftovers
+// (files/rewrite.cpp), the metadata a new file takes over
+// (files/filemeta.cpp), and the mapping of host errors onto the program's
+// error numbers (files/fileerrors.cpp). Every system call goes through the
+// table of files/syscalls.h, which tests replace to make a step fail.
+// Every failure is raised with RaiseError, with what failed as its detail.
+//
+// Reading rules: a line ends at CR, and an LF directly after that CR belongs to
+// the line end; an LF without a CR before it stays in the line, and so does a
+// CR directly after such an LF. NUL bytes are dropped before any other rule
+// applies. Byte 26 (Ctrl-Z) or the physical end ends the file; a last line
+// without a line end is still a line. Lines have no length limit. Reading is
+// buffered: memory does not grow with the size of the file, and ScanLine and
+// CopyLine do not hold a line either. Only regular files are read; a read
+// ends the run through StopCheck when a stop was requested (unless the file's
+// stopChecks is off).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <time.h>
+
+#include "console/error.h"
+
+// The bytes of one read of the line reader, and of one read of the verbatim test.
+inline constexpr size_t kReadChunk = 128 * 1024;
+inline constexpr size_t kScanChunk = 1024 * 1024;
+
+// Bytes read from a file, in memory that starts on a page boundary: the host
+// copies into such memory several times faster than into memory that does not.
+struct ReadBuffer {
+  ReadBuffer() = default;
+  ReadBuffer(const ReadBuffer&) = delete;
+  ReadBuffer& operator=(const ReadBuffer&) = delete;
+  ~ReadBuffer();
+  char* data() { return bytes; }
+  const char* data() const { return bytes; }
+  size_t size() const { return length; }
+  char operator[](size_t i) const { return bytes[i]; }
+  operator std::string_view() const { return {bytes, length}; }
+  // Makes the size n, keeping the bytes up to the smaller of both sizes.
+  void resize(size_t n);
+  void clear() { length = 0; }
+  // Gives the memory back.
+  void release();
+
+ private:
+  char* bytes = nullptr;
+  size_t length = 0;
+  size_t room = 0;
+};
+
+// A text file open for reading.
+struct InputFile {
+  int fd = -1;
+  std::string path;
+  ReadBuffer buffer;    // bytes read from the file and not yet used
+  size_t pos = 0;       // next unused byte of buffer
+  bool physicalEnd = false;  // the host reported the end of the file
+  bool ended = false;        // Ctrl-Z seen or the physical end reached
+  bool afterLoneLf = false;  // the last byte taken was an LF that ended no line
+  long long chunkStart = 0;  // the file offset of buffer[0]
+  // Places where a line as written back would differ from its bytes in the
+  // file: a NUL dropped, a CR line end without its LF, a last line without a
+  // line end. While it stays the same, the bytes read are exactly what
+  // writing the lines back would give.
+  long long irregular = 0;
+  bool stopChecks = true;  // reads end the run through StopCheck on a stop request
+  // Lines of plain CR LF ends only (no NUL, Ctrl-Z or lone LF) fill buffer
+  // up to cleanEnd, once cleanKnown; SkipLinesUntil takes them at speed.
+  bool cleanKnown = false;
+  size_t cleanEnd = 0;
+  // Where CR, LF, NUL and Ctrl-Z next stand in buffer (found once per chunk and
+  // byte, so that a line is found in time linear in its length).
+  std::array<size_t, 4> nextSpecial{};
+
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();  // closes quietly when still open
+};
+
+// A file open for writing; lines are gathered in a buffer and written in blocks.
+struct OutputFile {
+  int fd = -1;
+  std::string path;  // a temporary file's name (the one it gets, while unnamed)
+  std::string buffer;
+  // A temporary file: made unnamed (O_TMPFILE) until NameTempFile, in folder
+  // for base.
+  bool unnamed = false;
+  std::string folder, base;
+
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();  // closes quietly when still open, unwritten bytes are lost
+};
+
+// Opens path for reading (error 53 when missing, 76 when its folder is, 75
+// when it is no regular file: a FIFO, a device or a folder is never opened
+// for reading, so nothing blocks or runs on without end; 70 for a link that
+// CheckLinkMayBeFollowed refuses).
+void OpenForReading(InputFile& file, const std::string& path);
+// The file offset of the next byte not yet taken.
+long long FilePosition(const InputFile& file);
+// Goes on reading at the file offset offset (the start of a line).
+void SeekFile(InputFile& file, long long offset);
+
+// What ScanLine found in a line.
+struct LineScan {
+  bool found = false;  // the pattern stands in the line (true for an empty pattern)
+  bool whole = false;  // head holds the whole line
+  size_t length = 0;   // the bytes of the line's text
+};
+// Reads past the next line, keeping at most its first keep bytes in head,
+// and looks for pattern in the whole line; memory stays within keep bytes.
+LineScan ScanLine(InputFile& file, size_t keep, std::string& head, std::string_view pattern);
+// Reads past whole lines as long as starts(the line's first keep characters)
+// is false, adding one to count for each; stops at the start of the first
+// line for which it is true (and returns true), or at the end of the file.
+// A line for which starts is true holds word (letters, in any case) in its
+// first keep characters: plain CR LF lines without it are passed over at
+// memory speed. Memory stays within keep bytes.
+bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_view head), std::string_view word,
+                    long& count);
+// The position of the first place where word (letters a to z) stands in
+// text in any case, npos when nowhere.
+size_t FindWordAnyCase(std::string_view text, std::string_view word);
+// How many bytes of text are byte.
+size_t CountByte(std::string_view text, char byte);
+// A digest of a text that comes in pieces: the same for the same bytes
+// however they are cut. Holds at most one block of the text.
+struct TextDigest {
+  uint64_t value = 0;
+  uint64_t length = 0;
+  std::string pending;  // the bytes of the block not yet digested
+  void Add(std::string_view bytes);
+  uint64_t Finish();
+};
+// The digest of text, as TextDigest gives it.
+uint64_t DigestOfText(std::string_view text);
+// Reads past the next line and gives the digest of its text; memory does not
+// grow with the line.
+uint64_t DigestNextLine(InputFile& file);
+// Copies the next line to out in pieces, written as WriteLine would write it.
+void CopyLine(InputFile& in, OutputFile& out);
+// True when the bytes from offset from to the end of the text (the physical
+// end or a Ctrl-Z, whose offset goes to end) are exactly the lines they hold
+// as WriteLine would write them, so that they can be copied as bytes.
+bool RangeIsVerbatim(InputFile& file, long long from, long long& end);
+// Appends the bytes from..to of file to out, copied by the kernel
+// (copy_file_range, which clones where the file system can).
+void CopyRange(InputFile& file, long long from, long long to, OutputFile& out);
+
+// Who a file is and how it stood: the save compares it with the file read.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  long long size = -1;
+  timespec modified{};
+  timespec changed{};
+};
+// The identity of the open file.
+FileIdentity IdentityOf(const InputFile& file);
+// True when a and b are the same file in the same state.
+bool SameIdentity(const FileIdentity& a, const FileIdentity& b);
+// True when path (links followed) names the file that is open as file.
+bool PathNamesFile(const std::string& path, const InputFile& file);
+// Takes the exclusive lock of the file (flock), waiting up to waitMs while
+// another holds it; false when it still does then. The kernel releases the
+// lock when the file is closed or the process ends. Where the file system has
+// no locks, nothing is locked (and the answer is true). A stop request ends
+// the wait through StopCheck, whatever the file's stopChecks.
+bool LockFile(InputFile& file, int waitMs);
+// The mark of the program's temporary names: "<base>~qv-color~XXXXXXXX".
+inline constexpr const char* kTempMark = "~qv-color~";
+// Removes the temporary files of base in folder that an earlier run left
+// behind, and only what is certainly such a leftover: a regular file with the
+// mark and eight random letters, owned by the running user (as root too,
+// never another user's), that is either a second name of the file open as
+// mine or a file of one name that no running save holds locked. A folder
+// that cannot be listed is left alone. True when a name of mine went (which
+// changes its status time).
+bool RemoveLeftovers(const std::string& folder, const std::string& base, const InputFile& mine);
+// True when the file holds no further line.
+bool AtEndOfFile(InputFile& file);
+// The same into line, reusing its room (for loops over many lines).
+void ReadLineInto(InputFile& file, std::string& line);
+// Closes the file.
+void CloseFile(InputFile& file);
+
+// Writes text followed by CR LF, so that it reads back as one line: a CR in
+// text without an LF before it gets one, and a text that ends in an LF gets a
+// CR (the reading rules would otherwise end the line early or not see its end).
+void WriteLine(OutputFile& file, std::string_view text);
+// Writes bytes as they stand.
+void WriteBytes(OutputFile& file, std::string_view bytes);
+// Creates a new file in folder for base with the metadata of like (see
+// CopyMetadata; shownName names it in a failure): unnamed where the file
+// system can (a killed run then leaves nothing), otherwise under a fresh
+// temporary name, locked so that RemoveLeftovers leaves it alone.
+void CreateTempLike(OutputFile& file, const std::string& folder, const std::string& base, const InputFile& like,
+                    const std::string& shownName, mode_t dropBits = 0);
+// Gives a complete unnamed file its temporary name (file.path), ready for the
+// rename that puts it in place; a named one keeps its name.
+void NameTempFile(OutputFile& file);
+// Gives the new file fd the owner and group of the file open as like (error
+// 70, "cannot change the owner of <shownName>: ...", where they cannot be
+// kept), its extended attributes as far as the system lets us set them
+// (POSIX ACLs and security labels among them), and its mode less dropBits
+// (and then no access ACL).
+void CopyMetadata(const InputFile& like, int fd, const std::string& shownName, mode_t dropBits);
+// Error 70 unless the user may write the file open as file: for root, a file
+// without any write bit; for others, the kernel's answer for the file.
+void CheckMayReplace(const InputFile& file, const std::string& shownName);
+// The group and other bits that the folders on the way to path keep from
+// the file's group and from others, leaving out the folders that lead to
+// besideFolder too: a file of path copied into besideFolder must drop them.
+mode_t BitsShutOutOnTheWay(const std::string& path, const std::string& besideFolder);
+// Error 70 when path is a link that the kernel's rule for shared folders
+// forbids following: in a sticky folder anybody may write, a link owned by
+// someone who is neither the running user nor the folder's owner.
+void CheckLinkMayBeFollowed(const std::string& path);
+// Writes the buffered bytes out and forces them onto the disk (fsync).
+void SyncFile(OutputFile& file);
+// Writes the buffered bytes out and closes the file.
+void CloseFile(OutputFile& file);
+// Closes the file, ignoring every failure (after the save has succeeded).
+void CloseFileQuietly(OutputFile& file);
+
+// Deletes the name path only while it names the file open as fd (a name this
+// run made); never raises. True when it went.
+bool DeleteOwnName(const std::string& path, int fd);
+// Renames from to to; an existing to is replaced in one atomic step.
+void RenameFile(const std::string& from, const std::string& to);
+// Makes a second name, a fresh temporary name of base in folder, for the
+// file existing and returns it.
+std::string LinkToTempName(const std::string& existing, const std::string& folder, const std::string& base);
+// Forces a folder's entries onto the disk (fsync of the folder) as far as
+// possible, never failing: a folder that cannot be opened (no read
+// permission) is skipped after the file open as file is synced once more,
+// which on a journalling file system also commits its new name.
+void SyncFolderQuietly(const std::string& folder, OutputFile& file);
+// True when path names a symbolic link (the link itself, not its target).
+bool IsSymbolicLink(const std::string& path);
+// The file a symbolic link finally points to, as an absolute path.
+std::string ResolveLinkTarget(const std::string& path);
+// The permission bits (07777) of the file path, links followed.
+mode_t FilePermissions(const std::string& path);
+// The folder part of a path: "." for a bare name, "/" for a name in the root.
+std::string FolderOf(const std::string& path);
+// The name part of a path.
+std::string BaseName(const std::string& path);
+// How a name stands in its folder (the link itself, not its target).
+struct FileStatus {
+  bool exists = false;
+  bool regular = false;
+  bool sticky = false;  // a folder where only owners may remove or replace names
+  bool mine = false;    // owned by the effective user, or that user is root
+};
+// The byte that ends a text file wherever it stands (Ctrl-Z).
+inline constexpr char kEndOfTextByte = 26;
+
+// The status of path; never raises.
+FileStatus StatusOfLink(const std::string& path);
+// True when path exists (links followed); never raises.
+bool FileExists(const std::string& path);
+
+// The program's error number for a host errno value met on path (path is used
+// only to tell a missing folder, 76, from a missing file, 53).
+int HostErrorNumber(int hostErrno, const std::string& path = "");
+// The number given to a host error that fits no row of the table.
+inline constexpr int kOtherFileError = err::kPathAccess;

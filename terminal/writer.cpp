@@ -1,0 +1,1013 @@
+// The screen writer: composing the terminal picture from the console page, and
+// the difference between two pictures as terminal bytes.
+#include "terminal/writer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "console/cp437.h"
+
+namespace {
+
+// One video attribute: its ECMA-48 SGR parameters on and off, and the entry's
+// string that must be that very sequence for the combined form to stand in for it.
+struct SgrAttribute {
+  uint8_t flag;
+  const char* on;
+  const char* off;
+  std::string TermStrings::*cap;
+};
+// The ECMA-48 SGR parameters the writer puts together itself (the colours
+// come from the entry's setaf and setab).
+const struct SgrNumbers {
+  std::string reset = "0";
+  std::string defaultFg = "39";
+  std::string defaultBg = "49";
+  SgrAttribute attributes[4] = {
+      {TermCell::kBold, "1", "22", &TermStrings::bold},
+      {TermCell::kUnderline, "4", "24", &TermStrings::smul},
+      {TermCell::kBlink, "5", "25", &TermStrings::blink},
+      {TermCell::kReverse, "7", "27", &TermStrings::rev},
+  };
+} kSgr;
+constexpr const char kCsi[] = "\033[";
+constexpr const char kSgrEnd = 'm';
+constexpr const char kSgrUnderlineOff[] = "\033[24m";  // an entry that has these has the single "off" codes
+constexpr const char kSgrReverseOff[] = "\033[27m";
+
+// The colours the writer sets through tables (RenderAttribute uses 0..15).
+constexpr int kTableColors = 16;
+// Cursor shapes of the Ss string: blinking block, blinking underline.
+constexpr int kShapeBlock = 1;
+constexpr int kShapeUnderline = 3;
+// DECSCUSR, the form most entries' Ss has: its shape 0 is the terminal's configured default.
+constexpr const char kDecscusrDefault[] = "\033[0 q";
+constexpr int kNoWay = 1 << 20;  // the cost of a move the entry cannot make
+// At least one cell in this many changed, and this many times as many
+// changed cells as a redraw must write: a clear and a redraw are weighed
+// against the update.
+constexpr size_t kRedrawShare = 4;
+constexpr size_t kRedrawGain = 2;
+// A glyph no terminal cell holds: cells of an unknown screen.
+constexpr uint32_t kUnknownGlyph = 0xFFFFFFFF;
+
+// The parameters of a "CSI params m" string; false when s is of another form.
+bool writer_csi_m(const std::string& s, std::string& params) {
+  if (s.size() < 3 || s.compare(0, 2, kCsi) != 0 || s.back() != kSgrEnd) return false;
+  params = s.substr(2, s.size() - 3);
+  return std::all_of(params.begin(), params.end(), [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
+}
+
+// The ECMA-48 functions whose parameters default to 1 (CUU, CUD, CUF, CUB,
+// CHA, CUP, VPA, ECH, REP, ICH): their trailing parameters of 1 can be left out.
+constexpr std::string_view kDefaultOneFinals = "ABCDGHdXb@";
+
+// Shortens a cursor function in the ECMA-48 form by its parameters of 1 at the end.
+void writer_short_csi(std::string& s) {
+  if (s.size() < 4 || s.compare(0, 2, kCsi) != 0 || kDefaultOneFinals.find(s.back()) == std::string_view::npos) return;
+  for (size_t i = 2; i + 1 < s.size(); ++i)
+    if (!((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) return;
+  char final = s.back();
+  std::string params = s.substr(2, s.size() - 3);
+  while (params == "1" || (params.size() >= 2 && params.compare(params.size() - 2, 2, ";1") == 0))
+    params.resize(params == "1" ? 0 : params.size() - 2);
+  // A leading parameter of 1 can go too, its place kept by the ';'.
+  if (params.size() > 2 && params.compare(0, 2, "1;") == 0) params.erase(0, 1);
+  s = std::string(kCsi) + params + final;
+}
+
+// The look of attribute 7 on a terminal with `colors` colours, as a blank.
+TermCell writer_blank(int colors) {
+  return TermCellOf(Glyph{Glyph::Ascii, U' '}, RenderAttribute(7, colors), colors);
+}
+
+// Glyph and look tables of one charset and colour depth, for ComposePicture.
+struct ComposeTables {
+  bool made = false;
+  int colors = 0;
+  OutputCharset cs;
+  std::array<uint32_t, 256> glyph{};
+  std::array<uint8_t, 256> glyphFlags{};
+  std::array<bool, 256> blank{};
+  std::array<TermCell, 256> look{};       // the look of an attribute on a glyph that is no blank
+  std::array<TermCell, 256> blankLook{};  // the look of an attribute on a blank
+};
+
+// The tables for cs and colors, made again only when those change.
+const ComposeTables& writer_tables(const OutputCharset& cs, int colors) {
+  static ComposeTables t;
+  if (t.made && t.colors == colors && t.cs == cs) return t;
+  t.made = true;
+  t.colors = colors;
+  t.cs = cs;
+  for (int b = 0; b < 256; ++b) {
+    Glyph g = RenderGlyph(static_cast<uint8_t>(b), cs);
+    t.glyph[b] = g.ch;
+    t.glyphFlags[b] = g.kind == Glyph::LineDraw ? TermCell::kLineDraw : 0;
+    t.blank[b] = g.kind != Glyph::LineDraw && g.ch == U' ';
+  }
+  for (int a = 0; a < 256; ++a) {
+    CellLook look = RenderAttribute(static_cast<uint8_t>(a), colors);
+    t.look[a] = TermCellOf(Glyph{Glyph::Ascii, U'x'}, look, colors);
+    t.blankLook[a] = TermCellOf(Glyph{Glyph::Ascii, U' '}, look, colors);
+  }
+  return t;
+}
+
+// Turns kCols console cells into terminal row termRow from column left + 1 on,
+// cut at the picture's edges.
+void writer_compose_row(const ComposeTables& t, const Cell* src, int termRow, int left, Picture& picture) {
+  if (termRow < 1 || termRow > picture.rows) return;
+  for (int c = 1; c <= kCols; ++c) {
+    int termCol = left + c;
+    if (termCol > picture.cols) break;
+    if (termCol < 1) continue;
+    const Cell& cell = src[c - 1];
+    TermCell out;
+    if (t.blank[cell.ch]) {
+      out = t.blankLook[cell.attr];
+    } else {
+      out = t.look[cell.attr];
+      out.glyph = t.glyph[cell.ch];
+      out.flags |= t.glyphFlags[cell.ch];
+    }
+    picture.At(termRow, termCol) = out;
+  }
+}
+
+}  // namespace
+
+TermCell TermCellOf(const Glyph& glyph, const CellLook& look, int colors) {
+  TermCell c;
+  c.glyph = glyph.ch;
+  if (glyph.kind == Glyph::LineDraw) c.flags |= TermCell::kLineDraw;
+  c.fg = colors > 0 ? static_cast<int16_t>(look.fg) : kColorDefault;
+  c.bg = colors > 0 ? static_cast<int16_t>(look.bg) : kColorDefault;
+  if (look.bold) c.flags |= TermCell::kBold;
+  if (look.blink) c.flags |= TermCell::kBlink;
+  if (look.reverse) c.flags |= TermCell::kReverse;
+  if (look.underline) c.flags |= TermCell::kUnderline;
+  if (c.glyph == U' ' && !(c.flags & (TermCell::kLineDraw | TermCell::kUnderline))) {
+    // A blank shows no text: its text colour (the background when reversed) cannot be seen.
+    if (c.flags & TermCell::kReverse) {
+      c.bg = kColorAny;
+    } else {
+      c.fg = kColorAny;
+      c.flags = static_cast<uint8_t>((c.flags & ~TermCell::kBold) | TermCell::kAnyBold);
+    }
+  }
+  return c;
+}
+
+void PictureReset(Picture& picture, int rows, int cols, int colors) {
+  picture.rows = rows;
+  picture.cols = cols;
+  picture.cells.assign(static_cast<size_t>(std::max(rows, 0) * std::max(cols, 0)), writer_blank(colors));
+  picture.colors = colors;
+}
+
+void PictureText(Picture& picture, int row, int col, std::string_view ascii, int colors) {
+  if (row < 1 || row > picture.rows) return;
+  TermCell look = TermCellOf(Glyph{Glyph::Ascii, U'x'}, RenderAttribute(7, colors), colors);
+  for (char ch : ascii) {
+    if (col > picture.cols) break;
+    if (col >= 1) {
+      auto b = static_cast<unsigned char>(ch);
+      TermCell c = look;
+      if (b == ' ' || b < 0x20 || b >= 0x7F) {
+        c = writer_blank(colors);
+      } else {
+        c.glyph = b;
+      }
+      picture.At(row, col) = c;
+    }
+    ++col;
+  }
+}
+
+void ComposePicture(const Page& page, const ScreenLayout& layout, const OutputCharset& cs, int colors,
+                    uint32_t rowMask, Picture& picture) {
+  const ComposeTables& t = writer_tables(cs, colors);
+  bool anew = picture.rows != layout.termRows || picture.cols != layout.termCols || !(picture.layout == layout) ||
+              picture.colors != colors || !(picture.charset == cs);
+  if (anew) {
+    PictureReset(picture, layout.termRows, layout.termCols, colors);
+    picture.layout = layout;
+    picture.charset = cs;
+  }
+  for (int r = 1; r <= kRows; ++r) {
+    if (r == layout.droppedRow) continue;
+    if (!anew && !(rowMask & (1u << (r - 1)))) continue;
+    int termRow = layout.top + (layout.droppedRow && r > layout.droppedRow ? r - 1 : r);
+    writer_compose_row(t, &page[static_cast<size_t>((r - 1) * kCols)], termRow, layout.left, picture);
+  }
+}
+
+void ComposeRow(const Cell* cells, int termRow, int left, const OutputCharset& cs, int colors, Picture& picture) {
+  writer_compose_row(writer_tables(cs, colors), cells, termRow, left, picture);
+}
+
+// ---- The writer -------------------------------------------------------------
+
+void ScreenWriter::Setup(const TermStrings& strings, const OutputCharset& cs, bool newlineKeepsColumn) {
+  strings_ = strings;
+  utf8_ = cs.utf8;
+  keepsColumn_ = newlineKeepsColumn;
+  for (int i = 0; i < 128; ++i) acsByte_[i] = static_cast<char>(i);
+  for (size_t i = 0; i + 1 < strings_.acsc.size(); i += 2) {
+    auto letter = static_cast<unsigned char>(strings_.acsc[i]);
+    if (letter < 128) acsByte_[letter] = strings_.acsc[i + 1];
+  }
+  for (auto* cache : {&cuf_, &cub_, &cuu_, &cud_, &hpa_, &vpa_, &cup_, &ech_, &ich_, &repCount_}) cache->clear();
+  hcostCols_ = vcostRows_ = -1;
+  // The entry's rep writes the glyph, then CSI n-1 b: the writer sends the glyph itself.
+  constexpr int kRepProbe = 5;
+  hasRep_ = !strings_.rep.empty() && TermParam(strings_.rep, 'x', kRepProbe) == "x\033[" + std::to_string(kRepProbe - 1) + "b";
+  repCap_ = hasRep_ ? "\033[%p1%db" : "";
+  cupCols_ = 0;
+  writer_derive_sgr();
+  Invalidate();
+}
+
+// Works out how this terminal takes SGR: the combined ECMA-48 form when every
+// string the writer uses is that form, else the entry's strings one by one.
+void ScreenWriter::writer_derive_sgr() {
+  const TermStrings& s = strings_;
+  ecma_ = true;
+  for (const SgrAttribute& a : kSgr.attributes) {
+    const std::string& cap = s.*a.cap;
+    if (!cap.empty() && cap != std::string(kCsi) + a.on + kSgrEnd) ecma_ = false;
+  }
+  size_t at = s.sgr0.find("\033[m");
+  size_t len = 3;
+  if (at == std::string::npos) {
+    at = s.sgr0.find("\033[0m");
+    len = 4;
+  }
+  if (at == std::string::npos) {
+    ecma_ = false;
+    resetPrefix_.clear();
+    resetSuffix_.clear();
+  } else {
+    resetPrefix_ = s.sgr0.substr(0, at);
+    resetSuffix_ = s.sgr0.substr(at + len);
+  }
+  resetSwitchesCharset_ = !s.rmacs.empty() && s.sgr0.find(s.rmacs) != std::string::npos;
+  aroundIsRmacs_ = resetSwitchesCharset_ && resetPrefix_ + resetSuffix_ == s.rmacs;
+  int count = s.colors >= kTableColors ? kTableColors : s.colors >= 8 ? 8 : 0;
+  fgString_.assign(kTableColors, {});
+  bgString_.assign(kTableColors, {});
+  fgParam_.assign(kTableColors, {});
+  bgParam_.assign(kTableColors, {});
+  for (int n = 0; n < count; ++n) {
+    // setf and setb count blue as 1 and red as 4, the other way round from setaf and setab.
+    fgString_[n] = !s.setaf.empty() ? TermParam(s.setaf, n) : TermParam(s.setf, AnsiToDosColor(n));
+    bgString_[n] = !s.setab.empty() ? TermParam(s.setab, n) : TermParam(s.setb, AnsiToDosColor(n));
+    if (!writer_csi_m(fgString_[n], fgParam_[n]) || !writer_csi_m(bgString_[n], bgParam_[n])) ecma_ = false;
+  }
+  offCodes_ = ecma_ && (s.rmul == kSgrUnderlineOff || s.rmso == kSgrReverseOff);
+}
+
+void ScreenWriter::Invalidate() {
+  valid_ = false;
+  state_ = Out{};
+  visible_ = -1;
+  shape_ = -1;
+}
+
+std::string ScreenWriter::Enter() {
+  Invalidate();
+  return strings_.smcup + strings_.enacs;
+}
+
+std::string ScreenWriter::Leave(int termRows) const {
+  std::string s = strings_.sgr0;
+  // A row of its own for what the shell writes next: the last row, scrolled
+  // up blank in the default colours. On an alternate screen that is left
+  // right after, this touches nothing of the user's.
+  if (termRows > 0 && !strings_.cup.empty()) s += TermParam(strings_.cup, termRows - 1, 0) + "\n";
+  s += strings_.cnorm;
+  // The user's own cursor shape where the entry sets shapes with DECSCUSR, else the entry's reset.
+  bool decscusr = !strings_.ss.empty() && TermParam(strings_.ss, kShapeBlock) == "\033[1 q";
+  if (!strings_.ss.empty()) s += decscusr ? kDecscusrDefault : strings_.se;
+  if (!strings_.rmacs.empty() && !resetSwitchesCharset_) s += strings_.rmacs;
+  s += strings_.rmcup;
+  return s;
+}
+
+// A one-parameter string expanded for n, kept for the next time.
+const std::string& ScreenWriter::writer_param(MoveCache& cache, const std::string& cap, int n) {
+  if (static_cast<size_t>(n) >= cache.size()) cache.resize(static_cast<size_t>(n) + 1);
+  std::string& s = cache[static_cast<size_t>(n)];
+  if (s.empty() && !cap.empty()) {
+    s = TermParam(cap, n);
+    writer_short_csi(s);
+  }
+  return s;
+}
+
+// The cursor address of (row, col), from 1.
+const std::string& ScreenWriter::writer_cup(int row, int col) {
+  if (cupCols_ != shown_.cols) {
+    cup_.clear();
+    cupCols_ = shown_.cols;
+  }
+  size_t i = static_cast<size_t>((row - 1) * cupCols_ + (col - 1));
+  if (i >= cup_.size()) cup_.resize(i + 1);
+  if (cup_[i].empty()) {
+    cup_[i] = TermParam(strings_.cup, row - 1, col - 1);
+    writer_short_csi(cup_[i]);
+  }
+  return cup_[i];
+}
+
+// The cheaper of a 1-form repeated and the counted form; false when the entry has neither.
+bool ScreenWriter::writer_step(const std::string& one, MoveCache& cache, const std::string& counted,
+                               int d, MovePiece& piece) {
+  bool found = false;
+  if (!one.empty()) {
+    piece = MovePiece{&one, d};
+    found = true;
+  }
+  const std::string& n = writer_param(cache, counted, d);
+  if (!n.empty() && (!found || n.size() < one.size() * static_cast<size_t>(d))) {
+    piece = MovePiece{&n, 1};
+    found = true;
+  }
+  return found;
+}
+
+// The cheapest vertical move; false when the entry has none.
+bool ScreenWriter::writer_vertical(int fromRow, int row, bool atColumnOne, MovePiece& piece) {
+  piece = MovePiece{};
+  if (fromRow == row) return true;
+  int d = row - fromRow;
+  bool found;
+  if (d > 0) {
+    // A line feed may also return the carriage: only where the column is 1 anyway.
+    bool lineFeed = strings_.cud1 == "\n";
+    static const std::string kNone;
+    found = writer_step(!lineFeed || atColumnOne || keepsColumn_ ? strings_.cud1 : kNone, cud_, strings_.cud, d, piece);
+  } else {
+    found = writer_step(strings_.cuu1, cuu_, strings_.cuu, -d, piece);
+  }
+  const std::string& v = writer_param(vpa_, strings_.vpa, row - 1);
+  if (!v.empty() && (!found || static_cast<int>(v.size()) < piece.Cost())) {
+    piece = MovePiece{&v, 1};
+    found = true;
+  }
+  return found;
+}
+
+// The cheapest move along a row, in one or two pieces (tabs, then the rest);
+// false when the entry has none.
+bool ScreenWriter::writer_horizontal(int fromCol, int col, MovePiece (&piece)[2]) {
+  piece[0] = piece[1] = MovePiece{};
+  if (fromCol == col) return true;
+  int d = col - fromCol;
+  bool found = d > 0 ? writer_step(strings_.cuf1, cuf_, strings_.cuf, d, piece[0])
+                     : writer_step(strings_.cub1, cub_, strings_.cub, -d, piece[0]);
+  const std::string& h = writer_param(hpa_, strings_.hpa, col - 1);
+  if (!h.empty() && (!found || static_cast<int>(h.size()) < piece[0].Cost())) {
+    piece[0] = MovePiece{&h, 1};
+    found = true;
+  }
+  // Forward tabs to the last stop at or before col, then the rest to the right
+  // (raw output only: the line discipline may turn tabs into blanks).
+  const int w = strings_.tabWidth;
+  if (d > 0 && keepsColumn_ && w > 0 && !strings_.ht.empty()) {
+    int firstStop = ((fromCol - 1) / w + 1) * w + 1;
+    if (firstStop <= col && col <= shown_.cols) {
+      int tabs = (col - firstStop) / w + 1;
+      int rest = col - (firstStop + (tabs - 1) * w);
+      MovePiece tail;
+      bool ok = rest == 0 || writer_step(strings_.cuf1, cuf_, strings_.cuf, rest, tail);
+      MovePiece tab{&strings_.ht, tabs};
+      if (ok && (!found || tab.Cost() + tail.Cost() < piece[0].Cost() + piece[1].Cost())) {
+        piece[0] = tab;
+        piece[1] = rest ? tail : MovePiece{};
+        found = true;
+      }
+    }
+  }
+  return found;
+}
+
+// The bytes of the cheapest move along a row, kept in a table for the width.
+int ScreenWriter::writer_hcost(int fromCol, int col) {
+  const int cols = shown_.cols;
+  if (hcostCols_ != cols) {
+    hcost_.assign(static_cast<size_t>((cols + 1) * (cols + 1)), -1);
+    hcostCols_ = cols;
+  }
+  if (fromCol < 1 || fromCol > cols || col < 1 || col > cols) {
+    MovePiece h[2];
+    return writer_horizontal(fromCol, col, h) ? h[0].Cost() + h[1].Cost() : kNoWay;
+  }
+  int& cost = hcost_[static_cast<size_t>(fromCol * (cols + 1) + col)];
+  if (cost < 0) {
+    MovePiece h[2];
+    cost = writer_horizontal(fromCol, col, h) ? h[0].Cost() + h[1].Cost() : kNoWay;
+  }
+  return cost;
+}
+
+// The bytes of the cheapest move between rows, kept in a table for the height.
+int ScreenWriter::writer_vcost(int fromRow, int row, bool atColumnOne) {
+  const int rows = shown_.rows;
+  if (vcostRows_ != rows) {
+    vcost_.assign(static_cast<size_t>((rows + 1) * (rows + 1) * 2), -1);
+    vcostRows_ = rows;
+  }
+  if (fromRow < 1 || fromRow > rows || row < 1 || row > rows) {
+    MovePiece v;
+    return writer_vertical(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
+  }
+  int& cost = vcost_[static_cast<size_t>((fromRow * (rows + 1) + row) * 2 + (atColumnOne ? 1 : 0))];
+  if (cost < 0) {
+    MovePiece v;
+    cost = writer_vertical(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
+  }
+  return cost;
+}
+
+// The bytes of the cheapest move from `from` to (row, col); appended to out
+// when out is given. beforeGlyph: a glyph follows, so a pending wrap may take
+// the cursor to the start of the next row.
+int ScreenWriter::writer_move_cost(const Where& from, int row, int col, bool beforeGlyph, std::string* out) {
+  if (from.place == Place::Known && from.row == row && from.col == col) return 0;
+  if (from.place == Place::Margin && beforeGlyph && strings_.autoMargin && strings_.eatNewline &&
+      row == from.row + 1 && col == 1)
+    return 0;
+  // The candidates by their cost from the tables; only the cheapest is made.
+  const int cr = static_cast<int>(strings_.cr.size()), home = static_cast<int>(strings_.home.size());
+  const bool known = from.place == Place::Known, placed = from.place != Place::Unknown && cr > 0;
+  const bool cup = !strings_.cup.empty(), homeMove = home > 0;
+  const bool absolute = !strings_.hpa.empty() && !strings_.vpa.empty();
+  int cost[5] = {kNoWay, kNoWay, kNoWay, kNoWay, kNoWay};
+  if (known) cost[0] = writer_vcost(from.row, row, from.col == 1) + writer_hcost(from.col, col);
+  if (placed) cost[1] = cr + writer_vcost(from.row, row, true) + writer_hcost(1, col);
+  if (cup) cost[2] = static_cast<int>(writer_cup(row, col).size());
+  if (homeMove) cost[3] = home + writer_vcost(1, row, true) + writer_hcost(1, col);
+  if (absolute)
+    cost[4] = static_cast<int>(writer_param(vpa_, strings_.vpa, row - 1).size() + writer_param(hpa_, strings_.hpa, col - 1).size());
+  int pick = 0;
+  for (int i = 1; i < 5; ++i)
+    if (cost[i] < cost[pick]) pick = i;
+  if (cost[pick] >= kNoWay) return kNoWay;
+  if (!out) return cost[pick];
+  MovePiece v, h[2];
+  auto emit = [&](const MovePiece& piece) {
+    for (int i = 0; piece.s && i < piece.times; ++i) *out += *piece.s;
+  };
+  switch (pick) {
+    case 0:
+      writer_vertical(from.row, row, from.col == 1, v);
+      writer_horizontal(from.col, col, h);
+      emit(v), emit(h[0]), emit(h[1]);
+      break;
+    case 1:
+      writer_vertical(from.row, row, true, v);
+      writer_horizontal(1, col, h);
+      *out += strings_.cr;
+      emit(v), emit(h[0]), emit(h[1]);
+      break;
+    case 2:
+      *out += writer_cup(row, col);
+      break;
+    case 3:
+      writer_vertical(1, row, true, v);
+      writer_horizontal(1, col, h);
+      *out += strings_.home;
+      emit(v), emit(h[0]), emit(h[1]);
+      break;
+    default:
+      *out += writer_param(vpa_, strings_.vpa, row - 1);
+      *out += writer_param(hpa_, strings_.hpa, col - 1);
+      break;
+  }
+  return cost[pick];
+}
+
+// The cheapest SGR that turns the pen of st into what `want` needs (empty
+// when nothing changes), the pen after it, and whether it resets all.
+const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want, Pen& after, bool& reset) {
+  static const std::string kNothing;
+  reset = false;
+  const Pen& p = st.pen;
+  // The attributes a reset must set; past what the pen has, bold stays as it is where it cannot be seen.
+  uint8_t resetFlags = want.flags & TermCell::kVideo;
+  uint8_t wantFlags = resetFlags;
+  if ((want.flags & TermCell::kAnyBold) && st.penKnown) wantFlags = (wantFlags & ~TermCell::kBold) | (p.flags & TermCell::kBold);
+  bool fgCare = want.fg != kColorAny;
+  bool bgCare = want.bg != kColorAny;
+  bool fgChange = fgCare && p.fg != want.fg;
+  bool bgChange = bgCare && p.bg != want.bg;
+  if (st.penKnown && p.flags == wantFlags && !fgChange && !bgChange) {
+    after = p;
+    return kNothing;
+  }
+  // Colour parameters and strings; those outside the tables are worked out here.
+  std::string spare;
+  auto fgParam = [&](int16_t c) -> const std::string& {
+    if (c == kColorDefault) return kSgr.defaultFg;
+    if (c >= 0 && c < kTableColors && !fgParam_[static_cast<size_t>(c)].empty()) return fgParam_[static_cast<size_t>(c)];
+    if (!writer_csi_m(TermParam(strings_.setaf, c), spare)) spare.clear();
+    return spare;
+  };
+  auto bgParam = [&](int16_t c) -> const std::string& {
+    if (c == kColorDefault) return kSgr.defaultBg;
+    if (c >= 0 && c < kTableColors && !bgParam_[static_cast<size_t>(c)].empty()) return bgParam_[static_cast<size_t>(c)];
+    if (!writer_csi_m(TermParam(strings_.setab, c), spare)) spare.clear();
+    return spare;
+  };
+  auto fgString = [&](int16_t c) -> const std::string& {
+    if (c >= 0 && c < kTableColors && !fgString_[static_cast<size_t>(c)].empty()) return fgString_[static_cast<size_t>(c)];
+    spare = c < 0 ? std::string() : TermParam(strings_.setaf, c);
+    return spare;
+  };
+  auto bgString = [&](int16_t c) -> const std::string& {
+    if (c >= 0 && c < kTableColors && !bgString_[static_cast<size_t>(c)].empty()) return bgString_[static_cast<size_t>(c)];
+    spare = c < 0 ? std::string() : TermParam(strings_.setab, c);
+    return spare;
+  };
+  bool turnsOff = (p.flags & ~wantFlags) != 0;
+  // What the reset leaves: the pen with only what `want` needs.
+  Pen resetPen{fgCare ? want.fg : kColorDefault, bgCare ? want.bg : kColorDefault, resetFlags};
+  bool dropAround = st.acs == 0 && aroundIsRmacs_;
+  std::string& incremental = sgrSteps_;
+  std::string& whole = sgrReset_;
+  incremental.clear();
+  whole.clear();
+  bool incrementalOk = st.penKnown && (!turnsOff || offCodes_);
+  if (ecma_) {
+    // Parameters go after the CSI, separated by ';'.
+    auto add = [](std::string& seq, size_t start, std::string_view part) {
+      if (part.empty()) return;
+      if (seq.size() > start) seq += ';';
+      seq += part;
+    };
+    if (incrementalOk) {
+      incremental = kCsi;
+      for (const SgrAttribute& a : kSgr.attributes) {
+        if ((p.flags & a.flag) && !(wantFlags & a.flag)) add(incremental, 2, a.off);
+        if (!(p.flags & a.flag) && (wantFlags & a.flag)) add(incremental, 2, a.on);
+      }
+      if (fgChange) add(incremental, 2, fgParam(want.fg));
+      if (bgChange) add(incremental, 2, bgParam(want.bg));
+      incremental += kSgrEnd;
+    }
+    if (!dropAround) whole = resetPrefix_;
+    whole += kCsi;
+    size_t start = whole.size();
+    bool alone = true;
+    for (const SgrAttribute& a : kSgr.attributes)
+      if (resetFlags & a.flag) {
+        add(whole, start, alone ? std::string_view(kSgr.reset) : std::string_view());
+        add(whole, start, a.on);
+        alone = false;
+      }
+    auto addColor = [&](const std::string& param) {
+      if (alone) add(whole, start, kSgr.reset);
+      alone = false;
+      add(whole, start, param);
+    };
+    if (resetPen.fg != kColorDefault) addColor(fgParam(resetPen.fg));
+    if (resetPen.bg != kColorDefault) addColor(bgParam(resetPen.bg));
+    whole += kSgrEnd;  // CSI m alone: the reset
+    if (!dropAround) whole += resetSuffix_;
+  } else {
+    if (incrementalOk && !turnsOff && !(fgChange && want.fg == kColorDefault) &&
+        !(bgChange && want.bg == kColorDefault)) {
+      for (const SgrAttribute& a : kSgr.attributes)
+        if (!(p.flags & a.flag) && (wantFlags & a.flag)) incremental += strings_.*a.cap;
+      if (fgChange) incremental += fgString(want.fg);
+      if (bgChange) incremental += bgString(want.bg);
+    } else {
+      incrementalOk = false;
+    }
+    whole = strings_.sgr0;
+    for (const SgrAttribute& a : kSgr.attributes)
+      if (resetFlags & a.flag) whole += strings_.*a.cap;
+    whole += fgString(resetPen.fg);
+    whole += bgString(resetPen.bg);
+  }
+  if (incrementalOk && incremental.size() <= whole.size()) {
+    after = Pen{fgCare ? want.fg : p.fg, bgCare ? want.bg : p.bg, wantFlags};
+    return incremental;
+  }
+  after = resetPen;
+  reset = !(ecma_ && dropAround);
+  return whole;
+}
+
+// Writes one cell at the cursor (column col of the cursor's row): its SGR,
+// the switch of the character set, the glyph. Returns the bytes; appends them
+// when out is given.
+int ScreenWriter::writer_put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next) {
+  Pen after;
+  bool reset = false;
+  TermCell look = cell;
+  if (next && cell.fg == kColorAny && !writer_sgr(st, cell, after, reset).empty()) {
+    look.fg = next->fg;
+    look.flags = static_cast<uint8_t>((cell.flags & ~(TermCell::kAnyBold | TermCell::kBold)) | (next->flags & TermCell::kBold));
+  }
+  const std::string& seq = writer_sgr(st, look, after, reset);
+  int cost = static_cast<int>(seq.size());
+  if (out) *out += seq;
+  st.pen = after;
+  st.penKnown = true;
+  if (reset && resetSwitchesCharset_) st.acs = 0;
+  bool lineDraw = (cell.flags & TermCell::kLineDraw) != 0;
+  if (!utf8_ || lineDraw || st.acs != 0) {
+    int need = lineDraw ? 1 : 0;
+    if (st.acs != need) {
+      const std::string& sw = lineDraw ? strings_.smacs : strings_.rmacs;
+      cost += static_cast<int>(sw.size());
+      if (out) *out += sw;
+      st.acs = need;
+    }
+  }
+  if (lineDraw) {
+    cost += 1;
+    if (out) *out += acsByte_[cell.glyph & 0x7F];
+  } else if (utf8_) {
+    char32_t g = cell.glyph;
+    cost += g < 0x80 ? 1 : g < 0x800 ? 2 : g < 0x10000 ? 3 : 4;
+    if (out) Utf8Append(*out, g);
+  } else {
+    cost += 1;
+    if (out) *out += static_cast<char>(cell.glyph & 0xFF);
+  }
+  if (col < shown_.cols) {
+    st.at.col = col + 1;
+    st.at.place = Place::Known;
+  } else if (strings_.autoMargin && !strings_.eatNewline) {
+    st.at.place = Place::Unknown;  // wrapped at once
+  } else {
+    st.at.place = Place::Margin;
+    st.at.col = col;
+  }
+  return cost;
+}
+
+// Clears the terminal for a full redraw, in the background most of `wanted`
+// has where clearing fills with the current background.
+void ScreenWriter::writer_full_clear(const Picture& wanted, std::string& out) {
+  shown_.rows = wanted.rows;
+  shown_.cols = wanted.cols;
+  out += strings_.sgr0;
+  state_.pen = Pen{};
+  state_.penKnown = !strings_.sgr0.empty();
+  if (resetSwitchesCharset_) state_.acs = 0;
+  if (state_.acs != 0 && !strings_.rmacs.empty()) {
+    out += strings_.rmacs;
+    state_.acs = 0;
+  }
+  int16_t fill = kColorDefault;
+  if (strings_.backColorErase && state_.penKnown) {
+    std::array<int, kTableColors> count{};
+    for (const TermCell& c : wanted.cells)
+      if (c.bg >= 0 && c.bg < kTableColors && !(c.flags & TermCell::kReverse)) ++count[static_cast<size_t>(c.bg)];
+    auto most = std::max_element(count.begin(), count.end());
+    if (*most > 0) fill = static_cast<int16_t>(most - count.begin());
+  }
+  if (fill != kColorDefault) {
+    TermCell blank;
+    blank.bg = fill;
+    blank.flags = TermCell::kAnyBold;
+    Pen after;
+    bool reset = false;
+    out += writer_sgr(state_, blank, after, reset);
+    state_.pen = after;
+  }
+  TermCell cleared;
+  cleared.bg = strings_.backColorErase ? state_.pen.bg : kColorDefault;
+  cleared.flags = TermCell::kAnyBold;
+  if (!strings_.clear.empty()) {
+    out += strings_.clear;
+    state_.at = Where{1, 1, Place::Known};
+  } else if (!strings_.ed.empty() && (!strings_.cup.empty() || !strings_.home.empty())) {
+    out += !strings_.home.empty() ? strings_.home : TermParam(strings_.cup, 0, 0);
+    out += strings_.ed;
+    state_.at = Where{1, 1, Place::Known};
+  } else {
+    cleared.glyph = kUnknownGlyph;  // no way to clear: every cell is written
+    state_.at = Where{};
+  }
+  shown_.cells.assign(static_cast<size_t>(wanted.rows * wanted.cols), cleared);
+  valid_ = true;
+}
+
+// Places and shapes the cursor at the end of an update.
+void ScreenWriter::writer_cursor(const TermCursor& cursor, std::string& out) {
+  if (!cursor.visible) return;  // hidden at the start of the update
+  int row = std::clamp(cursor.row, 1, std::max(shown_.rows, 1));
+  int col = std::clamp(cursor.col, 1, std::max(shown_.cols, 1));
+  const Where& at = state_.at;
+  bool there = (at.place == Place::Known && at.row == row && at.col == col) ||
+               (at.place == Place::Margin && at.row == row && col == shown_.cols);
+  if (!there) {
+    writer_move_cost(at, row, col, false, &out);
+    state_.at = Where{row, col, Place::Known};
+  }
+  if (visible_ != 1) {
+    out += strings_.cnorm;
+    visible_ = 1;
+    shape_ = strings_.ss.empty() ? kShapeUnderline : -1;  // cnorm gives the normal cursor
+  }
+  int want = cursor.block ? kShapeBlock : kShapeUnderline;
+  if (shape_ == want) return;
+  if (!strings_.ss.empty()) {
+    out += TermParam(strings_.ss, want);
+  } else if (cursor.block) {
+    out += strings_.cvvis;
+  } else {
+    out += strings_.cnorm;
+  }
+  shape_ = want;
+}
+
+// Whether an erase gives the wanted cell.
+bool ScreenWriter::writer_erasable(const TermCell& c) const {
+  if (c.glyph != U' ' || c.fg != kColorAny || (c.flags & ~TermCell::kAnyBold) != 0) return false;
+  return strings_.backColorErase ? c.bg != kColorAny : c.bg == kColorDefault;
+}
+
+// Moves, sets the pen for the blank and sends the erase; returns the bytes.
+int ScreenWriter::writer_erase(Out& st, int row, int col, const TermCell& blank, const std::string& seq,
+                               std::string* out) {
+  int cost = writer_move_cost(st.at, row, col, false, out);
+  st.at = Where{row, col, Place::Known};
+  Pen after;
+  bool reset = false;
+  const std::string& sgr = writer_sgr(st, blank, after, reset);
+  cost += static_cast<int>(sgr.size() + seq.size());
+  if (out) *out += sgr, *out += seq;
+  st.pen = after;
+  st.penKnown = true;
+  if (reset && resetSwitchesCharset_) st.acs = 0;
+  return cost;
+}
+
+// The first glyph after a blank on the same ground.
+const TermCell* ScreenWriter::writer_next_text(const TermCell* want, int c, int cols) {
+  const TermCell& blank = want[c - 1];
+  if (blank.fg != kColorAny) return nullptr;
+  for (int g = c + 1; g <= cols; ++g) {
+    const TermCell& n = want[g - 1];
+    if (n.fg == kColorAny) {
+      if (!(n == blank)) return nullptr;
+      continue;
+    }
+    bool sameGround = n.bg == blank.bg && (n.flags & ~TermCell::kBold) == (blank.flags & ~TermCell::kAnyBold);
+    return sameGround ? &n : nullptr;
+  }
+  return nullptr;
+}
+
+// Makes the tables of the row about to be written: for each column the
+// glyph that follows its blank, and how many cells from it look the same.
+void ScreenWriter::writer_row_tables(const TermCell* want, int cols) {
+  nextText_.assign(static_cast<size_t>(cols + 1), nullptr);
+  sameRun_.assign(static_cast<size_t>(cols + 2), 0);
+  for (int g = cols; g >= 1; --g) {
+    const TermCell& cell = want[g - 1];
+    sameRun_[static_cast<size_t>(g)] = g < cols && want[g] == cell ? sameRun_[static_cast<size_t>(g + 1)] + 1 : 1;
+    if (cell.fg != kColorAny) continue;
+    const TermCell* next = nullptr;
+    if (g < cols) next = want[g] == cell ? nextText_[static_cast<size_t>(g + 1)] : writer_next_text(want, g, cols);
+    nextText_[static_cast<size_t>(g)] = next;
+  }
+}
+
+// Where the cursor stands after writing up to lastCol.
+void ScreenWriter::writer_after_glyphs(Out& st, int row, int lastCol) const {
+  if (lastCol < shown_.cols) {
+    st.at = Where{row, lastCol + 1, Place::Known};
+  } else if (strings_.autoMargin && !strings_.eatNewline) {
+    st.at.place = Place::Unknown;
+  } else {
+    st.at = Where{row, lastCol, Place::Margin};
+  }
+}
+
+// The cells of a row go left to right: a move to each run of changed cells or
+// a rewrite of the unchanged ones before it, whichever is cheaper; a run of
+// blanks erased in place where that and the move past it cost less than the
+// blanks; a run of one glyph as the glyph and its repeat.
+int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol,
+                             int tailFrom, std::string* out) {
+  const int rows = shown_.rows;
+  const bool skipCorner = strings_.autoMargin && !strings_.eatNewline;
+  const bool cornerByMargins = skipCorner && !strings_.rmam.empty() && !strings_.smam.empty();
+  const std::string& insertOne = !strings_.ich1.empty() ? strings_.ich1 : writer_param(ich_, strings_.ich, 1);
+  const bool cornerByInsert = skipCorner && !cornerByMargins && cols >= 2 &&
+                              (!insertOne.empty() || (!strings_.smir.empty() && !strings_.rmir.empty()));
+  int total = 0;
+  auto put = [&](int col) {
+    total += writer_put(st, want[col - 1], col, out, nextText_[static_cast<size_t>(col)]);
+    have[col - 1] = want[col - 1];
+  };
+  int c = fromCol;
+  int wrapsAt = 0;    // the column reached by a wrap still to come
+  int plainUntil = 0; // columns before this: a run already weighed for an erase or a repeat
+  for (;;) {
+    while (c < tailFrom && want[c - 1] == have[c - 1]) ++c;
+    if (c >= tailFrom) break;
+    bool corner = skipCorner && r == rows && c == cols;
+    if (corner && !cornerByMargins) {
+      if (!cornerByInsert) break;  // writing it would scroll the screen
+      // The corner's glyph goes in the column before it and is pushed into
+      // place by inserting that column's own glyph in front of it.
+      total += writer_move_cost(st.at, r, cols - 1, true, out);
+      st.at = Where{r, cols - 1, Place::Known};
+      total += writer_put(st, want[cols - 1], cols - 1, out);
+      total += writer_move_cost(st.at, r, cols - 1, false, out);
+      st.at = Where{r, cols - 1, Place::Known};
+      const std::string& before = !insertOne.empty() ? insertOne : strings_.smir;
+      total += static_cast<int>(before.size());
+      if (out) *out += before;
+      total += writer_put(st, want[cols - 2], cols - 1, out);
+      if (insertOne.empty()) {
+        total += static_cast<int>(strings_.rmir.size());
+        if (out) *out += strings_.rmir;
+      }
+      have[cols - 1] = want[cols - 1];
+      have[cols - 2] = want[cols - 2];
+      break;
+    }
+    // Reach column c: move there, or write the unchanged cells before it
+    // again, from the cursor or from the row's start: the cheapest.
+    int moveCost = writer_move_cost(st.at, r, c, true, nullptr);
+    int bridgeFrom = 0;  // the column the rewriting starts at, 0: a move straight there
+    if (!corner && moveCost > 0) {
+      Out moved = st;
+      moved.at = Where{r, c, Place::Known};
+      int best = moveCost + writer_put(moved, want[c - 1], c, nullptr);
+      // The cost of a move to column `from`, then every cell from there to c; kNoWay when not cheaper.
+      auto bridgeCost = [&](int from, int lead) {
+        if (lead >= best || c - from >= best - lead) return kNoWay;
+        Out over = st;
+        over.at = Where{r, from, Place::Known};
+        int cost = lead;
+        for (int g = from; g < c && cost < best; ++g)
+          cost += writer_put(over, want[g - 1], g, nullptr, nextText_[static_cast<size_t>(g)]);
+        if (cost < best) cost += writer_put(over, want[c - 1], c, nullptr);
+        return cost;
+      };
+      if (st.at.place == Place::Known && st.at.row == r && st.at.col < c) {
+        int cost = bridgeCost(st.at.col, 0);
+        if (cost < best) best = cost, bridgeFrom = st.at.col;
+      }
+      if (c > 1 && !(st.at.place == Place::Known && st.at.row == r && st.at.col <= c)) {
+        int cost = bridgeCost(1, writer_move_cost(st.at, r, 1, true, nullptr));
+        if (cost < best) best = cost, bridgeFrom = 1;
+      }
+    }
+    if (bridgeFrom) {
+      if (!(st.at.place == Place::Known && st.at.row == r && st.at.col == bridgeFrom)) {
+        total += writer_move_cost(st.at, r, bridgeFrom, true, out);
+        st.at = Where{r, bridgeFrom, Place::Known};
+      }
+      for (int g = bridgeFrom; g < c; ++g) put(g);
+    } else {
+      // From the margin of the row above, a glyph wraps to the start of this
+      // row by itself: the first cell must then be written, not erased.
+      if (st.at.place == Place::Margin && st.at.row == r - 1 && c == 1) wrapsAt = c;
+      total += writer_move_cost(st.at, r, c, true, out);
+      st.at = Where{r, c, Place::Known};
+    }
+    if (corner) {
+      total += static_cast<int>(strings_.rmam.size() + strings_.smam.size());
+      if (out) *out += strings_.rmam;
+      put(c);
+      if (out) *out += strings_.smam;
+      st.at = Where{};
+      break;
+    }
+    // The run of changed cells.
+    while (c < tailFrom && !(want[c - 1] == have[c - 1])) {
+      if (skipCorner && r == rows && c == cols) break;
+      const TermCell& cell = want[c - 1];
+      int run = std::min(sameRun_[static_cast<size_t>(c)], tailFrom - c);  // the cells from c on that look the same
+      if (c < plainUntil) run = 1;
+      // A run of blanks erased in place, the cursor staying at its start.
+      if (run > 1 && c != wrapsAt && !strings_.ech.empty() && writer_erasable(cell)) {
+        int lastChanged = c;
+        for (int g = c; g < c + run; ++g)
+          if (!(want[g - 1] == have[g - 1])) lastChanged = g;
+        int next = 0;  // the next changed column after the run
+        for (int g = c + run; g < tailFrom && !next; ++g)
+          if (!(want[g - 1] == have[g - 1])) next = g;
+        const std::string& erase = writer_param(ech_, strings_.ech, run);
+        Where at{r, c, Place::Known};
+        int eraseCost = static_cast<int>(erase.size()) + (next ? writer_move_cost(at, r, next, true, nullptr) : 0);
+        int written = lastChanged - c + 1;
+        if (written > 1 && hasRep_) written = std::min(written, 1 + static_cast<int>(writer_param(repCount_, repCap_, written - 1).size()));
+        Where after{r, lastChanged + 1, Place::Known};
+        int writeCost = written + (next && next != lastChanged + 1 ? writer_move_cost(after, r, next, true, nullptr) : 0);
+        if (eraseCost < writeCost) {
+          total += writer_erase(st, r, c, cell, erase, out);
+          for (int g = c; g < c + run; ++g) have[g - 1] = want[g - 1];
+          c += run;
+          break;
+        }
+        if (!hasRep_) plainUntil = c + run;
+      }
+      // A run of one glyph: the glyph once, then its repeat.
+      if (hasRep_ && run > 2 && !(cell.flags & TermCell::kLineDraw)) {
+        // The repeat stops short of the last two columns: some terminals
+        // (libvterm) take a repeat that ends in the last column but one as
+        // one that ends in the margin, and the next glyph goes to the next row.
+        int last = std::min(c + run - 1, cols - 2);
+        int times = last - c;  // repeats after the first
+        if (times >= 2) {
+          const std::string& repeat = writer_param(repCount_, repCap_, times);
+          int glyphBytes = cell.glyph < 0x80 || !utf8_ ? 1 : cell.glyph < 0x800 ? 2 : cell.glyph < 0x10000 ? 3 : 4;
+          if (static_cast<int>(repeat.size()) < times * glyphBytes) {
+            put(c);
+            total += static_cast<int>(repeat.size());
+            if (out) *out += repeat;
+            for (int g = c; g <= last; ++g) have[g - 1] = want[g - 1];
+            writer_after_glyphs(st, r, last);
+            c = last + 1;
+            continue;
+          }
+        }
+        plainUntil = c + run;
+      }
+      put(c);
+      ++c;
+    }
+  }
+  return total;
+}
+
+std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor) {
+  // Many changed cells: a clear and a redraw may send less; both are worked out.
+  if (valid_ && shown_.rows == wanted.rows && shown_.cols == wanted.cols && !shown_.cells.empty()) {
+    size_t changed = 0;
+    for (size_t i = 0; i < wanted.cells.size(); ++i) changed += !(wanted.cells[i] == shown_.cells[i]);
+    // What a redraw writes at least: the cells that are no blank (a clear leaves blanks).
+    size_t drawn = 0;
+    if (changed * kRedrawShare >= wanted.cells.size())
+      for (const TermCell& c : wanted.cells) drawn += c.fg != kColorAny;
+    if (changed * kRedrawShare >= wanted.cells.size() && drawn * kRedrawGain < changed) {
+      ScreenWriter redraw = *this;
+      redraw.valid_ = false;
+      std::string full = redraw.writer_update(wanted, cursor);
+      std::string steps = writer_update(wanted, cursor);
+      if (full.size() >= steps.size()) return steps;
+      *this = std::move(redraw);
+      return full;
+    }
+  }
+  return writer_update(wanted, cursor);
+}
+
+// The bytes of an update, row by row: each row's changed cells, or those
+// before its trailing blanks and an erase to the end of the line, the cheaper.
+std::string ScreenWriter::writer_update(const Picture& wanted, const TermCursor& cursor) {
+  std::string out;
+  if (!cursor.visible && visible_ != 0) {
+    out += strings_.civis;
+    visible_ = 0;
+  }
+  if (!valid_ || shown_.rows != wanted.rows || shown_.cols != wanted.cols) writer_full_clear(wanted, out);
+  const int rows = wanted.rows, cols = wanted.cols;
+  std::vector<TermCell> trial;
+  for (int r = 1; r <= rows; ++r) {
+    const TermCell* want = &wanted.cells[static_cast<size_t>((r - 1) * cols)];
+    TermCell* have = &shown_.cells[static_cast<size_t>((r - 1) * cols)];
+    if (std::equal(want, want + cols, have)) continue;
+    writer_row_tables(want, cols);
+    // The blanks that end the row, and the first of them that changed: from
+    // there an erase to the end of the line may do.
+    int tail = cols + 1;
+    if (!strings_.el.empty() && writer_erasable(want[cols - 1]))
+      while (tail > 1 && want[tail - 2] == want[cols - 1]) --tail;
+    int erase = 0;
+    for (int g = tail; g <= cols && !erase; ++g)
+      if (!(want[g - 1] == have[g - 1])) erase = g;
+    if (erase) {
+      // The row up to the first changed blank of its end, then either the
+      // erase or the rest of the row: the cheaper.
+      writer_row(state_, r, want, have, cols, 1, erase, &out);
+      Out rest = state_, cut = state_;
+      trial.assign(have, have + cols);
+      int restCost = writer_row(rest, r, want, trial.data(), cols, erase, cols + 1, nullptr);
+      int cutCost = writer_erase(cut, r, erase, want[cols - 1], strings_.el, nullptr);
+      if (cutCost < restCost) {
+        writer_erase(state_, r, erase, want[cols - 1], strings_.el, &out);
+        for (int g = erase; g <= cols; ++g) have[g - 1] = want[g - 1];
+      } else {
+        writer_row(state_, r, want, have, cols, erase, cols + 1, &out);
+      }
+      continue;
+    }
+    writer_row(state_, r, want, have, cols, 1, cols + 1, &out);
+  }
+  writer_cursor(cursor, out);
+  return out;
+}

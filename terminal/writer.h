@@ -1,0 +1,214 @@
+// The screen writer: it keeps the picture that the terminal shows and turns a
+// wanted picture into the bytes that make the terminal show it, sending only
+// the difference: cheapest cursor moves, one SGR per change of the look
+// holding only what changed, unchanged gaps rewritten where that is cheaper
+// than moving over them. Pure: no I/O; the back end writes what it returns.
+//
+// The back end's part, in order: TermStringsLoad and TermCanAddress; after
+// setlocale, OutputCharsetForLocale and OutputCharsetUseLineDrawing with the
+// entry's acsc and smacs; Setup; write Enter() and keep Leave(rows) for every
+// end. For each present: ComposePicture with the rows the console changed,
+// then write Update(picture, cursor) in one write. Invalidate on a resize, a
+// resume and Ctrl-L.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <deque>
+
+#include "console/device.h"
+#include "terminal/render.h"
+#include "terminal/terminfo.h"
+
+// Colour numbers of a terminal cell besides the ANSI colours 0..255.
+constexpr int16_t kColorDefault = -1;  // the terminal's own colour (no colours, or cleared without bce)
+constexpr int16_t kColorAny = -2;      // not visible (the text colour of a blank): any colour will do
+
+// What one terminal cell shows. Two cells compare equal when they look the
+// same to a user: a blank carries kColorAny for its invisible text colour.
+struct TermCell {
+  enum Flag : uint8_t {
+    kBold = 1,
+    kBlink = 2,
+    kReverse = 4,
+    kUnderline = 8,
+    kLineDraw = 16,  // glyph is a line-drawing letter (acsc), drawn from the terminal's set
+    kAnyBold = 32,   // bold or not cannot be seen (a blank): either will do
+  };
+  static constexpr uint8_t kVideo = kBold | kBlink | kReverse | kUnderline;
+  uint32_t glyph = ' ';        // a Unicode code point (UTF-8), a byte of the charset, or an acsc letter
+  int16_t fg = kColorAny;      // ANSI colour, kColorDefault or kColorAny
+  int16_t bg = kColorDefault;  // ANSI colour or kColorDefault (kColorAny for a reversed blank)
+  uint8_t flags = 0;
+  bool operator==(const TermCell&) const = default;
+};
+
+// The terminal cell of a glyph in a look, for a terminal with `colors`
+// colours (0: none, the colours are the terminal's own); a blank's invisible
+// colour becomes kColorAny and a bold that only its text would show is dropped.
+TermCell TermCellOf(const Glyph& glyph, const CellLook& look, int colors);
+
+// Where the 80 x 25 page goes on the terminal: at offset (top, left), rows and
+// columns from 0, with page row droppedRow (1..25, 0 none) left out.
+struct ScreenLayout {
+  int termRows = 0, termCols = 0, top = 0, left = 0, droppedRow = 0;
+  bool operator==(const ScreenLayout&) const = default;
+};
+
+// A terminal picture, row-major, with what it was composed for.
+struct Picture {
+  int rows = 0, cols = 0;
+  std::vector<TermCell> cells;
+  ScreenLayout layout;
+  int colors = -1;
+  OutputCharset charset;
+  // The cell at (row, col), both from 1.
+  TermCell& At(int row, int col) { return cells[static_cast<size_t>((row - 1) * cols + (col - 1))]; }
+  const TermCell& At(int row, int col) const { return cells[static_cast<size_t>((row - 1) * cols + (col - 1))]; }
+};
+
+// Makes picture rows x cols, every cell a blank in the look of attribute 7.
+void PictureReset(Picture& picture, int rows, int cols, int colors);
+// Writes printable ASCII text in the look of attribute 7 from (row, col) on, cut at the right edge.
+void PictureText(Picture& picture, int row, int col, std::string_view ascii, int colors);
+
+// Turns rows of the console page into the terminal picture laid out as
+// `layout`. Bit r-1 of rowMask set: page row r changed; the other rows keep
+// what picture holds. A picture of another layout, colour depth or charset is
+// made anew (every row, the cells outside the page blank in attribute 7's look).
+void ComposePicture(const Page& page, const ScreenLayout& layout, const OutputCharset& cs, int colors,
+                    uint32_t rowMask, Picture& picture);
+// Turns kCols console cells into terminal row termRow of the picture, from
+// column left + 1 on, cut at its edges, as ComposePicture turns a page row
+// (the row under the page on a terminal taller than it).
+void ComposeRow(const Cell* cells, int termRow, int left, const OutputCharset& cs, int colors, Picture& picture);
+
+// The terminal cursor, in terminal coordinates from 1.
+struct TermCursor {
+  int row = 1, col = 1;
+  bool visible = true;
+  bool block = false;  // block (insert) or underline shape
+  bool operator==(const TermCursor&) const = default;
+};
+
+// Expanded moves by their parameter, made when first needed. A deque: growing
+// it keeps the strings already made in place, so the moves of one update can
+// hold on to them.
+using MoveCache = std::deque<std::string>;
+
+// Keeps what the terminal shows and sends only the difference.
+struct ScreenWriter {
+  // Takes the entry's strings and the charset. newlineKeepsColumn: the output
+  // is raw (no ONLCR), so a line feed moves straight down.
+  void Setup(const TermStrings& strings, const OutputCharset& cs, bool newlineKeepsColumn = false);
+  // The bytes that make the terminal show `wanted` with `cursor`; afterwards
+  // the writer holds `wanted` as the terminal's picture.
+  std::string Update(const Picture& wanted, const TermCursor& cursor);
+  // The terminal's picture is unknown (start, resize, resume, Ctrl-L): the
+  // next Update clears and redraws everything.
+  void Invalidate();
+  // The start of the full-screen mode (smcup, enacs); the writer forgets what the terminal shows.
+  std::string Enter();
+  // The end: attributes off, the cursor on a blank last row of termRows
+  // (when given), the normal cursor in the terminal's default shape, the
+  // main charset, rmcup.
+  // Depends on the entry only, so it can be made once and written from a signal handler.
+  std::string Leave(int termRows = 0) const;
+
+  // The terminal's cursor as the writer knows it.
+  enum class Place : uint8_t {
+    Known,    // at (row, col)
+    Margin,   // on row, at the right edge after writing the last column (pending wrap)
+    Unknown,
+  };
+  struct Pen {
+    int16_t fg = kColorDefault, bg = kColorDefault;
+    uint8_t flags = 0;  // TermCell video flags
+  };
+
+ private:
+  struct Where {
+    int row = 0, col = 0;
+    Place place = Place::Unknown;
+  };
+  // Simulated or real output state while an update is built.
+  struct Out {
+    Pen pen;
+    bool penKnown = false;
+    int acs = -1;  // line-drawing set on (1), off (0), not known (-1)
+    Where at;
+  };
+
+  void writer_derive_sgr();
+  const std::string& writer_param(MoveCache& cache, const std::string& cap, int n);
+  const std::string& writer_cup(int row, int col);
+  int writer_move_cost(const Where& from, int row, int col, bool beforeGlyph, std::string* out);
+  // A piece of a cursor move: a string sent `times` times.
+  struct MovePiece {
+    const std::string* s = nullptr;
+    int times = 0;
+    int Cost() const { return s ? static_cast<int>(s->size()) * times : 0; }
+  };
+  bool writer_step(const std::string& one, MoveCache& cache, const std::string& counted, int d,
+                   MovePiece& piece);
+  bool writer_vertical(int fromRow, int row, bool atColumnOne, MovePiece& piece);
+  bool writer_horizontal(int fromCol, int col, MovePiece (&piece)[2]);
+  int writer_hcost(int fromCol, int col);
+  int writer_vcost(int fromRow, int row, bool atColumnOne);
+  const std::string& writer_sgr(const Out& st, const TermCell& want, Pen& after, bool& reset);
+  // Writes one cell at the cursor; next: the glyph that follows a blank on the
+  // same ground, whose text colour an SGR sent for the blank can set as well.
+  int writer_put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next = nullptr);
+  // Whether an erase gives the wanted cell: a blank with no video attribute,
+  // on a background the entry's erase fills with (any with bce, else the default).
+  bool writer_erasable(const TermCell& c) const;
+  // Moves to (row, col), sets the pen for `blank` and sends the erase `seq`.
+  int writer_erase(Out& st, int row, int col, const TermCell& blank, const std::string& seq, std::string* out);
+  // The first glyph after the blank at column c that stands on the same ground, nullptr when none.
+  static const TermCell* writer_next_text(const TermCell* want, int c, int cols);
+  // Makes nextText_ and sameRun_ for the row `want` before writer_row.
+  void writer_row_tables(const TermCell* want, int cols);
+  // Where the cursor stands after glyphs were written up to lastCol.
+  void writer_after_glyphs(Out& st, int row, int lastCol) const;
+  // Writes the changed cells of row r from column fromCol to before tailFrom; returns the bytes.
+  int writer_row(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol, int tailFrom,
+                 std::string* out);
+  // Update without the comparison against a clear and a redraw.
+  std::string writer_update(const Picture& wanted, const TermCursor& cursor);
+  void writer_full_clear(const Picture& wanted, std::string& out);
+  void writer_cursor(const TermCursor& cursor, std::string& out);
+
+  TermStrings strings_;
+  bool utf8_ = true;
+  bool keepsColumn_ = false;
+  char acsByte_[128] = {};
+  // The SGR of this terminal: combined ECMA-48 parameters where its strings allow.
+  bool ecma_ = false;
+  bool offCodes_ = false;  // 22, 24, 25, 27 turn single attributes off
+  std::string resetPrefix_, resetSuffix_;  // what sgr0 sends around its CSI m
+  bool resetSwitchesCharset_ = false;      // sgr0 also selects the main charset
+  bool aroundIsRmacs_ = false;             // ... and what it sends around its CSI m is just that
+  std::vector<std::string> fgParam_, bgParam_;    // ECMA parameters of colours 0..15
+  std::vector<std::string> fgString_, bgString_;  // the entry's strings for colours 0..15
+  // The moves of this terminal, by their parameter.
+  MoveCache cuf_, cub_, cuu_, cud_, hpa_, vpa_, cup_, ech_, ich_, repCount_;
+  // The repeat of the last glyph, CSI n b, where the entry's rep is that form.
+  bool hasRep_ = false;
+  std::string repCap_;
+  int cupCols_ = 0;
+  // The costs of the moves along a row and between rows, -1 not worked out yet.
+  std::vector<int> hcost_, vcost_;
+  int hcostCols_ = -1, vcostRows_ = -1;
+
+  Picture shown_;
+  bool valid_ = false;
+  Out state_;
+  int visible_ = -1;  // cursor shown (1), hidden (0), not known (-1)
+  int shape_ = -1;    // the shape last set, -1 not known
+  std::string sgrSteps_, sgrReset_;  // the two SGR candidates of a cell
+  // Of the row being written, by column: the glyph after a blank, the cells alike from there.
+  std::vector<const TermCell*> nextText_;
+  std::vector<int> sameRun_;
+};
