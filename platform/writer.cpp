@@ -225,6 +225,8 @@ void ScreenWriter::Setup(const TermStrings& strings, const OutputCharset& cs, bo
   hasRep_ = !strings_.rep.empty() && TermParam(strings_.rep, 'x', kRepProbe) == "x\033[" + std::to_string(kRepProbe - 1) + "b";
   repCap_ = hasRep_ ? "\033[%p1%db" : "";
   cupCols_ = 0;
+  sgrMemo_.assign(size_t{1} << kSgrMemoBits, SgrMemo{});
+  moveMemo_.assign(size_t{1} << kMoveMemoBits, MoveMemo{});
   writer_derive_sgr();
   Invalidate();
 }
@@ -439,23 +441,37 @@ int ScreenWriter::writer_move_cost(const Where& from, int row, int col, bool bef
   if (from.place == Place::Margin && beforeGlyph && strings_.autoMargin && strings_.eatNewline &&
       row == from.row + 1 && col == 1)
     return 0;
-  // The candidates by their cost from the tables; only the cheapest is made.
-  const int cr = static_cast<int>(strings_.cr.size()), home = static_cast<int>(strings_.home.size());
-  const bool known = from.place == Place::Known, placed = from.place != Place::Unknown && cr > 0;
-  const bool cup = !strings_.cup.empty(), homeMove = home > 0;
-  const bool absolute = !strings_.hpa.empty() && !strings_.vpa.empty();
-  int cost[5] = {kNoWay, kNoWay, kNoWay, kNoWay, kNoWay};
-  if (known) cost[0] = writer_vcost(from.row, row, from.col == 1) + writer_hcost(from.col, col);
-  if (placed) cost[1] = cr + writer_vcost(from.row, row, true) + writer_hcost(1, col);
-  if (cup) cost[2] = static_cast<int>(writer_cup(row, col).size());
-  if (homeMove) cost[3] = home + writer_vcost(1, row, true) + writer_hcost(1, col);
-  if (absolute)
-    cost[4] = static_cast<int>(writer_param(vpa_, strings_.vpa, row - 1).size() + writer_param(hpa_, strings_.hpa, col - 1).size());
-  int pick = 0;
-  for (int i = 1; i < 5; ++i)
-    if (cost[i] < cost[pick]) pick = i;
-  if (cost[pick] >= kNoWay) return kNoWay;
-  if (!out) return cost[pick];
+  // The cheapest way and its cost are kept by the move, for a screen of up to 255 x 255 cells.
+  constexpr int kCoordBits = 8;
+  constexpr int kCoordEnd = 1 << kCoordBits;
+  const bool keyed = shown_.rows < kCoordEnd && shown_.cols < kCoordEnd &&
+                     std::max({from.row, from.col, row, col}) < kCoordEnd && std::min({from.row, from.col, row, col}) >= 0;
+  uint64_t key = static_cast<uint64_t>(shown_.rows);
+  for (int part : {shown_.cols, from.row, from.col, row, col}) key = key << kCoordBits | static_cast<uint64_t>(part);
+  key = key << 3 | static_cast<uint64_t>(from.place) << 1 | (beforeGlyph ? 1u : 0u);
+  constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;  // Fibonacci hashing spreads nearby keys
+  MoveMemo& memo = moveMemo_[keyed ? (key * kHashMultiplier) >> (64 - kMoveMemoBits) : 0];
+  if (!keyed || memo.key != key) {
+    // The candidates by their cost from the tables; only the cheapest is made.
+    const int cr = static_cast<int>(strings_.cr.size()), home = static_cast<int>(strings_.home.size());
+    const bool known = from.place == Place::Known, placed = from.place != Place::Unknown && cr > 0;
+    const bool cup = !strings_.cup.empty(), homeMove = home > 0;
+    const bool absolute = !strings_.hpa.empty() && !strings_.vpa.empty();
+    int cost[5] = {kNoWay, kNoWay, kNoWay, kNoWay, kNoWay};
+    if (known) cost[0] = writer_vcost(from.row, row, from.col == 1) + writer_hcost(from.col, col);
+    if (placed) cost[1] = cr + writer_vcost(from.row, row, true) + writer_hcost(1, col);
+    if (cup) cost[2] = static_cast<int>(writer_cup(row, col).size());
+    if (homeMove) cost[3] = home + writer_vcost(1, row, true) + writer_hcost(1, col);
+    if (absolute)
+      cost[4] = static_cast<int>(writer_param(vpa_, strings_.vpa, row - 1).size() + writer_param(hpa_, strings_.hpa, col - 1).size());
+    int pick = 0;
+    for (int i = 1; i < 5; ++i)
+      if (cost[i] < cost[pick]) pick = i;
+    memo = MoveMemo{keyed ? key : MoveMemo{}.key, std::min(cost[pick], kNoWay), pick};
+  }
+  const int pick = memo.pick;
+  if (memo.cost >= kNoWay) return kNoWay;
+  if (!out) return memo.cost;
   MovePiece v, h[2];
   auto emit = [&](const MovePiece& piece) {
     for (int i = 0; piece.s && i < piece.times; ++i) *out += *piece.s;
@@ -486,7 +502,7 @@ int ScreenWriter::writer_move_cost(const Where& from, int row, int col, bool bef
       *out += writer_param(hpa_, strings_.hpa, col - 1);
       break;
   }
-  return cost[pick];
+  return memo.cost;
 }
 
 // The cheapest SGR that turns the pen of st into what `want` needs (empty
@@ -507,6 +523,29 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
     after = p;
     return kNothing;
   }
+  // The answer depends on the pen, the wanted look and the character set
+  // only: worked out once for each and kept.
+  bool dropAround = st.acs == 0 && aroundIsRmacs_;
+  auto colorKey = [](int16_t c) { return static_cast<uint64_t>(static_cast<uint16_t>(c - kColorAny)); };
+  constexpr int kColorBits = 9, kFlagBits = 8;  // colours -2..255, then the video flags and kAnyBold
+  uint64_t key = colorKey(p.fg);
+  key = key << kColorBits | colorKey(p.bg);
+  key = key << kColorBits | colorKey(want.fg);
+  key = key << kColorBits | colorKey(want.bg);
+  key = key << kFlagBits | p.flags;
+  key = key << kFlagBits | (want.flags & (TermCell::kVideo | TermCell::kAnyBold));
+  key = key << 2 | (st.penKnown ? 2u : 0u) | (dropAround ? 1u : 0u);
+  // Colours past the key's range are worked out each time (in place 0, under a key nothing matches).
+  const int16_t keyColorEnd = (1 << kColorBits) + kColorAny;
+  const bool keyed = std::max({p.fg, p.bg, want.fg, want.bg}) < keyColorEnd;
+  constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;  // Fibonacci hashing spreads nearby keys
+  SgrMemo& memo = sgrMemo_[keyed ? (key * kHashMultiplier) >> (64 - kSgrMemoBits) : 0];
+  if (keyed && memo.key == key) {
+    after = memo.after;
+    reset = memo.reset;
+    return memo.seq;
+  }
+  memo.key = keyed ? key : SgrMemo{}.key;
   // Colour parameters and strings; those outside the tables are worked out here.
   std::string spare;
   auto fgParam = [&](int16_t c) -> const std::string& {
@@ -534,7 +573,6 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
   bool turnsOff = (p.flags & ~wantFlags) != 0;
   // What the reset leaves: the pen with only what `want` needs.
   Pen resetPen{fgCare ? want.fg : kColorDefault, bgCare ? want.bg : kColorDefault, resetFlags};
-  bool dropAround = st.acs == 0 && aroundIsRmacs_;
   std::string& incremental = sgrSteps_;
   std::string& whole = sgrReset_;
   incremental.clear();
@@ -594,11 +632,15 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
   }
   if (incrementalOk && incremental.size() <= whole.size()) {
     after = Pen{fgCare ? want.fg : p.fg, bgCare ? want.bg : p.bg, wantFlags};
-    return incremental;
+    memo.seq = incremental;
+  } else {
+    after = resetPen;
+    reset = !(ecma_ && dropAround);
+    memo.seq = whole;
   }
-  after = resetPen;
-  reset = !(ecma_ && dropAround);
-  return whole;
+  memo.after = after;
+  memo.reset = reset;
+  return memo.seq;
 }
 
 // Writes one cell at the cursor (column col of the cursor's row): its SGR,
