@@ -118,12 +118,12 @@ const ComposeTables& writer_tables(const OutputCharset& cs, int colors) {
 // cut at the picture's edges.
 void writer_compose_row(const ComposeTables& t, const Cell* src, int termRow, int left, Picture& picture) {
   if (termRow < 1 || termRow > picture.rows) return;
-  for (int c = 1; c <= kCols; ++c) {
-    int termCol = left + c;
-    if (termCol > picture.cols) break;
-    if (termCol < 1) continue;
+  // The page's columns that land on the picture, and the picture's row.
+  const int firstCol = std::max(1, 1 - left), lastCol = std::min(kCols, picture.cols - left);
+  TermCell* row = picture.cells.data() + static_cast<size_t>((termRow - 1) * picture.cols);
+  for (int c = firstCol; c <= lastCol; ++c) {
     const Cell& cell = src[c - 1];
-    TermCell out;
+    TermCell& out = row[left + c - 1];
     if (t.blank[cell.ch]) {
       out = t.blankLook[cell.attr];
     } else {
@@ -131,7 +131,6 @@ void writer_compose_row(const ComposeTables& t, const Cell* src, int termRow, in
       out.glyph = t.glyph[cell.ch];
       out.flags |= t.glyphFlags[cell.ch];
     }
-    picture.At(termRow, termCol) = out;
   }
 }
 
@@ -444,11 +443,11 @@ int ScreenWriter::writer_move_cost(const Where& from, int row, int col, bool bef
   // The cheapest way and its cost are kept by the move, for a screen of up to 255 x 255 cells.
   constexpr int kCoordBits = 8;
   constexpr int kCoordEnd = 1 << kCoordBits;
-  const bool keyed = shown_.rows < kCoordEnd && shown_.cols < kCoordEnd &&
-                     std::max({from.row, from.col, row, col}) < kCoordEnd && std::min({from.row, from.col, row, col}) >= 0;
-  uint64_t key = static_cast<uint64_t>(shown_.rows);
-  for (int part : {shown_.cols, from.row, from.col, row, col}) key = key << kCoordBits | static_cast<uint64_t>(part);
-  key = key << 3 | static_cast<uint64_t>(from.place) << 1 | (beforeGlyph ? 1u : 0u);
+  auto fits = [](int n) { return static_cast<unsigned>(n) < kCoordEnd; };
+  const bool keyed = fits(shown_.rows) && fits(shown_.cols) && fits(from.row) && fits(from.col) && fits(row) && fits(col);
+  auto part = [](int n, int at) { return static_cast<uint64_t>(static_cast<unsigned>(n)) << (3 + at * kCoordBits); };
+  const uint64_t key = part(shown_.rows, 5) | part(shown_.cols, 4) | part(from.row, 3) | part(from.col, 2) |
+                       part(row, 1) | part(col, 0) | static_cast<uint64_t>(from.place) << 1 | (beforeGlyph ? 1u : 0u);
   constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;  // Fibonacci hashing spreads nearby keys
   MoveMemo& memo = moveMemo_[keyed ? (key * kHashMultiplier) >> (64 - kMoveMemoBits) : 0];
   if (!keyed || memo.key != key) {
@@ -511,14 +510,11 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
   static const std::string kNothing;
   reset = false;
   const Pen& p = st.pen;
-  // The attributes a reset must set; past what the pen has, bold stays as it is where it cannot be seen.
-  uint8_t resetFlags = want.flags & TermCell::kVideo;
-  uint8_t wantFlags = resetFlags;
+  // Past what the pen has, bold stays as it is where it cannot be seen.
+  uint8_t wantFlags = want.flags & TermCell::kVideo;
   if ((want.flags & TermCell::kAnyBold) && st.penKnown) wantFlags = (wantFlags & ~TermCell::kBold) | (p.flags & TermCell::kBold);
-  bool fgCare = want.fg != kColorAny;
-  bool bgCare = want.bg != kColorAny;
-  bool fgChange = fgCare && p.fg != want.fg;
-  bool bgChange = bgCare && p.bg != want.bg;
+  bool fgChange = want.fg != kColorAny && p.fg != want.fg;
+  bool bgChange = want.bg != kColorAny && p.bg != want.bg;
   if (st.penKnown && p.flags == wantFlags && !fgChange && !bgChange) {
     after = p;
     return kNothing;
@@ -546,6 +542,24 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
     return memo.seq;
   }
   memo.key = keyed ? key : SgrMemo{}.key;
+  writer_sgr_build(st, want, memo);
+  after = memo.after;
+  reset = memo.reset;
+  return memo.seq;
+}
+
+// Works out the SGR of a pen and a wanted look into memo: its bytes, the pen after it, whether it resets all.
+void ScreenWriter::writer_sgr_build(const Out& st, const TermCell& want, SgrMemo& memo) {
+  const Pen& p = st.pen;
+  // The attributes a reset must set; past what the pen has, bold stays as it is where it cannot be seen.
+  uint8_t resetFlags = want.flags & TermCell::kVideo;
+  uint8_t wantFlags = resetFlags;
+  if ((want.flags & TermCell::kAnyBold) && st.penKnown) wantFlags = (wantFlags & ~TermCell::kBold) | (p.flags & TermCell::kBold);
+  bool fgCare = want.fg != kColorAny;
+  bool bgCare = want.bg != kColorAny;
+  bool fgChange = fgCare && p.fg != want.fg;
+  bool bgChange = bgCare && p.bg != want.bg;
+  bool dropAround = st.acs == 0 && aroundIsRmacs_;
   // Colour parameters and strings; those outside the tables are worked out here.
   std::string spare;
   auto fgParam = [&](int16_t c) -> const std::string& {
@@ -631,16 +645,14 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
     whole += bgString(resetPen.bg);
   }
   if (incrementalOk && incremental.size() <= whole.size()) {
-    after = Pen{fgCare ? want.fg : p.fg, bgCare ? want.bg : p.bg, wantFlags};
+    memo.after = Pen{fgCare ? want.fg : p.fg, bgCare ? want.bg : p.bg, wantFlags};
+    memo.reset = false;
     memo.seq = incremental;
   } else {
-    after = resetPen;
-    reset = !(ecma_ && dropAround);
+    memo.after = resetPen;
+    memo.reset = !(ecma_ && dropAround);
     memo.seq = whole;
   }
-  memo.after = after;
-  memo.reset = reset;
-  return memo.seq;
 }
 
 // Writes one cell at the cursor (column col of the cursor's row): its SGR,
@@ -989,12 +1001,12 @@ int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* hav
 std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor) {
   // Many changed cells: a clear and a redraw may send less; both are worked out.
   if (valid_ && shown_.rows == wanted.rows && shown_.cols == wanted.cols && !shown_.cells.empty()) {
-    size_t changed = 0;
-    for (size_t i = 0; i < wanted.cells.size(); ++i) changed += !(wanted.cells[i] == shown_.cells[i]);
-    // What a redraw writes at least: the cells that are no blank (a clear leaves blanks).
-    size_t drawn = 0;
-    if (changed * kRedrawShare >= wanted.cells.size())
-      for (const TermCell& c : wanted.cells) drawn += c.fg != kColorAny;
+    // What a redraw writes at least: the cells that are no blank (a clear
+    // leaves blanks); the changed cells are counted only where that can win.
+    size_t changed = 0, drawn = 0;
+    for (const TermCell& c : wanted.cells) drawn += c.fg != kColorAny;
+    if (drawn * kRedrawGain < wanted.cells.size())
+      for (size_t i = 0; i < wanted.cells.size(); ++i) changed += !(wanted.cells[i] == shown_.cells[i]);
     if (changed * kRedrawShare >= wanted.cells.size() && drawn * kRedrawGain < changed) {
       ScreenWriter redraw = *this;
       redraw.valid_ = false;

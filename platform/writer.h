@@ -12,7 +12,9 @@
 // resume and Ctrl-L.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +44,14 @@ struct TermCell {
   int16_t fg = kColorAny;      // ANSI colour, kColorDefault or kColorAny
   int16_t bg = kColorDefault;  // ANSI colour or kColorDefault (kColorAny for a reversed blank)
   uint8_t flags = 0;
-  bool operator==(const TermCell&) const = default;
+  // Field by field, the first three (eight bytes without a gap) in one comparison.
+  bool operator==(const TermCell& o) const {
+    static_assert(offsetof(TermCell, bg) + sizeof bg == sizeof(uint64_t));
+    uint64_t mine, theirs;
+    std::memcpy(&mine, &glyph, sizeof mine);
+    std::memcpy(&theirs, &o.glyph, sizeof theirs);
+    return mine == theirs && flags == o.flags;
+  }
 };
 
 // The terminal cell of a glyph in a look, for a terminal with `colors`
@@ -217,6 +226,7 @@ struct ScreenWriter {
     Pen after;
     bool reset = false;
   };
+  void writer_sgr_build(const Out& st, const TermCell& want, SgrMemo& memo);
   std::vector<SgrMemo> sgrMemo_ = std::vector<SgrMemo>(size_t{1} << kSgrMemoBits);
   // The cheapest ways of moves worked out, by the screen's size, the two places and
   // whether a glyph follows: a table like the SGRs'.
