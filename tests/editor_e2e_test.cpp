@@ -217,12 +217,15 @@ TEST(EditorE2E, ThePictureAboveTheNoteIsThePictureOfTwentyFiveRows) {
     pty.Keys({"F3", "Shift+F4", "PgDn", "Ctrl+F1"});
     ASSERT_TRUE(pty.WaitText("═ READ ═"));
     ASSERT_TRUE(WaitAttr(pty, 1, 1, 0x07)) << "slot 1 back from blue to black";
+    // On 26 rows the note names the last key's slot: the picture of that key
+    // came in the same write, so the screen is complete once it shows.
+    if (rows == 26) {
+      ASSERT_TRUE(pty.WaitText("F1 Normal text: Light grey on Black (7)")) << pty.ScreenText();
+      EXPECT_EQ(pty.RowText(26), "F1 Normal text: Light grey on Black (7)");
+    }
     pty.WaitQuiet();
     screens[rows - 25] = Rows(pty.ScreenText(), 1, 25);
     colors[rows - 25] = Rows(pty.ColorMap(), 1, 25);
-    if (rows == 26) {
-      EXPECT_EQ(pty.RowText(26), "F1 Normal text: Light grey on Black (7)");
-    }
     pty.Key("Esc");
     EXPECT_EQ(pty.WaitExit(), 0);
   }
