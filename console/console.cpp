@@ -174,6 +174,14 @@ int CursorRow() { return state.cursor.row; }
 void PrintText(std::string_view text, bool lineEnd) {
   CursorState& c = state.cursor;
   if (c.col != 1 && static_cast<int>(text.size()) > kCols + 1 - c.col) console_line_end();
+  if (static_cast<int>(text.size()) <= kCols + 1 - c.col) {
+    // The text fits in the row: its cells in one run.
+    Cell* cell = &ConsoleCell(state.drawPage, c.row, c.col);
+    for (char ch : text) *cell++ = Cell{static_cast<uint8_t>(ch), state.color};
+    c.col += static_cast<int>(text.size());
+    if (lineEnd) console_line_end();
+    return;
+  }
   for (char ch : text) {
     if (c.col > kCols) console_line_end();
     ConsoleCell(state.drawPage, c.row, c.col) = Cell{static_cast<uint8_t>(ch), state.color};

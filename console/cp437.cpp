@@ -73,19 +73,23 @@ const std::unordered_map<char32_t, uint8_t>& cp437_reverse() {
 void Utf8Append(std::string& out, char32_t c) {
   if (c < kFirst2) {
     out += static_cast<char>(c);
-  } else if (c < kFirst3) {
-    out += static_cast<char>(kLead2 | (c >> kPayloadBits));
-    out += cp437_utf8_continuation(c, 0);
-  } else if (c < kFirst4) {
-    out += static_cast<char>(kLead3 | (c >> 2 * kPayloadBits));
-    out += cp437_utf8_continuation(c, kPayloadBits);
-    out += cp437_utf8_continuation(c, 0);
-  } else {
-    out += static_cast<char>(kLead4 | (c >> 3 * kPayloadBits));
-    out += cp437_utf8_continuation(c, 2 * kPayloadBits);
-    out += cp437_utf8_continuation(c, kPayloadBits);
-    out += cp437_utf8_continuation(c, 0);
+    return;
   }
+  // The bytes of a longer character are put together first and appended in one step.
+  char bytes[4];
+  size_t n = 0;
+  if (c < kFirst3) {
+    bytes[n++] = static_cast<char>(kLead2 | (c >> kPayloadBits));
+  } else if (c < kFirst4) {
+    bytes[n++] = static_cast<char>(kLead3 | (c >> 2 * kPayloadBits));
+    bytes[n++] = cp437_utf8_continuation(c, kPayloadBits);
+  } else {
+    bytes[n++] = static_cast<char>(kLead4 | (c >> 3 * kPayloadBits));
+    bytes[n++] = cp437_utf8_continuation(c, 2 * kPayloadBits);
+    bytes[n++] = cp437_utf8_continuation(c, kPayloadBits);
+  }
+  bytes[n++] = cp437_utf8_continuation(c, 0);
+  out.append(bytes, n);
 }
 
 char32_t Cp437ToUnicode(uint8_t b) { return kTable[b]; }

@@ -90,9 +90,21 @@ void FillAttributeRect(int top, int left, int bottom, int right, int attribute) 
   // The slot holds the segment as a signed 16-bit value: 0xB800 reads as -18432.
   const int segment = static_cast<uint16_t>(ColorSlots[kVideoSegmentIndex]);
   // A cell is its character byte, then its attribute byte.
+  const int first = (top - 1) * kVideoRowBytes + (left - 1) * 2 + 1;
+  const int last = (bottom - 1) * kVideoRowBytes + (right - 1) * 2 + 1;
+  const bool inside = top <= bottom && left <= right && first >= 0 && last < kRows * kVideoRowBytes;
+  if (!inside || (segment != kColorSegment && segment != kMonochromeSegment)) {
+    // Byte by byte, so that a rectangle that runs off video memory fails where it leaves it.
+    for (int r = top; r <= bottom; ++r)
+      for (int c = left; c <= right; ++c)
+        WriteVideoByte(segment, (r - 1) * kVideoRowBytes + (c - 1) * 2 + 1, attribute & kAttributeMask);
+    return;
+  }
+  // Every byte lies in video memory: the attributes go straight into the cells of page 0.
+  Cell* video = &ConsoleCell(0, 1, 1);
+  const auto attr = static_cast<uint8_t>(attribute & kAttributeMask);
   for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c)
-      WriteVideoByte(segment, (r - 1) * kVideoRowBytes + (c - 1) * 2 + 1, attribute & kAttributeMask);
+    for (int c = left; c <= right; ++c) video[(r - 1) * kCols + (c - 1)].attr = attr;
 }
 
 void PaintScreenText(int screen) {

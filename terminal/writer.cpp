@@ -118,12 +118,12 @@ const ComposeTables& writer_tables(const OutputCharset& cs, int colors) {
 // cut at the picture's edges.
 void writer_compose_row(const ComposeTables& t, const Cell* src, int termRow, int left, Picture& picture) {
   if (termRow < 1 || termRow > picture.rows) return;
-  for (int c = 1; c <= kCols; ++c) {
-    int termCol = left + c;
-    if (termCol > picture.cols) break;
-    if (termCol < 1) continue;
+  // The page's columns that land on the picture, and the picture's row.
+  const int firstCol = std::max(1, 1 - left), lastCol = std::min(kCols, picture.cols - left);
+  TermCell* row = picture.cells.data() + static_cast<size_t>((termRow - 1) * picture.cols);
+  for (int c = firstCol; c <= lastCol; ++c) {
     const Cell& cell = src[c - 1];
-    TermCell out;
+    TermCell& out = row[left + c - 1];
     if (t.blank[cell.ch]) {
       out = t.blankLook[cell.attr];
     } else {
@@ -131,7 +131,6 @@ void writer_compose_row(const ComposeTables& t, const Cell* src, int termRow, in
       out.glyph = t.glyph[cell.ch];
       out.flags |= t.glyphFlags[cell.ch];
     }
-    picture.At(termRow, termCol) = out;
   }
 }
 
@@ -225,6 +224,8 @@ void ScreenWriter::Setup(const TermStrings& strings, const OutputCharset& cs, bo
   hasRep_ = !strings_.rep.empty() && TermParam(strings_.rep, 'x', kRepProbe) == "x\033[" + std::to_string(kRepProbe - 1) + "b";
   repCap_ = hasRep_ ? "\033[%p1%db" : "";
   cupCols_ = 0;
+  sgrMemo_.assign(size_t{1} << kSgrMemoBits, SgrMemo{});
+  moveMemo_.assign(size_t{1} << kMoveMemoBits, MoveMemo{});
   writer_derive_sgr();
   Invalidate();
 }
@@ -439,23 +440,37 @@ int ScreenWriter::writer_move_cost(const Where& from, int row, int col, bool bef
   if (from.place == Place::Margin && beforeGlyph && strings_.autoMargin && strings_.eatNewline &&
       row == from.row + 1 && col == 1)
     return 0;
-  // The candidates by their cost from the tables; only the cheapest is made.
-  const int cr = static_cast<int>(strings_.cr.size()), home = static_cast<int>(strings_.home.size());
-  const bool known = from.place == Place::Known, placed = from.place != Place::Unknown && cr > 0;
-  const bool cup = !strings_.cup.empty(), homeMove = home > 0;
-  const bool absolute = !strings_.hpa.empty() && !strings_.vpa.empty();
-  int cost[5] = {kNoWay, kNoWay, kNoWay, kNoWay, kNoWay};
-  if (known) cost[0] = writer_vcost(from.row, row, from.col == 1) + writer_hcost(from.col, col);
-  if (placed) cost[1] = cr + writer_vcost(from.row, row, true) + writer_hcost(1, col);
-  if (cup) cost[2] = static_cast<int>(writer_cup(row, col).size());
-  if (homeMove) cost[3] = home + writer_vcost(1, row, true) + writer_hcost(1, col);
-  if (absolute)
-    cost[4] = static_cast<int>(writer_param(vpa_, strings_.vpa, row - 1).size() + writer_param(hpa_, strings_.hpa, col - 1).size());
-  int pick = 0;
-  for (int i = 1; i < 5; ++i)
-    if (cost[i] < cost[pick]) pick = i;
-  if (cost[pick] >= kNoWay) return kNoWay;
-  if (!out) return cost[pick];
+  // The cheapest way and its cost are kept by the move, for a screen of up to 255 x 255 cells.
+  constexpr int kCoordBits = 8;
+  constexpr int kCoordEnd = 1 << kCoordBits;
+  auto fits = [](int n) { return static_cast<unsigned>(n) < kCoordEnd; };
+  const bool keyed = fits(shown_.rows) && fits(shown_.cols) && fits(from.row) && fits(from.col) && fits(row) && fits(col);
+  auto part = [](int n, int at) { return static_cast<uint64_t>(static_cast<unsigned>(n)) << (3 + at * kCoordBits); };
+  const uint64_t key = part(shown_.rows, 5) | part(shown_.cols, 4) | part(from.row, 3) | part(from.col, 2) |
+                       part(row, 1) | part(col, 0) | static_cast<uint64_t>(from.place) << 1 | (beforeGlyph ? 1u : 0u);
+  constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;  // Fibonacci hashing spreads nearby keys
+  MoveMemo& memo = moveMemo_[keyed ? (key * kHashMultiplier) >> (64 - kMoveMemoBits) : 0];
+  if (!keyed || memo.key != key) {
+    // The candidates by their cost from the tables; only the cheapest is made.
+    const int cr = static_cast<int>(strings_.cr.size()), home = static_cast<int>(strings_.home.size());
+    const bool known = from.place == Place::Known, placed = from.place != Place::Unknown && cr > 0;
+    const bool cup = !strings_.cup.empty(), homeMove = home > 0;
+    const bool absolute = !strings_.hpa.empty() && !strings_.vpa.empty();
+    int cost[5] = {kNoWay, kNoWay, kNoWay, kNoWay, kNoWay};
+    if (known) cost[0] = writer_vcost(from.row, row, from.col == 1) + writer_hcost(from.col, col);
+    if (placed) cost[1] = cr + writer_vcost(from.row, row, true) + writer_hcost(1, col);
+    if (cup) cost[2] = static_cast<int>(writer_cup(row, col).size());
+    if (homeMove) cost[3] = home + writer_vcost(1, row, true) + writer_hcost(1, col);
+    if (absolute)
+      cost[4] = static_cast<int>(writer_param(vpa_, strings_.vpa, row - 1).size() + writer_param(hpa_, strings_.hpa, col - 1).size());
+    int pick = 0;
+    for (int i = 1; i < 5; ++i)
+      if (cost[i] < cost[pick]) pick = i;
+    memo = MoveMemo{keyed ? key : MoveMemo{}.key, std::min(cost[pick], kNoWay), pick};
+  }
+  const int pick = memo.pick;
+  if (memo.cost >= kNoWay) return kNoWay;
+  if (!out) return memo.cost;
   MovePiece v, h[2];
   auto emit = [&](const MovePiece& piece) {
     for (int i = 0; piece.s && i < piece.times; ++i) *out += *piece.s;
@@ -486,7 +501,7 @@ int ScreenWriter::writer_move_cost(const Where& from, int row, int col, bool bef
       *out += writer_param(hpa_, strings_.hpa, col - 1);
       break;
   }
-  return cost[pick];
+  return memo.cost;
 }
 
 // The cheapest SGR that turns the pen of st into what `want` needs (empty
@@ -494,6 +509,47 @@ int ScreenWriter::writer_move_cost(const Where& from, int row, int col, bool bef
 const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want, Pen& after, bool& reset) {
   static const std::string kNothing;
   reset = false;
+  const Pen& p = st.pen;
+  // Past what the pen has, bold stays as it is where it cannot be seen.
+  uint8_t wantFlags = want.flags & TermCell::kVideo;
+  if ((want.flags & TermCell::kAnyBold) && st.penKnown) wantFlags = (wantFlags & ~TermCell::kBold) | (p.flags & TermCell::kBold);
+  bool fgChange = want.fg != kColorAny && p.fg != want.fg;
+  bool bgChange = want.bg != kColorAny && p.bg != want.bg;
+  if (st.penKnown && p.flags == wantFlags && !fgChange && !bgChange) {
+    after = p;
+    return kNothing;
+  }
+  // The answer depends on the pen, the wanted look and the character set
+  // only: worked out once for each and kept.
+  bool dropAround = st.acs == 0 && aroundIsRmacs_;
+  auto colorKey = [](int16_t c) { return static_cast<uint64_t>(static_cast<uint16_t>(c - kColorAny)); };
+  constexpr int kColorBits = 9, kFlagBits = 8;  // colours -2..255, then the video flags and kAnyBold
+  uint64_t key = colorKey(p.fg);
+  key = key << kColorBits | colorKey(p.bg);
+  key = key << kColorBits | colorKey(want.fg);
+  key = key << kColorBits | colorKey(want.bg);
+  key = key << kFlagBits | p.flags;
+  key = key << kFlagBits | (want.flags & (TermCell::kVideo | TermCell::kAnyBold));
+  key = key << 2 | (st.penKnown ? 2u : 0u) | (dropAround ? 1u : 0u);
+  // Colours past the key's range are worked out each time (in place 0, under a key nothing matches).
+  const int16_t keyColorEnd = (1 << kColorBits) + kColorAny;
+  const bool keyed = std::max({p.fg, p.bg, want.fg, want.bg}) < keyColorEnd;
+  constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;  // Fibonacci hashing spreads nearby keys
+  SgrMemo& memo = sgrMemo_[keyed ? (key * kHashMultiplier) >> (64 - kSgrMemoBits) : 0];
+  if (keyed && memo.key == key) {
+    after = memo.after;
+    reset = memo.reset;
+    return memo.seq;
+  }
+  memo.key = keyed ? key : SgrMemo{}.key;
+  writer_sgr_build(st, want, memo);
+  after = memo.after;
+  reset = memo.reset;
+  return memo.seq;
+}
+
+// Works out the SGR of a pen and a wanted look into memo: its bytes, the pen after it, whether it resets all.
+void ScreenWriter::writer_sgr_build(const Out& st, const TermCell& want, SgrMemo& memo) {
   const Pen& p = st.pen;
   // The attributes a reset must set; past what the pen has, bold stays as it is where it cannot be seen.
   uint8_t resetFlags = want.flags & TermCell::kVideo;
@@ -503,10 +559,7 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
   bool bgCare = want.bg != kColorAny;
   bool fgChange = fgCare && p.fg != want.fg;
   bool bgChange = bgCare && p.bg != want.bg;
-  if (st.penKnown && p.flags == wantFlags && !fgChange && !bgChange) {
-    after = p;
-    return kNothing;
-  }
+  bool dropAround = st.acs == 0 && aroundIsRmacs_;
   // Colour parameters and strings; those outside the tables are worked out here.
   std::string spare;
   auto fgParam = [&](int16_t c) -> const std::string& {
@@ -534,7 +587,6 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
   bool turnsOff = (p.flags & ~wantFlags) != 0;
   // What the reset leaves: the pen with only what `want` needs.
   Pen resetPen{fgCare ? want.fg : kColorDefault, bgCare ? want.bg : kColorDefault, resetFlags};
-  bool dropAround = st.acs == 0 && aroundIsRmacs_;
   std::string& incremental = sgrSteps_;
   std::string& whole = sgrReset_;
   incremental.clear();
@@ -593,12 +645,14 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
     whole += bgString(resetPen.bg);
   }
   if (incrementalOk && incremental.size() <= whole.size()) {
-    after = Pen{fgCare ? want.fg : p.fg, bgCare ? want.bg : p.bg, wantFlags};
-    return incremental;
+    memo.after = Pen{fgCare ? want.fg : p.fg, bgCare ? want.bg : p.bg, wantFlags};
+    memo.reset = false;
+    memo.seq = incremental;
+  } else {
+    memo.after = resetPen;
+    memo.reset = !(ecma_ && dropAround);
+    memo.seq = whole;
   }
-  after = resetPen;
-  reset = !(ecma_ && dropAround);
-  return whole;
 }
 
 // Writes one cell at the cursor (column col of the cursor's row): its SGR,
@@ -947,12 +1001,12 @@ int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* hav
 std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor) {
   // Many changed cells: a clear and a redraw may send less; both are worked out.
   if (valid_ && shown_.rows == wanted.rows && shown_.cols == wanted.cols && !shown_.cells.empty()) {
-    size_t changed = 0;
-    for (size_t i = 0; i < wanted.cells.size(); ++i) changed += !(wanted.cells[i] == shown_.cells[i]);
-    // What a redraw writes at least: the cells that are no blank (a clear leaves blanks).
-    size_t drawn = 0;
-    if (changed * kRedrawShare >= wanted.cells.size())
-      for (const TermCell& c : wanted.cells) drawn += c.fg != kColorAny;
+    // What a redraw writes at least: the cells that are no blank (a clear
+    // leaves blanks); the changed cells are counted only where that can win.
+    size_t changed = 0, drawn = 0;
+    for (const TermCell& c : wanted.cells) drawn += c.fg != kColorAny;
+    if (drawn * kRedrawGain < wanted.cells.size())
+      for (size_t i = 0; i < wanted.cells.size(); ++i) changed += !(wanted.cells[i] == shown_.cells[i]);
     if (changed * kRedrawShare >= wanted.cells.size() && drawn * kRedrawGain < changed) {
       ScreenWriter redraw = *this;
       redraw.valid_ = false;

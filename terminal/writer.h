@@ -12,7 +12,9 @@
 // resume and Ctrl-L.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +44,14 @@ struct TermCell {
   int16_t fg = kColorAny;      // ANSI colour, kColorDefault or kColorAny
   int16_t bg = kColorDefault;  // ANSI colour or kColorDefault (kColorAny for a reversed blank)
   uint8_t flags = 0;
-  bool operator==(const TermCell&) const = default;
+  // Field by field, the first three (eight bytes without a gap) in one comparison.
+  bool operator==(const TermCell& o) const {
+    static_assert(offsetof(TermCell, bg) + sizeof bg == sizeof(uint64_t));
+    uint64_t mine, theirs;
+    std::memcpy(&mine, &glyph, sizeof mine);
+    std::memcpy(&theirs, &o.glyph, sizeof theirs);
+    return mine == theirs && flags == o.flags;
+  }
 };
 
 // The terminal cell of a glyph in a look, for a terminal with `colors`
@@ -208,6 +217,26 @@ struct ScreenWriter {
   int visible_ = -1;  // cursor shown (1), hidden (0), not known (-1)
   int shape_ = -1;    // the shape last set, -1 not known
   std::string sgrSteps_, sgrReset_;  // the two SGR candidates of a cell
+  // The SGRs worked out, by pen, wanted look and character set: a table
+  // of 2^kSgrMemoBits places, each holding the last key that fell there.
+  static constexpr int kSgrMemoBits = 8;
+  struct SgrMemo {
+    uint64_t key = ~uint64_t{0};
+    std::string seq;
+    Pen after;
+    bool reset = false;
+  };
+  void writer_sgr_build(const Out& st, const TermCell& want, SgrMemo& memo);
+  std::vector<SgrMemo> sgrMemo_ = std::vector<SgrMemo>(size_t{1} << kSgrMemoBits);
+  // The cheapest ways of moves worked out, by the screen's size, the two places and
+  // whether a glyph follows: a table like the SGRs'.
+  static constexpr int kMoveMemoBits = 10;
+  struct MoveMemo {
+    uint64_t key = ~uint64_t{0};
+    int cost = 0;
+    int pick = 0;  // the way: relative, from the row's start, cup, from home, vpa and hpa
+  };
+  std::vector<MoveMemo> moveMemo_ = std::vector<MoveMemo>(size_t{1} << kMoveMemoBits);
   // Of the row being written, by column: the glyph after a blank, the cells alike from there.
   std::vector<const TermCell*> nextText_;
   std::vector<int> sameRun_;

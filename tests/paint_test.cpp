@@ -238,6 +238,18 @@ TEST_F(PaintTest, FillAttributeRectWritesItsRectangleOnly) {
   EXPECT_EQ(Console().pages[0], before);
 }
 
+TEST_F(PaintTest, ARectangleOffVideoMemoryFailsWhereItLeavesIt) {
+  // Row 26 lies past the last byte: the cells of row 25 are written first.
+  EXPECT_EQ(ErrorOf([] { FillAttributeRect(25, 79, 26, 80, 0x1E); }), err::kArgument);
+  EXPECT_EQ(ConsoleCell(0, 25, 79).attr, 0x1E);
+  EXPECT_EQ(ConsoleCell(0, 25, 80).attr, 0x1E);
+  EXPECT_EQ(ConsoleCell(0, 25, 78).attr, 7);
+  // No video memory at another segment: nothing is written.
+  ColorSlots[kVideoSegmentIndex] = 0x1234;
+  EXPECT_EQ(ErrorOf([] { FillAttributeRect(1, 1, 1, 1, 0x1E); }), err::kArgument);
+  EXPECT_EQ(ConsoleCell(0, 1, 1).attr, 7);
+}
+
 TEST(RegionTables, RowsLieInsideTheScreenAndEndWith99) {
   // Each screen and the rows of its region table before the end row.
   const TableCase<int, size_t> rowCounts[] = {{1, 41}, {2, 15}, {3, 16}, {4, 19}};
