@@ -225,13 +225,13 @@ void ScreenWriter::Setup(const TermStrings& strings, const OutputCharset& cs, bo
   hasRep_ = !strings_.rep.empty() && TermParam(strings_.rep, 'x', kRepProbe) == "x\033[" + std::to_string(kRepProbe - 1) + "b";
   repCap_ = hasRep_ ? "\033[%p1%db" : "";
   cupCols_ = 0;
-  writer_derive_sgr();
+  DeriveSgr();
   Invalidate();
 }
 
 // Works out how this terminal takes SGR: the combined ECMA-48 form when every
 // string the writer uses is that form, else the entry's strings one by one.
-void ScreenWriter::writer_derive_sgr() {
+void ScreenWriter::DeriveSgr() {
   const TermStrings& s = strings_;
   ecma_ = true;
   for (const SgrAttribute& a : kSgr.attributes) {
@@ -296,7 +296,7 @@ std::string ScreenWriter::Leave(int termRows) const {
 }
 
 // A one-parameter string expanded for n, kept for the next time.
-const std::string& ScreenWriter::writer_param(MoveCache& cache, const std::string& cap, int n) {
+const std::string& ScreenWriter::Param(MoveCache& cache, const std::string& cap, int n) {
   if (static_cast<size_t>(n) >= cache.size()) cache.resize(static_cast<size_t>(n) + 1);
   std::string& s = cache[static_cast<size_t>(n)];
   if (s.empty() && !cap.empty()) {
@@ -307,7 +307,7 @@ const std::string& ScreenWriter::writer_param(MoveCache& cache, const std::strin
 }
 
 // The cursor address of (row, col), from 1.
-const std::string& ScreenWriter::writer_cup(int row, int col) {
+const std::string& ScreenWriter::Cup(int row, int col) {
   if (cupCols_ != shown_.cols) {
     cup_.clear();
     cupCols_ = shown_.cols;
@@ -322,14 +322,14 @@ const std::string& ScreenWriter::writer_cup(int row, int col) {
 }
 
 // The cheaper of a 1-form repeated and the counted form; false when the entry has neither.
-bool ScreenWriter::writer_step(const std::string& one, MoveCache& cache, const std::string& counted,
+bool ScreenWriter::CheaperStep(const std::string& one, MoveCache& cache, const std::string& counted,
                                int d, MovePiece& piece) {
   bool found = false;
   if (!one.empty()) {
     piece = MovePiece{&one, d};
     found = true;
   }
-  const std::string& n = writer_param(cache, counted, d);
+  const std::string& n = Param(cache, counted, d);
   if (!n.empty() && (!found || n.size() < one.size() * static_cast<size_t>(d))) {
     piece = MovePiece{&n, 1};
     found = true;
@@ -338,7 +338,7 @@ bool ScreenWriter::writer_step(const std::string& one, MoveCache& cache, const s
 }
 
 // The cheapest vertical move; false when the entry has none.
-bool ScreenWriter::writer_vertical(int fromRow, int row, bool atColumnOne, MovePiece& piece) {
+bool ScreenWriter::VerticalMove(int fromRow, int row, bool atColumnOne, MovePiece& piece) {
   piece = MovePiece{};
   if (fromRow == row) return true;
   int d = row - fromRow;
@@ -347,11 +347,11 @@ bool ScreenWriter::writer_vertical(int fromRow, int row, bool atColumnOne, MoveP
     // A line feed may also return the carriage: only where the column is 1 anyway.
     bool lineFeed = strings_.cud1 == "\n";
     static const std::string kNone;
-    found = writer_step(!lineFeed || atColumnOne || keepsColumn_ ? strings_.cud1 : kNone, cud_, strings_.cud, d, piece);
+    found = CheaperStep(!lineFeed || atColumnOne || keepsColumn_ ? strings_.cud1 : kNone, cud_, strings_.cud, d, piece);
   } else {
-    found = writer_step(strings_.cuu1, cuu_, strings_.cuu, -d, piece);
+    found = CheaperStep(strings_.cuu1, cuu_, strings_.cuu, -d, piece);
   }
-  const std::string& v = writer_param(vpa_, strings_.vpa, row - 1);
+  const std::string& v = Param(vpa_, strings_.vpa, row - 1);
   if (!v.empty() && (!found || static_cast<int>(v.size()) < piece.Cost())) {
     piece = MovePiece{&v, 1};
     found = true;
@@ -361,13 +361,13 @@ bool ScreenWriter::writer_vertical(int fromRow, int row, bool atColumnOne, MoveP
 
 // The cheapest move along a row, in one or two pieces (tabs, then the rest);
 // false when the entry has none.
-bool ScreenWriter::writer_horizontal(int fromCol, int col, MovePiece (&piece)[2]) {
+bool ScreenWriter::HorizontalMove(int fromCol, int col, MovePiece (&piece)[2]) {
   piece[0] = piece[1] = MovePiece{};
   if (fromCol == col) return true;
   int d = col - fromCol;
-  bool found = d > 0 ? writer_step(strings_.cuf1, cuf_, strings_.cuf, d, piece[0])
-                     : writer_step(strings_.cub1, cub_, strings_.cub, -d, piece[0]);
-  const std::string& h = writer_param(hpa_, strings_.hpa, col - 1);
+  bool found = d > 0 ? CheaperStep(strings_.cuf1, cuf_, strings_.cuf, d, piece[0])
+                     : CheaperStep(strings_.cub1, cub_, strings_.cub, -d, piece[0]);
+  const std::string& h = Param(hpa_, strings_.hpa, col - 1);
   if (!h.empty() && (!found || static_cast<int>(h.size()) < piece[0].Cost())) {
     piece[0] = MovePiece{&h, 1};
     found = true;
@@ -381,7 +381,7 @@ bool ScreenWriter::writer_horizontal(int fromCol, int col, MovePiece (&piece)[2]
       int tabs = (col - firstStop) / w + 1;
       int rest = col - (firstStop + (tabs - 1) * w);
       MovePiece tail;
-      bool ok = rest == 0 || writer_step(strings_.cuf1, cuf_, strings_.cuf, rest, tail);
+      bool ok = rest == 0 || CheaperStep(strings_.cuf1, cuf_, strings_.cuf, rest, tail);
       MovePiece tab{&strings_.ht, tabs};
       if (ok && (!found || tab.Cost() + tail.Cost() < piece[0].Cost() + piece[1].Cost())) {
         piece[0] = tab;
@@ -394,7 +394,7 @@ bool ScreenWriter::writer_horizontal(int fromCol, int col, MovePiece (&piece)[2]
 }
 
 // The bytes of the cheapest move along a row, kept in a table for the width.
-int ScreenWriter::writer_hcost(int fromCol, int col) {
+int ScreenWriter::HorizontalCost(int fromCol, int col) {
   const int cols = shown_.cols;
   if (hcostCols_ != cols) {
     hcost_.assign(static_cast<size_t>((cols + 1) * (cols + 1)), -1);
@@ -402,18 +402,18 @@ int ScreenWriter::writer_hcost(int fromCol, int col) {
   }
   if (fromCol < 1 || fromCol > cols || col < 1 || col > cols) {
     MovePiece h[2];
-    return writer_horizontal(fromCol, col, h) ? h[0].Cost() + h[1].Cost() : kNoWay;
+    return HorizontalMove(fromCol, col, h) ? h[0].Cost() + h[1].Cost() : kNoWay;
   }
   int& cost = hcost_[static_cast<size_t>(fromCol * (cols + 1) + col)];
   if (cost < 0) {
     MovePiece h[2];
-    cost = writer_horizontal(fromCol, col, h) ? h[0].Cost() + h[1].Cost() : kNoWay;
+    cost = HorizontalMove(fromCol, col, h) ? h[0].Cost() + h[1].Cost() : kNoWay;
   }
   return cost;
 }
 
 // The bytes of the cheapest move between rows, kept in a table for the height.
-int ScreenWriter::writer_vcost(int fromRow, int row, bool atColumnOne) {
+int ScreenWriter::VerticalCost(int fromRow, int row, bool atColumnOne) {
   const int rows = shown_.rows;
   if (vcostRows_ != rows) {
     vcost_.assign(static_cast<size_t>((rows + 1) * (rows + 1) * 2), -1);
@@ -421,77 +421,94 @@ int ScreenWriter::writer_vcost(int fromRow, int row, bool atColumnOne) {
   }
   if (fromRow < 1 || fromRow > rows || row < 1 || row > rows) {
     MovePiece v;
-    return writer_vertical(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
+    return VerticalMove(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
   }
   int& cost = vcost_[static_cast<size_t>((fromRow * (rows + 1) + row) * 2 + (atColumnOne ? 1 : 0))];
   if (cost < 0) {
     MovePiece v;
-    cost = writer_vertical(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
+    cost = VerticalMove(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
   }
   return cost;
 }
 
-// The bytes of the cheapest move from `from` to (row, col); appended to out
-// when out is given. beforeGlyph: a glyph follows, so a pending wrap may take
-// the cursor to the start of the next row.
-int ScreenWriter::writer_move_cost(const Where& from, int row, int col, bool beforeGlyph, std::string* out) {
-  if (from.place == Place::Known && from.row == row && from.col == col) return 0;
+// The cheapest way from `from` to (row, col) and its bytes (kNoWay: none).
+// beforeGlyph: a glyph follows, so a pending wrap may take the cursor to the
+// start of the next row. The candidates are weighed by the cost tables; none is made.
+ScreenWriter::MoveChoice ScreenWriter::CheapestMove(const Where& from, int row, int col, bool beforeGlyph) {
+  if (from.place == Place::Known && from.row == row && from.col == col) return {};
   if (from.place == Place::Margin && beforeGlyph && strings_.autoMargin && strings_.eatNewline &&
       row == from.row + 1 && col == 1)
-    return 0;
-  // The candidates by their cost from the tables; only the cheapest is made.
+    return {};
   const int cr = static_cast<int>(strings_.cr.size()), home = static_cast<int>(strings_.home.size());
   const bool known = from.place == Place::Known, placed = from.place != Place::Unknown && cr > 0;
   const bool cup = !strings_.cup.empty(), homeMove = home > 0;
   const bool absolute = !strings_.hpa.empty() && !strings_.vpa.empty();
-  int cost[5] = {kNoWay, kNoWay, kNoWay, kNoWay, kNoWay};
-  if (known) cost[0] = writer_vcost(from.row, row, from.col == 1) + writer_hcost(from.col, col);
-  if (placed) cost[1] = cr + writer_vcost(from.row, row, true) + writer_hcost(1, col);
-  if (cup) cost[2] = static_cast<int>(writer_cup(row, col).size());
-  if (homeMove) cost[3] = home + writer_vcost(1, row, true) + writer_hcost(1, col);
+  int cost[kMoveWays] = {kNoWay, kNoWay, kNoWay, kNoWay, kNoWay};
+  if (known) cost[0] = VerticalCost(from.row, row, from.col == 1) + HorizontalCost(from.col, col);
+  if (placed) cost[1] = cr + VerticalCost(from.row, row, true) + HorizontalCost(1, col);
+  if (cup) cost[2] = static_cast<int>(Cup(row, col).size());
+  if (homeMove) cost[3] = home + VerticalCost(1, row, true) + HorizontalCost(1, col);
   if (absolute)
-    cost[4] = static_cast<int>(writer_param(vpa_, strings_.vpa, row - 1).size() + writer_param(hpa_, strings_.hpa, col - 1).size());
+    cost[4] = static_cast<int>(Param(vpa_, strings_.vpa, row - 1).size() + Param(hpa_, strings_.hpa, col - 1).size());
   int pick = 0;
-  for (int i = 1; i < 5; ++i)
+  for (int i = 1; i < kMoveWays; ++i)
     if (cost[i] < cost[pick]) pick = i;
-  if (cost[pick] >= kNoWay) return kNoWay;
-  if (!out) return cost[pick];
+  if (cost[pick] >= kNoWay) return {MoveWay::None, kNoWay};
+  return {static_cast<MoveWay>(pick), cost[pick]};
+}
+
+// The bytes of the cheapest move from `from` to (row, col).
+int ScreenWriter::MoveCost(const Where& from, int row, int col, bool beforeGlyph) {
+  return CheapestMove(from, row, col, beforeGlyph).cost;
+}
+
+// Appends the pieces of a move along rows and columns from (fromRow, fromCol).
+void ScreenWriter::EmitSteps(int fromRow, int fromCol, int row, int col, std::string& out) {
   MovePiece v, h[2];
-  auto emit = [&](const MovePiece& piece) {
-    for (int i = 0; piece.s && i < piece.times; ++i) *out += *piece.s;
-  };
-  switch (pick) {
-    case 0:
-      writer_vertical(from.row, row, from.col == 1, v);
-      writer_horizontal(from.col, col, h);
-      emit(v), emit(h[0]), emit(h[1]);
+  VerticalMove(fromRow, row, fromCol == 1, v);
+  HorizontalMove(fromCol, col, h);
+  for (const MovePiece& piece : {v, h[0], h[1]})
+    for (int i = 0; piece.s && i < piece.times; ++i) out += *piece.s;
+}
+
+// Moves the cursor of st to (row, col), the move appended when out is given; returns its bytes.
+int ScreenWriter::MoveTo(Out& st, int row, int col, bool beforeGlyph, std::string* out) {
+  int cost = out ? EmitMove(st.at, row, col, beforeGlyph, *out) : MoveCost(st.at, row, col, beforeGlyph);
+  st.at = Where{row, col, Place::Known};
+  return cost;
+}
+
+// Appends the cheapest move from `from` to (row, col); returns its bytes.
+int ScreenWriter::EmitMove(const Where& from, int row, int col, bool beforeGlyph, std::string& out) {
+  const MoveChoice move = CheapestMove(from, row, col, beforeGlyph);
+  switch (move.way) {
+    case MoveWay::None:
       break;
-    case 1:
-      writer_vertical(from.row, row, true, v);
-      writer_horizontal(1, col, h);
-      *out += strings_.cr;
-      emit(v), emit(h[0]), emit(h[1]);
+    case MoveWay::Relative:
+      EmitSteps(from.row, from.col, row, col, out);
       break;
-    case 2:
-      *out += writer_cup(row, col);
+    case MoveWay::FromReturn:
+      out += strings_.cr;
+      EmitSteps(from.row, 1, row, col, out);
       break;
-    case 3:
-      writer_vertical(1, row, true, v);
-      writer_horizontal(1, col, h);
-      *out += strings_.home;
-      emit(v), emit(h[0]), emit(h[1]);
+    case MoveWay::Address:
+      out += Cup(row, col);
       break;
-    default:
-      *out += writer_param(vpa_, strings_.vpa, row - 1);
-      *out += writer_param(hpa_, strings_.hpa, col - 1);
+    case MoveWay::FromHome:
+      out += strings_.home;
+      EmitSteps(1, 1, row, col, out);
+      break;
+    case MoveWay::Absolute:
+      out += Param(vpa_, strings_.vpa, row - 1);
+      out += Param(hpa_, strings_.hpa, col - 1);
       break;
   }
-  return cost[pick];
+  return move.cost;
 }
 
 // The cheapest SGR that turns the pen of st into what `want` needs (empty
 // when nothing changes), the pen after it, and whether it resets all.
-const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want, Pen& after, bool& reset) {
+const std::string& ScreenWriter::Sgr(const Out& st, const TermCell& want, Pen& after, bool& reset) {
   static const std::string kNothing;
   reset = false;
   const Pen& p = st.pen;
@@ -604,15 +621,15 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
 // Writes one cell at the cursor (column col of the cursor's row): its SGR,
 // the switch of the character set, the glyph. Returns the bytes; appends them
 // when out is given.
-int ScreenWriter::writer_put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next) {
+int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next) {
   Pen after;
   bool reset = false;
   TermCell look = cell;
-  if (next && cell.fg == kColorAny && !writer_sgr(st, cell, after, reset).empty()) {
+  if (next && cell.fg == kColorAny && !Sgr(st, cell, after, reset).empty()) {
     look.fg = next->fg;
     look.flags = static_cast<uint8_t>((cell.flags & ~(TermCell::kAnyBold | TermCell::kBold)) | (next->flags & TermCell::kBold));
   }
-  const std::string& seq = writer_sgr(st, look, after, reset);
+  const std::string& seq = Sgr(st, look, after, reset);
   int cost = static_cast<int>(seq.size());
   if (out) *out += seq;
   st.pen = after;
@@ -653,7 +670,7 @@ int ScreenWriter::writer_put(Out& st, const TermCell& cell, int col, std::string
 
 // Clears the terminal for a full redraw, in the background most of `wanted`
 // has where clearing fills with the current background.
-void ScreenWriter::writer_full_clear(const Picture& wanted, std::string& out) {
+void ScreenWriter::FullClear(const Picture& wanted, std::string& out) {
   shown_.rows = wanted.rows;
   shown_.cols = wanted.cols;
   out += strings_.sgr0;
@@ -678,7 +695,7 @@ void ScreenWriter::writer_full_clear(const Picture& wanted, std::string& out) {
     blank.flags = TermCell::kAnyBold;
     Pen after;
     bool reset = false;
-    out += writer_sgr(state_, blank, after, reset);
+    out += Sgr(state_, blank, after, reset);
     state_.pen = after;
   }
   TermCell cleared;
@@ -700,7 +717,7 @@ void ScreenWriter::writer_full_clear(const Picture& wanted, std::string& out) {
 }
 
 // Places and shapes the cursor at the end of an update.
-void ScreenWriter::writer_cursor(const TermCursor& cursor, std::string& out) {
+void ScreenWriter::PlaceCursor(const TermCursor& cursor, std::string& out) {
   if (!cursor.visible) return;  // hidden at the start of the update
   int row = std::clamp(cursor.row, 1, std::max(shown_.rows, 1));
   int col = std::clamp(cursor.col, 1, std::max(shown_.cols, 1));
@@ -708,7 +725,7 @@ void ScreenWriter::writer_cursor(const TermCursor& cursor, std::string& out) {
   bool there = (at.place == Place::Known && at.row == row && at.col == col) ||
                (at.place == Place::Margin && at.row == row && col == shown_.cols);
   if (!there) {
-    writer_move_cost(at, row, col, false, &out);
+    EmitMove(at, row, col, false, out);
     state_.at = Where{row, col, Place::Known};
   }
   if (visible_ != 1) {
@@ -729,19 +746,18 @@ void ScreenWriter::writer_cursor(const TermCursor& cursor, std::string& out) {
 }
 
 // Whether an erase gives the wanted cell.
-bool ScreenWriter::writer_erasable(const TermCell& c) const {
+bool ScreenWriter::Erasable(const TermCell& c) const {
   if (c.glyph != U' ' || c.fg != kColorAny || (c.flags & ~TermCell::kAnyBold) != 0) return false;
   return strings_.backColorErase ? c.bg != kColorAny : c.bg == kColorDefault;
 }
 
 // Moves, sets the pen for the blank and sends the erase; returns the bytes.
-int ScreenWriter::writer_erase(Out& st, int row, int col, const TermCell& blank, const std::string& seq,
+int ScreenWriter::Erase(Out& st, int row, int col, const TermCell& blank, const std::string& seq,
                                std::string* out) {
-  int cost = writer_move_cost(st.at, row, col, false, out);
-  st.at = Where{row, col, Place::Known};
+  int cost = MoveTo(st, row, col, false, out);
   Pen after;
   bool reset = false;
-  const std::string& sgr = writer_sgr(st, blank, after, reset);
+  const std::string& sgr = Sgr(st, blank, after, reset);
   cost += static_cast<int>(sgr.size() + seq.size());
   if (out) *out += sgr, *out += seq;
   st.pen = after;
@@ -751,7 +767,7 @@ int ScreenWriter::writer_erase(Out& st, int row, int col, const TermCell& blank,
 }
 
 // The first glyph after a blank on the same ground.
-const TermCell* ScreenWriter::writer_next_text(const TermCell* want, int c, int cols) {
+const TermCell* ScreenWriter::NextText(const TermCell* want, int c, int cols) {
   const TermCell& blank = want[c - 1];
   if (blank.fg != kColorAny) return nullptr;
   for (int g = c + 1; g <= cols; ++g) {
@@ -768,7 +784,7 @@ const TermCell* ScreenWriter::writer_next_text(const TermCell* want, int c, int 
 
 // Makes the tables of the row about to be written: for each column the
 // glyph that follows its blank, and how many cells from it look the same.
-void ScreenWriter::writer_row_tables(const TermCell* want, int cols) {
+void ScreenWriter::RowTables(const TermCell* want, int cols) {
   nextText_.assign(static_cast<size_t>(cols + 1), nullptr);
   sameRun_.assign(static_cast<size_t>(cols + 2), 0);
   for (int g = cols; g >= 1; --g) {
@@ -776,13 +792,13 @@ void ScreenWriter::writer_row_tables(const TermCell* want, int cols) {
     sameRun_[static_cast<size_t>(g)] = g < cols && want[g] == cell ? sameRun_[static_cast<size_t>(g + 1)] + 1 : 1;
     if (cell.fg != kColorAny) continue;
     const TermCell* next = nullptr;
-    if (g < cols) next = want[g] == cell ? nextText_[static_cast<size_t>(g + 1)] : writer_next_text(want, g, cols);
+    if (g < cols) next = want[g] == cell ? nextText_[static_cast<size_t>(g + 1)] : NextText(want, g, cols);
     nextText_[static_cast<size_t>(g)] = next;
   }
 }
 
 // Where the cursor stands after writing up to lastCol.
-void ScreenWriter::writer_after_glyphs(Out& st, int row, int lastCol) const {
+void ScreenWriter::AfterGlyphs(Out& st, int row, int lastCol) const {
   if (lastCol < shown_.cols) {
     st.at = Where{row, lastCol + 1, Place::Known};
   } else if (strings_.autoMargin && !strings_.eatNewline) {
@@ -796,17 +812,17 @@ void ScreenWriter::writer_after_glyphs(Out& st, int row, int lastCol) const {
 // a rewrite of the unchanged ones before it, whichever is cheaper; a run of
 // blanks erased in place where that and the move past it cost less than the
 // blanks; a run of one glyph as the glyph and its repeat.
-int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol,
+int ScreenWriter::WriteRow(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol,
                              int tailFrom, std::string* out) {
   const int rows = shown_.rows;
   const bool skipCorner = strings_.autoMargin && !strings_.eatNewline;
   const bool cornerByMargins = skipCorner && !strings_.rmam.empty() && !strings_.smam.empty();
-  const std::string& insertOne = !strings_.ich1.empty() ? strings_.ich1 : writer_param(ich_, strings_.ich, 1);
+  const std::string& insertOne = !strings_.ich1.empty() ? strings_.ich1 : Param(ich_, strings_.ich, 1);
   const bool cornerByInsert = skipCorner && !cornerByMargins && cols >= 2 &&
                               (!insertOne.empty() || (!strings_.smir.empty() && !strings_.rmir.empty()));
   int total = 0;
   auto put = [&](int col) {
-    total += writer_put(st, want[col - 1], col, out, nextText_[static_cast<size_t>(col)]);
+    total += Put(st, want[col - 1], col, out, nextText_[static_cast<size_t>(col)]);
     have[col - 1] = want[col - 1];
   };
   int c = fromCol;
@@ -820,15 +836,13 @@ int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* hav
       if (!cornerByInsert) break;  // writing it would scroll the screen
       // The corner's glyph goes in the column before it and is pushed into
       // place by inserting that column's own glyph in front of it.
-      total += writer_move_cost(st.at, r, cols - 1, true, out);
-      st.at = Where{r, cols - 1, Place::Known};
-      total += writer_put(st, want[cols - 1], cols - 1, out);
-      total += writer_move_cost(st.at, r, cols - 1, false, out);
-      st.at = Where{r, cols - 1, Place::Known};
+      total += MoveTo(st, r, cols - 1, true, out);
+      total += Put(st, want[cols - 1], cols - 1, out);
+      total += MoveTo(st, r, cols - 1, false, out);
       const std::string& before = !insertOne.empty() ? insertOne : strings_.smir;
       total += static_cast<int>(before.size());
       if (out) *out += before;
-      total += writer_put(st, want[cols - 2], cols - 1, out);
+      total += Put(st, want[cols - 2], cols - 1, out);
       if (insertOne.empty()) {
         total += static_cast<int>(strings_.rmir.size());
         if (out) *out += strings_.rmir;
@@ -839,12 +853,12 @@ int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* hav
     }
     // Reach column c: move there, or write the unchanged cells before it
     // again, from the cursor or from the row's start: the cheapest.
-    int moveCost = writer_move_cost(st.at, r, c, true, nullptr);
+    int moveCost = MoveCost(st.at, r, c, true);
     int bridgeFrom = 0;  // the column the rewriting starts at, 0: a move straight there
     if (!corner && moveCost > 0) {
       Out moved = st;
       moved.at = Where{r, c, Place::Known};
-      int best = moveCost + writer_put(moved, want[c - 1], c, nullptr);
+      int best = moveCost + Put(moved, want[c - 1], c, nullptr);
       // The cost of a move to column `from`, then every cell from there to c; kNoWay when not cheaper.
       auto bridgeCost = [&](int from, int lead) {
         if (lead >= best || c - from >= best - lead) return kNoWay;
@@ -852,8 +866,8 @@ int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* hav
         over.at = Where{r, from, Place::Known};
         int cost = lead;
         for (int g = from; g < c && cost < best; ++g)
-          cost += writer_put(over, want[g - 1], g, nullptr, nextText_[static_cast<size_t>(g)]);
-        if (cost < best) cost += writer_put(over, want[c - 1], c, nullptr);
+          cost += Put(over, want[g - 1], g, nullptr, nextText_[static_cast<size_t>(g)]);
+        if (cost < best) cost += Put(over, want[c - 1], c, nullptr);
         return cost;
       };
       if (st.at.place == Place::Known && st.at.row == r && st.at.col < c) {
@@ -861,22 +875,20 @@ int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* hav
         if (cost < best) best = cost, bridgeFrom = st.at.col;
       }
       if (c > 1 && !(st.at.place == Place::Known && st.at.row == r && st.at.col <= c)) {
-        int cost = bridgeCost(1, writer_move_cost(st.at, r, 1, true, nullptr));
+        int cost = bridgeCost(1, MoveCost(st.at, r, 1, true));
         if (cost < best) best = cost, bridgeFrom = 1;
       }
     }
     if (bridgeFrom) {
       if (!(st.at.place == Place::Known && st.at.row == r && st.at.col == bridgeFrom)) {
-        total += writer_move_cost(st.at, r, bridgeFrom, true, out);
-        st.at = Where{r, bridgeFrom, Place::Known};
+        total += MoveTo(st, r, bridgeFrom, true, out);
       }
       for (int g = bridgeFrom; g < c; ++g) put(g);
     } else {
       // From the margin of the row above, a glyph wraps to the start of this
       // row by itself: the first cell must then be written, not erased.
       if (st.at.place == Place::Margin && st.at.row == r - 1 && c == 1) wrapsAt = c;
-      total += writer_move_cost(st.at, r, c, true, out);
-      st.at = Where{r, c, Place::Known};
+      total += MoveTo(st, r, c, true, out);
     }
     if (corner) {
       total += static_cast<int>(strings_.rmam.size() + strings_.smam.size());
@@ -893,22 +905,22 @@ int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* hav
       int run = std::min(sameRun_[static_cast<size_t>(c)], tailFrom - c);  // the cells from c on that look the same
       if (c < plainUntil) run = 1;
       // A run of blanks erased in place, the cursor staying at its start.
-      if (run > 1 && c != wrapsAt && !strings_.ech.empty() && writer_erasable(cell)) {
+      if (run > 1 && c != wrapsAt && !strings_.ech.empty() && Erasable(cell)) {
         int lastChanged = c;
         for (int g = c; g < c + run; ++g)
           if (!(want[g - 1] == have[g - 1])) lastChanged = g;
         int next = 0;  // the next changed column after the run
         for (int g = c + run; g < tailFrom && !next; ++g)
           if (!(want[g - 1] == have[g - 1])) next = g;
-        const std::string& erase = writer_param(ech_, strings_.ech, run);
+        const std::string& erase = Param(ech_, strings_.ech, run);
         Where at{r, c, Place::Known};
-        int eraseCost = static_cast<int>(erase.size()) + (next ? writer_move_cost(at, r, next, true, nullptr) : 0);
+        int eraseCost = static_cast<int>(erase.size()) + (next ? MoveCost(at, r, next, true) : 0);
         int written = lastChanged - c + 1;
-        if (written > 1 && hasRep_) written = std::min(written, 1 + static_cast<int>(writer_param(repCount_, repCap_, written - 1).size()));
+        if (written > 1 && hasRep_) written = std::min(written, 1 + static_cast<int>(Param(repCount_, repCap_, written - 1).size()));
         Where after{r, lastChanged + 1, Place::Known};
-        int writeCost = written + (next && next != lastChanged + 1 ? writer_move_cost(after, r, next, true, nullptr) : 0);
+        int writeCost = written + (next && next != lastChanged + 1 ? MoveCost(after, r, next, true) : 0);
         if (eraseCost < writeCost) {
-          total += writer_erase(st, r, c, cell, erase, out);
+          total += Erase(st, r, c, cell, erase, out);
           for (int g = c; g < c + run; ++g) have[g - 1] = want[g - 1];
           c += run;
           break;
@@ -923,14 +935,14 @@ int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* hav
         int last = std::min(c + run - 1, cols - 2);
         int times = last - c;  // repeats after the first
         if (times >= 2) {
-          const std::string& repeat = writer_param(repCount_, repCap_, times);
+          const std::string& repeat = Param(repCount_, repCap_, times);
           int glyphBytes = cell.glyph < 0x80 || !utf8_ ? 1 : cell.glyph < 0x800 ? 2 : cell.glyph < 0x10000 ? 3 : 4;
           if (static_cast<int>(repeat.size()) < times * glyphBytes) {
             put(c);
             total += static_cast<int>(repeat.size());
             if (out) *out += repeat;
             for (int g = c; g <= last; ++g) have[g - 1] = want[g - 1];
-            writer_after_glyphs(st, r, last);
+            AfterGlyphs(st, r, last);
             c = last + 1;
             continue;
           }
@@ -956,36 +968,36 @@ std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor
     if (changed * kRedrawShare >= wanted.cells.size() && drawn * kRedrawGain < changed) {
       ScreenWriter redraw = *this;
       redraw.valid_ = false;
-      std::string full = redraw.writer_update(wanted, cursor);
-      std::string steps = writer_update(wanted, cursor);
+      std::string full = redraw.UpdateRows(wanted, cursor);
+      std::string steps = UpdateRows(wanted, cursor);
       if (full.size() >= steps.size()) return steps;
       *this = std::move(redraw);
       return full;
     }
   }
-  return writer_update(wanted, cursor);
+  return UpdateRows(wanted, cursor);
 }
 
 // The bytes of an update, row by row: each row's changed cells, or those
 // before its trailing blanks and an erase to the end of the line, the cheaper.
-std::string ScreenWriter::writer_update(const Picture& wanted, const TermCursor& cursor) {
+std::string ScreenWriter::UpdateRows(const Picture& wanted, const TermCursor& cursor) {
   std::string out;
   if (!cursor.visible && visible_ != 0) {
     out += strings_.civis;
     visible_ = 0;
   }
-  if (!valid_ || shown_.rows != wanted.rows || shown_.cols != wanted.cols) writer_full_clear(wanted, out);
+  if (!valid_ || shown_.rows != wanted.rows || shown_.cols != wanted.cols) FullClear(wanted, out);
   const int rows = wanted.rows, cols = wanted.cols;
   std::vector<TermCell> trial;
   for (int r = 1; r <= rows; ++r) {
     const TermCell* want = &wanted.cells[static_cast<size_t>((r - 1) * cols)];
     TermCell* have = &shown_.cells[static_cast<size_t>((r - 1) * cols)];
     if (std::equal(want, want + cols, have)) continue;
-    writer_row_tables(want, cols);
+    RowTables(want, cols);
     // The blanks that end the row, and the first of them that changed: from
     // there an erase to the end of the line may do.
     int tail = cols + 1;
-    if (!strings_.el.empty() && writer_erasable(want[cols - 1]))
+    if (!strings_.el.empty() && Erasable(want[cols - 1]))
       while (tail > 1 && want[tail - 2] == want[cols - 1]) --tail;
     int erase = 0;
     for (int g = tail; g <= cols && !erase; ++g)
@@ -993,21 +1005,21 @@ std::string ScreenWriter::writer_update(const Picture& wanted, const TermCursor&
     if (erase) {
       // The row up to the first changed blank of its end, then either the
       // erase or the rest of the row: the cheaper.
-      writer_row(state_, r, want, have, cols, 1, erase, &out);
+      WriteRow(state_, r, want, have, cols, 1, erase, &out);
       Out rest = state_, cut = state_;
       trial.assign(have, have + cols);
-      int restCost = writer_row(rest, r, want, trial.data(), cols, erase, cols + 1, nullptr);
-      int cutCost = writer_erase(cut, r, erase, want[cols - 1], strings_.el, nullptr);
+      int restCost = WriteRow(rest, r, want, trial.data(), cols, erase, cols + 1, nullptr);
+      int cutCost = Erase(cut, r, erase, want[cols - 1], strings_.el, nullptr);
       if (cutCost < restCost) {
-        writer_erase(state_, r, erase, want[cols - 1], strings_.el, &out);
+        Erase(state_, r, erase, want[cols - 1], strings_.el, &out);
         for (int g = erase; g <= cols; ++g) have[g - 1] = want[g - 1];
       } else {
-        writer_row(state_, r, want, have, cols, erase, cols + 1, &out);
+        WriteRow(state_, r, want, have, cols, erase, cols + 1, &out);
       }
       continue;
     }
-    writer_row(state_, r, want, have, cols, 1, cols + 1, &out);
+    WriteRow(state_, r, want, have, cols, 1, cols + 1, &out);
   }
-  writer_cursor(cursor, out);
+  PlaceCursor(cursor, out);
   return out;
 }
