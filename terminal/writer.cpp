@@ -58,6 +58,13 @@ bool writer_csi_m(const std::string& s, std::string& params) {
   return std::all_of(params.begin(), params.end(), [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
 }
 
+// Adds an SGR parameter to seq, after a ';' where seq has one past start already.
+void writer_sgr_add(std::string& seq, size_t start, std::string_view part) {
+  if (part.empty()) return;
+  if (seq.size() > start) seq += ';';
+  seq += part;
+}
+
 // The ECMA-48 functions whose parameters default to 1 (CUU, CUD, CUF, CUB,
 // CHA, CUP, VPA, ECH, REP, ICH): their trailing parameters of 1 can be left out.
 constexpr std::string_view kDefaultOneFinals = "ABCDGHdXb@";
@@ -506,116 +513,118 @@ int ScreenWriter::EmitMove(const Where& from, int row, int col, bool beforeGlyph
   return move.cost;
 }
 
+// What the cell `want` asks of the pen of st.
+ScreenWriter::SgrGoal ScreenWriter::SgrGoalOf(const Out& st, const TermCell& want) {
+  SgrGoal g;
+  g.resetFlags = want.flags & TermCell::kVideo;
+  g.wantFlags = g.resetFlags;
+  if ((want.flags & TermCell::kAnyBold) && st.penKnown)
+    g.wantFlags = (g.wantFlags & ~TermCell::kBold) | (st.pen.flags & TermCell::kBold);
+  g.fgCare = want.fg != kColorAny;
+  g.bgCare = want.bg != kColorAny;
+  g.fgChange = g.fgCare && st.pen.fg != want.fg;
+  g.bgChange = g.bgCare && st.pen.bg != want.bg;
+  g.resetPen = Pen{g.fgCare ? want.fg : kColorDefault, g.bgCare ? want.bg : kColorDefault, g.resetFlags};
+  return g;
+}
+
+// The part of an SGR that sets `colour` on `channel`: its ECMA-48 parameter
+// where the terminal takes the combined form (empty when the entry's string
+// is of another form), else the entry's string (empty for the default
+// colour). Colours outside the tables are worked out into spare.
+const std::string& ScreenWriter::ColorParam(Channel channel, int16_t colour, std::string& spare) const {
+  static const std::string kNone;
+  const bool fg = channel == Channel::Fg;
+  if (colour == kColorDefault && ecma_) return fg ? kSgr.defaultFg : kSgr.defaultBg;
+  if (colour < 0) return kNone;
+  const std::vector<std::string>& table = ecma_ ? (fg ? fgParam_ : bgParam_) : (fg ? fgString_ : bgString_);
+  if (colour < kTableColors && !table[static_cast<size_t>(colour)].empty()) return table[static_cast<size_t>(colour)];
+  const std::string& cap = fg ? strings_.setaf : strings_.setab;
+  if (!ecma_) return spare = TermParam(cap, colour);
+  if (!writer_csi_m(TermParam(cap, colour), spare)) spare.clear();
+  return spare;
+}
+
+// The SGR that changes only what differs from the pen of st, into seq; false
+// when the pen is not known or the terminal cannot turn off what must go.
+bool ScreenWriter::SgrSteps(const Out& st, const TermCell& want, const SgrGoal& g, std::string& seq) const {
+  seq.clear();
+  const Pen& p = st.pen;
+  const bool turnsOff = (p.flags & ~g.wantFlags) != 0;
+  if (!st.penKnown || (turnsOff && !offCodes_)) return false;
+  std::string spare;
+  if (ecma_) {
+    seq = kCsi;
+    for (const SgrAttribute& a : kSgr.attributes) {
+      if ((p.flags & a.flag) && !(g.wantFlags & a.flag)) writer_sgr_add(seq, 2, a.off);
+      if (!(p.flags & a.flag) && (g.wantFlags & a.flag)) writer_sgr_add(seq, 2, a.on);
+    }
+    if (g.fgChange) writer_sgr_add(seq, 2, ColorParam(Channel::Fg, want.fg, spare));
+    if (g.bgChange) writer_sgr_add(seq, 2, ColorParam(Channel::Bg, want.bg, spare));
+    seq += kSgrEnd;
+    return true;
+  }
+  // The entry's strings turn nothing off, the default colours included.
+  if (turnsOff || (g.fgChange && want.fg == kColorDefault) || (g.bgChange && want.bg == kColorDefault)) return false;
+  for (const SgrAttribute& a : kSgr.attributes)
+    if (!(p.flags & a.flag) && (g.wantFlags & a.flag)) seq += strings_.*a.cap;
+  if (g.fgChange) seq += ColorParam(Channel::Fg, want.fg, spare);
+  if (g.bgChange) seq += ColorParam(Channel::Bg, want.bg, spare);
+  return true;
+}
+
+// The SGR that resets all, then sets the pen of g.resetPen, into seq.
+void ScreenWriter::SgrFromReset(const Out& st, const SgrGoal& g, std::string& seq) const {
+  std::string spare;
+  if (!ecma_) {
+    seq = strings_.sgr0;
+    for (const SgrAttribute& a : kSgr.attributes)
+      if (g.resetFlags & a.flag) seq += strings_.*a.cap;
+    seq += ColorParam(Channel::Fg, g.resetPen.fg, spare);
+    seq += ColorParam(Channel::Bg, g.resetPen.bg, spare);
+    return;
+  }
+  // With the main charset on, a reset that only adds rmacs around its CSI m goes without it.
+  const bool dropAround = st.acs == 0 && aroundIsRmacs_;
+  seq.clear();
+  if (!dropAround) seq = resetPrefix_;
+  seq += kCsi;
+  const size_t start = seq.size();
+  bool alone = true;  // CSI m alone is the reset; with parameters, 0 comes first
+  auto set = [&](std::string_view part) {
+    if (alone) writer_sgr_add(seq, start, kSgr.reset);
+    alone = false;
+    writer_sgr_add(seq, start, part);
+  };
+  for (const SgrAttribute& a : kSgr.attributes)
+    if (g.resetFlags & a.flag) set(a.on);
+  if (g.resetPen.fg != kColorDefault) set(ColorParam(Channel::Fg, g.resetPen.fg, spare));
+  if (g.resetPen.bg != kColorDefault) set(ColorParam(Channel::Bg, g.resetPen.bg, spare));
+  seq += kSgrEnd;
+  if (!dropAround) seq += resetSuffix_;
+}
+
 // The cheapest SGR that turns the pen of st into what `want` needs (empty
-// when nothing changes), the pen after it, and whether it resets all.
+// when nothing changes): the changes alone or a reset and the whole pen, the
+// shorter; the pen after it, and whether it resets all.
 const std::string& ScreenWriter::Sgr(const Out& st, const TermCell& want, Pen& after, bool& reset) {
   static const std::string kNothing;
   reset = false;
   const Pen& p = st.pen;
-  // The attributes a reset must set; past what the pen has, bold stays as it is where it cannot be seen.
-  uint8_t resetFlags = want.flags & TermCell::kVideo;
-  uint8_t wantFlags = resetFlags;
-  if ((want.flags & TermCell::kAnyBold) && st.penKnown) wantFlags = (wantFlags & ~TermCell::kBold) | (p.flags & TermCell::kBold);
-  bool fgCare = want.fg != kColorAny;
-  bool bgCare = want.bg != kColorAny;
-  bool fgChange = fgCare && p.fg != want.fg;
-  bool bgChange = bgCare && p.bg != want.bg;
-  if (st.penKnown && p.flags == wantFlags && !fgChange && !bgChange) {
+  const SgrGoal g = SgrGoalOf(st, want);
+  if (st.penKnown && p.flags == g.wantFlags && !g.fgChange && !g.bgChange) {
     after = p;
     return kNothing;
   }
-  // Colour parameters and strings; those outside the tables are worked out here.
-  std::string spare;
-  auto fgParam = [&](int16_t c) -> const std::string& {
-    if (c == kColorDefault) return kSgr.defaultFg;
-    if (c >= 0 && c < kTableColors && !fgParam_[static_cast<size_t>(c)].empty()) return fgParam_[static_cast<size_t>(c)];
-    if (!writer_csi_m(TermParam(strings_.setaf, c), spare)) spare.clear();
-    return spare;
-  };
-  auto bgParam = [&](int16_t c) -> const std::string& {
-    if (c == kColorDefault) return kSgr.defaultBg;
-    if (c >= 0 && c < kTableColors && !bgParam_[static_cast<size_t>(c)].empty()) return bgParam_[static_cast<size_t>(c)];
-    if (!writer_csi_m(TermParam(strings_.setab, c), spare)) spare.clear();
-    return spare;
-  };
-  auto fgString = [&](int16_t c) -> const std::string& {
-    if (c >= 0 && c < kTableColors && !fgString_[static_cast<size_t>(c)].empty()) return fgString_[static_cast<size_t>(c)];
-    spare = c < 0 ? std::string() : TermParam(strings_.setaf, c);
-    return spare;
-  };
-  auto bgString = [&](int16_t c) -> const std::string& {
-    if (c >= 0 && c < kTableColors && !bgString_[static_cast<size_t>(c)].empty()) return bgString_[static_cast<size_t>(c)];
-    spare = c < 0 ? std::string() : TermParam(strings_.setab, c);
-    return spare;
-  };
-  bool turnsOff = (p.flags & ~wantFlags) != 0;
-  // What the reset leaves: the pen with only what `want` needs.
-  Pen resetPen{fgCare ? want.fg : kColorDefault, bgCare ? want.bg : kColorDefault, resetFlags};
-  bool dropAround = st.acs == 0 && aroundIsRmacs_;
-  std::string& incremental = sgrSteps_;
-  std::string& whole = sgrReset_;
-  incremental.clear();
-  whole.clear();
-  bool incrementalOk = st.penKnown && (!turnsOff || offCodes_);
-  if (ecma_) {
-    // Parameters go after the CSI, separated by ';'.
-    auto add = [](std::string& seq, size_t start, std::string_view part) {
-      if (part.empty()) return;
-      if (seq.size() > start) seq += ';';
-      seq += part;
-    };
-    if (incrementalOk) {
-      incremental = kCsi;
-      for (const SgrAttribute& a : kSgr.attributes) {
-        if ((p.flags & a.flag) && !(wantFlags & a.flag)) add(incremental, 2, a.off);
-        if (!(p.flags & a.flag) && (wantFlags & a.flag)) add(incremental, 2, a.on);
-      }
-      if (fgChange) add(incremental, 2, fgParam(want.fg));
-      if (bgChange) add(incremental, 2, bgParam(want.bg));
-      incremental += kSgrEnd;
-    }
-    if (!dropAround) whole = resetPrefix_;
-    whole += kCsi;
-    size_t start = whole.size();
-    bool alone = true;
-    for (const SgrAttribute& a : kSgr.attributes)
-      if (resetFlags & a.flag) {
-        add(whole, start, alone ? std::string_view(kSgr.reset) : std::string_view());
-        add(whole, start, a.on);
-        alone = false;
-      }
-    auto addColor = [&](const std::string& param) {
-      if (alone) add(whole, start, kSgr.reset);
-      alone = false;
-      add(whole, start, param);
-    };
-    if (resetPen.fg != kColorDefault) addColor(fgParam(resetPen.fg));
-    if (resetPen.bg != kColorDefault) addColor(bgParam(resetPen.bg));
-    whole += kSgrEnd;  // CSI m alone: the reset
-    if (!dropAround) whole += resetSuffix_;
-  } else {
-    if (incrementalOk && !turnsOff && !(fgChange && want.fg == kColorDefault) &&
-        !(bgChange && want.bg == kColorDefault)) {
-      for (const SgrAttribute& a : kSgr.attributes)
-        if (!(p.flags & a.flag) && (wantFlags & a.flag)) incremental += strings_.*a.cap;
-      if (fgChange) incremental += fgString(want.fg);
-      if (bgChange) incremental += bgString(want.bg);
-    } else {
-      incrementalOk = false;
-    }
-    whole = strings_.sgr0;
-    for (const SgrAttribute& a : kSgr.attributes)
-      if (resetFlags & a.flag) whole += strings_.*a.cap;
-    whole += fgString(resetPen.fg);
-    whole += bgString(resetPen.bg);
+  const bool stepsOk = SgrSteps(st, want, g, sgrSteps_);
+  SgrFromReset(st, g, sgrReset_);
+  if (stepsOk && sgrSteps_.size() <= sgrReset_.size()) {
+    after = Pen{g.fgCare ? want.fg : p.fg, g.bgCare ? want.bg : p.bg, g.wantFlags};
+    return sgrSteps_;
   }
-  if (incrementalOk && incremental.size() <= whole.size()) {
-    after = Pen{fgCare ? want.fg : p.fg, bgCare ? want.bg : p.bg, wantFlags};
-    return incremental;
-  }
-  after = resetPen;
-  reset = !(ecma_ && dropAround);
-  return whole;
+  after = g.resetPen;
+  reset = !(ecma_ && st.acs == 0 && aroundIsRmacs_);
+  return sgrReset_;
 }
 
 // Writes one cell at the cursor (column col of the cursor's row): its SGR,

@@ -168,6 +168,19 @@ struct ScreenWriter {
   bool HorizontalMove(int fromCol, int col, MovePiece (&piece)[2]);
   int HorizontalCost(int fromCol, int col);
   int VerticalCost(int fromRow, int row, bool atColumnOne);
+  // What a cell asks of the pen: the attributes a reset must set, those wanted
+  // (bold kept where it cannot be seen), which colours matter and change, and
+  // the pen a reset leaves.
+  struct SgrGoal {
+    uint8_t resetFlags = 0, wantFlags = 0;
+    bool fgCare = false, bgCare = false, fgChange = false, bgChange = false;
+    Pen resetPen;
+  };
+  enum class Channel : uint8_t { Fg, Bg };
+  static SgrGoal SgrGoalOf(const Out& st, const TermCell& want);
+  const std::string& ColorParam(Channel channel, int16_t colour, std::string& spare) const;
+  bool SgrSteps(const Out& st, const TermCell& want, const SgrGoal& g, std::string& seq) const;
+  void SgrFromReset(const Out& st, const SgrGoal& g, std::string& seq) const;
   const std::string& Sgr(const Out& st, const TermCell& want, Pen& after, bool& reset);
   // Writes one cell at the cursor; next: the glyph that follows a blank on the
   // same ground, whose text colour an SGR sent for the blank can set as well.
