@@ -65,6 +65,11 @@ void writer_sgr_add(std::string& seq, size_t start, std::string_view part) {
   seq += part;
 }
 
+// The bytes of a glyph in UTF-8.
+int writer_utf8_bytes(char32_t g) {
+  return g < 0x80 ? 1 : g < 0x800 ? 2 : g < 0x10000 ? 3 : 4;
+}
+
 // The ECMA-48 functions whose parameters default to 1 (CUU, CUD, CUF, CUB,
 // CHA, CUP, VPA, ECH, REP, ICH): their trailing parameters of 1 can be left out.
 constexpr std::string_view kDefaultOneFinals = "ABCDGHdXb@";
@@ -658,9 +663,8 @@ int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string* out, 
     cost += 1;
     if (out) *out += acsByte_[cell.glyph & 0x7F];
   } else if (utf8_) {
-    char32_t g = cell.glyph;
-    cost += g < 0x80 ? 1 : g < 0x800 ? 2 : g < 0x10000 ? 3 : 4;
-    if (out) Utf8Append(*out, g);
+    cost += writer_utf8_bytes(cell.glyph);
+    if (out) Utf8Append(*out, cell.glyph);
   } else {
     cost += 1;
     if (out) *out += static_cast<char>(cell.glyph & 0xFF);
@@ -817,152 +821,202 @@ void ScreenWriter::AfterGlyphs(Out& st, int row, int lastCol) const {
   }
 }
 
+// Sends s in the pass (when it writes) and counts its bytes.
+void ScreenWriter::Send(RowPass& pass, const std::string& s) {
+  pass.total += static_cast<int>(s.size());
+  if (pass.out) *pass.out += s;
+}
+
+// Writes the wanted cell of column col at the cursor; the terminal then holds it.
+void ScreenWriter::PutCell(RowPass& pass, int col) {
+  pass.total += Put(pass.st, pass.want[col - 1], col, pass.out, nextText_[static_cast<size_t>(col)]);
+  pass.have[col - 1] = pass.want[col - 1];
+}
+
+// How the bottom right cell can be written where writing it would scroll:
+// with the margins off, or by writing it one column early and inserting.
+void ScreenWriter::RowCornerWays(RowPass& pass) {
+  pass.skipCorner = strings_.autoMargin && !strings_.eatNewline;
+  pass.cornerByMargins = pass.skipCorner && !strings_.rmam.empty() && !strings_.smam.empty();
+  pass.insertOne = !strings_.ich1.empty() ? &strings_.ich1 : &Param(ich_, strings_.ich, 1);
+  pass.cornerByInsert = pass.skipCorner && !pass.cornerByMargins && pass.cols >= 2 &&
+                        (!pass.insertOne->empty() || (!strings_.smir.empty() && !strings_.rmir.empty()));
+}
+
+// The corner's glyph goes in the column before it and is pushed into place
+// by inserting that column's own glyph in front of it.
+void ScreenWriter::WriteCornerByInsert(RowPass& pass) {
+  const int r = pass.r, cols = pass.cols;
+  pass.total += MoveTo(pass.st, r, cols - 1, true, pass.out);
+  pass.total += Put(pass.st, pass.want[cols - 1], cols - 1, pass.out);
+  pass.total += MoveTo(pass.st, r, cols - 1, false, pass.out);
+  const bool insertOne = !pass.insertOne->empty();
+  Send(pass, insertOne ? *pass.insertOne : strings_.smir);
+  pass.total += Put(pass.st, pass.want[cols - 2], cols - 1, pass.out);
+  if (!insertOne) Send(pass, strings_.rmir);
+  pass.have[cols - 1] = pass.want[cols - 1];
+  pass.have[cols - 2] = pass.want[cols - 2];
+}
+
+// The corner written with the margins off.
+void ScreenWriter::WriteCornerByMargins(RowPass& pass, int c) {
+  Send(pass, strings_.rmam);
+  PutCell(pass, c);
+  Send(pass, strings_.smam);
+  pass.st.at = Where{};
+}
+
+// The cost of a move to column `from` (lead), then every cell from there to
+// c written again; kNoWay when that cannot beat best.
+int ScreenWriter::BridgeCost(const RowPass& pass, int c, int from, int lead, int best) {
+  if (lead >= best || c - from >= best - lead) return kNoWay;
+  Out over = pass.st;
+  over.at = Where{pass.r, from, Place::Known};
+  int cost = lead;
+  for (int g = from; g < c && cost < best; ++g)
+    cost += Put(over, pass.want[g - 1], g, nullptr, nextText_[static_cast<size_t>(g)]);
+  if (cost < best) cost += Put(over, pass.want[c - 1], c, nullptr);
+  return cost;
+}
+
+// Where writing the unchanged cells before c again beats a move to c: from
+// the cursor or from the row's start; 0 when the move is the cheapest.
+int ScreenWriter::BridgeFrom(const RowPass& pass, int c) {
+  const Out& st = pass.st;
+  const int r = pass.r;
+  int moveCost = MoveCost(st.at, r, c, true);
+  if (moveCost == 0) return 0;
+  Out moved = st;
+  moved.at = Where{r, c, Place::Known};
+  int best = moveCost + Put(moved, pass.want[c - 1], c, nullptr);
+  int from = 0;
+  if (st.at.place == Place::Known && st.at.row == r && st.at.col < c) {
+    int cost = BridgeCost(pass, c, st.at.col, 0, best);
+    if (cost < best) best = cost, from = st.at.col;
+  }
+  if (c > 1 && !(st.at.place == Place::Known && st.at.row == r && st.at.col <= c)) {
+    int cost = BridgeCost(pass, c, 1, MoveCost(st.at, r, 1, true), best);
+    if (cost < best) from = 1;
+  }
+  return from;
+}
+
+// Takes the cursor to column c: a move there, or the unchanged cells before
+// it written again, the cheaper.
+void ScreenWriter::ReachColumn(RowPass& pass, int c, bool corner) {
+  Out& st = pass.st;
+  const int r = pass.r;
+  const int bridgeFrom = corner ? 0 : BridgeFrom(pass, c);
+  if (bridgeFrom) {
+    if (!(st.at.place == Place::Known && st.at.row == r && st.at.col == bridgeFrom))
+      pass.total += MoveTo(st, r, bridgeFrom, true, pass.out);
+    for (int g = bridgeFrom; g < c; ++g) PutCell(pass, g);
+    return;
+  }
+  // From the margin of the row above, a glyph wraps to the start of this
+  // row by itself: the first cell must then be written, not erased.
+  if (st.at.place == Place::Margin && st.at.row == r - 1 && c == 1) pass.wrapsAt = c;
+  pass.total += MoveTo(st, r, c, true, pass.out);
+}
+
+// A run of `run` blanks from c erased in place, the cursor staying at its
+// start, where that and the move past it cost less than writing them; true
+// when erased (c then past the run).
+bool ScreenWriter::EraseRun(RowPass& pass, int& c, int run) {
+  const TermCell* want = pass.want;
+  const TermCell* have = pass.have;
+  const int r = pass.r;
+  int lastChanged = c;
+  for (int g = c; g < c + run; ++g)
+    if (!(want[g - 1] == have[g - 1])) lastChanged = g;
+  int next = 0;  // the next changed column after the run
+  for (int g = c + run; g < pass.tailFrom && !next; ++g)
+    if (!(want[g - 1] == have[g - 1])) next = g;
+  const std::string& erase = Param(ech_, strings_.ech, run);
+  Where at{r, c, Place::Known};
+  int eraseCost = static_cast<int>(erase.size()) + (next ? MoveCost(at, r, next, true) : 0);
+  int written = lastChanged - c + 1;
+  if (written > 1 && hasRep_) written = std::min(written, 1 + static_cast<int>(Param(repCount_, repCap_, written - 1).size()));
+  Where after{r, lastChanged + 1, Place::Known};
+  int writeCost = written + (next && next != lastChanged + 1 ? MoveCost(after, r, next, true) : 0);
+  if (eraseCost < writeCost) {
+    pass.total += Erase(pass.st, r, c, want[c - 1], erase, pass.out);
+    for (int g = c; g < c + run; ++g) pass.have[g - 1] = want[g - 1];
+    c += run;
+    return true;
+  }
+  if (!hasRep_) pass.plainUntil = c + run;
+  return false;
+}
+
+// A run of `run` alike glyphs from c as the glyph once and its repeat, where
+// that is shorter; true when repeated (c then past it).
+bool ScreenWriter::RepeatRun(RowPass& pass, int& c, int run) {
+  const TermCell& cell = pass.want[c - 1];
+  // The repeat stops short of the last two columns: some terminals
+  // (libvterm) take a repeat that ends in the last column but one as
+  // one that ends in the margin, and the next glyph goes to the next row.
+  int last = std::min(c + run - 1, pass.cols - 2);
+  int times = last - c;  // repeats after the first
+  if (times >= 2) {
+    const std::string& repeat = Param(repCount_, repCap_, times);
+    int glyphBytes = utf8_ ? writer_utf8_bytes(cell.glyph) : 1;
+    if (static_cast<int>(repeat.size()) < times * glyphBytes) {
+      PutCell(pass, c);
+      Send(pass, repeat);
+      for (int g = c; g <= last; ++g) pass.have[g - 1] = pass.want[g - 1];
+      AfterGlyphs(pass.st, pass.r, last);
+      c = last + 1;
+      return true;
+    }
+  }
+  pass.plainUntil = c + run;
+  return false;
+}
+
+// Writes the run of changed cells from c, with its erases and repeats;
+// returns the column after it.
+int ScreenWriter::WriteChangedRun(RowPass& pass, int c) {
+  const TermCell* want = pass.want;
+  const TermCell* have = pass.have;
+  while (c < pass.tailFrom && !(want[c - 1] == have[c - 1])) {
+    if (pass.skipCorner && pass.r == shown_.rows && c == pass.cols) break;
+    const TermCell& cell = want[c - 1];
+    int run = std::min(sameRun_[static_cast<size_t>(c)], pass.tailFrom - c);  // the cells from c on that look the same
+    if (c < pass.plainUntil) run = 1;
+    if (run > 1 && c != pass.wrapsAt && !strings_.ech.empty() && Erasable(cell) && EraseRun(pass, c, run)) break;
+    if (hasRep_ && run > 2 && !(cell.flags & TermCell::kLineDraw) && RepeatRun(pass, c, run)) continue;
+    PutCell(pass, c);
+    ++c;
+  }
+  return c;
+}
+
 // The cells of a row go left to right: a move to each run of changed cells or
 // a rewrite of the unchanged ones before it, whichever is cheaper; a run of
 // blanks erased in place where that and the move past it cost less than the
 // blanks; a run of one glyph as the glyph and its repeat.
 int ScreenWriter::WriteRow(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol,
-                             int tailFrom, std::string* out) {
-  const int rows = shown_.rows;
-  const bool skipCorner = strings_.autoMargin && !strings_.eatNewline;
-  const bool cornerByMargins = skipCorner && !strings_.rmam.empty() && !strings_.smam.empty();
-  const std::string& insertOne = !strings_.ich1.empty() ? strings_.ich1 : Param(ich_, strings_.ich, 1);
-  const bool cornerByInsert = skipCorner && !cornerByMargins && cols >= 2 &&
-                              (!insertOne.empty() || (!strings_.smir.empty() && !strings_.rmir.empty()));
-  int total = 0;
-  auto put = [&](int col) {
-    total += Put(st, want[col - 1], col, out, nextText_[static_cast<size_t>(col)]);
-    have[col - 1] = want[col - 1];
-  };
+                           int tailFrom, std::string* out) {
+  RowPass pass{st, r, want, have, cols, tailFrom, out};
+  RowCornerWays(pass);
   int c = fromCol;
-  int wrapsAt = 0;    // the column reached by a wrap still to come
-  int plainUntil = 0; // columns before this: a run already weighed for an erase or a repeat
   for (;;) {
     while (c < tailFrom && want[c - 1] == have[c - 1]) ++c;
     if (c >= tailFrom) break;
-    bool corner = skipCorner && r == rows && c == cols;
-    if (corner && !cornerByMargins) {
-      if (!cornerByInsert) break;  // writing it would scroll the screen
-      // The corner's glyph goes in the column before it and is pushed into
-      // place by inserting that column's own glyph in front of it.
-      total += MoveTo(st, r, cols - 1, true, out);
-      total += Put(st, want[cols - 1], cols - 1, out);
-      total += MoveTo(st, r, cols - 1, false, out);
-      const std::string& before = !insertOne.empty() ? insertOne : strings_.smir;
-      total += static_cast<int>(before.size());
-      if (out) *out += before;
-      total += Put(st, want[cols - 2], cols - 1, out);
-      if (insertOne.empty()) {
-        total += static_cast<int>(strings_.rmir.size());
-        if (out) *out += strings_.rmir;
-      }
-      have[cols - 1] = want[cols - 1];
-      have[cols - 2] = want[cols - 2];
+    const bool corner = pass.skipCorner && r == shown_.rows && c == cols;
+    if (corner && !pass.cornerByMargins) {
+      if (pass.cornerByInsert) WriteCornerByInsert(pass);  // else writing it would scroll the screen
       break;
     }
-    // Reach column c: move there, or write the unchanged cells before it
-    // again, from the cursor or from the row's start: the cheapest.
-    int moveCost = MoveCost(st.at, r, c, true);
-    int bridgeFrom = 0;  // the column the rewriting starts at, 0: a move straight there
-    if (!corner && moveCost > 0) {
-      Out moved = st;
-      moved.at = Where{r, c, Place::Known};
-      int best = moveCost + Put(moved, want[c - 1], c, nullptr);
-      // The cost of a move to column `from`, then every cell from there to c; kNoWay when not cheaper.
-      auto bridgeCost = [&](int from, int lead) {
-        if (lead >= best || c - from >= best - lead) return kNoWay;
-        Out over = st;
-        over.at = Where{r, from, Place::Known};
-        int cost = lead;
-        for (int g = from; g < c && cost < best; ++g)
-          cost += Put(over, want[g - 1], g, nullptr, nextText_[static_cast<size_t>(g)]);
-        if (cost < best) cost += Put(over, want[c - 1], c, nullptr);
-        return cost;
-      };
-      if (st.at.place == Place::Known && st.at.row == r && st.at.col < c) {
-        int cost = bridgeCost(st.at.col, 0);
-        if (cost < best) best = cost, bridgeFrom = st.at.col;
-      }
-      if (c > 1 && !(st.at.place == Place::Known && st.at.row == r && st.at.col <= c)) {
-        int cost = bridgeCost(1, MoveCost(st.at, r, 1, true));
-        if (cost < best) best = cost, bridgeFrom = 1;
-      }
-    }
-    if (bridgeFrom) {
-      if (!(st.at.place == Place::Known && st.at.row == r && st.at.col == bridgeFrom)) {
-        total += MoveTo(st, r, bridgeFrom, true, out);
-      }
-      for (int g = bridgeFrom; g < c; ++g) put(g);
-    } else {
-      // From the margin of the row above, a glyph wraps to the start of this
-      // row by itself: the first cell must then be written, not erased.
-      if (st.at.place == Place::Margin && st.at.row == r - 1 && c == 1) wrapsAt = c;
-      total += MoveTo(st, r, c, true, out);
-    }
+    ReachColumn(pass, c, corner);
     if (corner) {
-      total += static_cast<int>(strings_.rmam.size() + strings_.smam.size());
-      if (out) *out += strings_.rmam;
-      put(c);
-      if (out) *out += strings_.smam;
-      st.at = Where{};
+      WriteCornerByMargins(pass, c);
       break;
     }
-    // The run of changed cells.
-    while (c < tailFrom && !(want[c - 1] == have[c - 1])) {
-      if (skipCorner && r == rows && c == cols) break;
-      const TermCell& cell = want[c - 1];
-      int run = std::min(sameRun_[static_cast<size_t>(c)], tailFrom - c);  // the cells from c on that look the same
-      if (c < plainUntil) run = 1;
-      // A run of blanks erased in place, the cursor staying at its start.
-      if (run > 1 && c != wrapsAt && !strings_.ech.empty() && Erasable(cell)) {
-        int lastChanged = c;
-        for (int g = c; g < c + run; ++g)
-          if (!(want[g - 1] == have[g - 1])) lastChanged = g;
-        int next = 0;  // the next changed column after the run
-        for (int g = c + run; g < tailFrom && !next; ++g)
-          if (!(want[g - 1] == have[g - 1])) next = g;
-        const std::string& erase = Param(ech_, strings_.ech, run);
-        Where at{r, c, Place::Known};
-        int eraseCost = static_cast<int>(erase.size()) + (next ? MoveCost(at, r, next, true) : 0);
-        int written = lastChanged - c + 1;
-        if (written > 1 && hasRep_) written = std::min(written, 1 + static_cast<int>(Param(repCount_, repCap_, written - 1).size()));
-        Where after{r, lastChanged + 1, Place::Known};
-        int writeCost = written + (next && next != lastChanged + 1 ? MoveCost(after, r, next, true) : 0);
-        if (eraseCost < writeCost) {
-          total += Erase(st, r, c, cell, erase, out);
-          for (int g = c; g < c + run; ++g) have[g - 1] = want[g - 1];
-          c += run;
-          break;
-        }
-        if (!hasRep_) plainUntil = c + run;
-      }
-      // A run of one glyph: the glyph once, then its repeat.
-      if (hasRep_ && run > 2 && !(cell.flags & TermCell::kLineDraw)) {
-        // The repeat stops short of the last two columns: some terminals
-        // (libvterm) take a repeat that ends in the last column but one as
-        // one that ends in the margin, and the next glyph goes to the next row.
-        int last = std::min(c + run - 1, cols - 2);
-        int times = last - c;  // repeats after the first
-        if (times >= 2) {
-          const std::string& repeat = Param(repCount_, repCap_, times);
-          int glyphBytes = cell.glyph < 0x80 || !utf8_ ? 1 : cell.glyph < 0x800 ? 2 : cell.glyph < 0x10000 ? 3 : 4;
-          if (static_cast<int>(repeat.size()) < times * glyphBytes) {
-            put(c);
-            total += static_cast<int>(repeat.size());
-            if (out) *out += repeat;
-            for (int g = c; g <= last; ++g) have[g - 1] = want[g - 1];
-            AfterGlyphs(st, r, last);
-            c = last + 1;
-            continue;
-          }
-        }
-        plainUntil = c + run;
-      }
-      put(c);
-      ++c;
-    }
+    c = WriteChangedRun(pass, c);
   }
-  return total;
+  return pass.total;
 }
 
 std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor) {
@@ -987,8 +1041,42 @@ std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor
   return UpdateRows(wanted, cursor);
 }
 
-// The bytes of an update, row by row: each row's changed cells, or those
-// before its trailing blanks and an erase to the end of the line, the cheaper.
+// The first changed cell among the blanks that end the row, from where an
+// erase to the end of the line may do; 0 when none.
+int ScreenWriter::ChangedTail(const TermCell* want, const TermCell* have, int cols) const {
+  int tail = cols + 1;
+  if (!strings_.el.empty() && Erasable(want[cols - 1]))
+    while (tail > 1 && want[tail - 2] == want[cols - 1]) --tail;
+  for (int g = tail; g <= cols; ++g)
+    if (!(want[g - 1] == have[g - 1])) return g;
+  return 0;
+}
+
+// Writes row r: its changed cells, or those before its changed trailing
+// blanks and then an erase to the end of the line, the cheaper. trial: room
+// for the row while the rest of it is weighed.
+void ScreenWriter::UpdateRow(int r, const TermCell* want, TermCell* have, int cols, std::vector<TermCell>& trial,
+                             std::string& out) {
+  RowTables(want, cols);
+  const int erase = ChangedTail(want, have, cols);
+  if (!erase) {
+    WriteRow(state_, r, want, have, cols, 1, cols + 1, &out);
+    return;
+  }
+  WriteRow(state_, r, want, have, cols, 1, erase, &out);
+  Out rest = state_, cut = state_;
+  trial.assign(have, have + cols);
+  int restCost = WriteRow(rest, r, want, trial.data(), cols, erase, cols + 1, nullptr);
+  int cutCost = Erase(cut, r, erase, want[cols - 1], strings_.el, nullptr);
+  if (cutCost < restCost) {
+    Erase(state_, r, erase, want[cols - 1], strings_.el, &out);
+    for (int g = erase; g <= cols; ++g) have[g - 1] = want[g - 1];
+  } else {
+    WriteRow(state_, r, want, have, cols, erase, cols + 1, &out);
+  }
+}
+
+// The bytes of an update, row by row, then the cursor.
 std::string ScreenWriter::UpdateRows(const Picture& wanted, const TermCursor& cursor) {
   std::string out;
   if (!cursor.visible && visible_ != 0) {
@@ -1001,33 +1089,7 @@ std::string ScreenWriter::UpdateRows(const Picture& wanted, const TermCursor& cu
   for (int r = 1; r <= rows; ++r) {
     const TermCell* want = &wanted.cells[static_cast<size_t>((r - 1) * cols)];
     TermCell* have = &shown_.cells[static_cast<size_t>((r - 1) * cols)];
-    if (std::equal(want, want + cols, have)) continue;
-    RowTables(want, cols);
-    // The blanks that end the row, and the first of them that changed: from
-    // there an erase to the end of the line may do.
-    int tail = cols + 1;
-    if (!strings_.el.empty() && Erasable(want[cols - 1]))
-      while (tail > 1 && want[tail - 2] == want[cols - 1]) --tail;
-    int erase = 0;
-    for (int g = tail; g <= cols && !erase; ++g)
-      if (!(want[g - 1] == have[g - 1])) erase = g;
-    if (erase) {
-      // The row up to the first changed blank of its end, then either the
-      // erase or the rest of the row: the cheaper.
-      WriteRow(state_, r, want, have, cols, 1, erase, &out);
-      Out rest = state_, cut = state_;
-      trial.assign(have, have + cols);
-      int restCost = WriteRow(rest, r, want, trial.data(), cols, erase, cols + 1, nullptr);
-      int cutCost = Erase(cut, r, erase, want[cols - 1], strings_.el, nullptr);
-      if (cutCost < restCost) {
-        Erase(state_, r, erase, want[cols - 1], strings_.el, &out);
-        for (int g = erase; g <= cols; ++g) have[g - 1] = want[g - 1];
-      } else {
-        WriteRow(state_, r, want, have, cols, erase, cols + 1, &out);
-      }
-      continue;
-    }
-    WriteRow(state_, r, want, have, cols, 1, cols + 1, &out);
+    if (!std::equal(want, want + cols, have)) UpdateRow(r, want, have, cols, trial, out);
   }
   PlaceCursor(cursor, out);
   return out;

@@ -196,11 +196,39 @@ struct ScreenWriter {
   void RowTables(const TermCell* want, int cols);
   // Where the cursor stands after glyphs were written up to lastCol.
   void AfterGlyphs(Out& st, int row, int lastCol) const;
+  // One row being written: its cells wanted and held, where the pass stops,
+  // where its bytes go (nullptr: only counted), and what it found on the way.
+  struct RowPass {
+    Out& st;
+    int r = 0;
+    const TermCell* want = nullptr;
+    TermCell* have = nullptr;
+    int cols = 0, tailFrom = 0;
+    std::string* out = nullptr;
+    int total = 0;
+    int wrapsAt = 0;     // the column reached by a wrap still to come
+    int plainUntil = 0;  // columns before this: a run already weighed for an erase or a repeat
+    bool skipCorner = false, cornerByMargins = false, cornerByInsert = false;
+    const std::string* insertOne = nullptr;  // the insert of one blank, empty when none
+  };
+  void Send(RowPass& pass, const std::string& s);
+  void PutCell(RowPass& pass, int col);
+  void RowCornerWays(RowPass& pass);
+  void WriteCornerByInsert(RowPass& pass);
+  void WriteCornerByMargins(RowPass& pass, int c);
+  int BridgeCost(const RowPass& pass, int c, int from, int lead, int best);
+  int BridgeFrom(const RowPass& pass, int c);
+  void ReachColumn(RowPass& pass, int c, bool corner);
+  bool EraseRun(RowPass& pass, int& c, int run);
+  bool RepeatRun(RowPass& pass, int& c, int run);
+  int WriteChangedRun(RowPass& pass, int c);
   // Writes the changed cells of row r from column fromCol to before tailFrom; returns the bytes.
   int WriteRow(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol, int tailFrom,
                  std::string* out);
   // Update without the comparison against a clear and a redraw.
   std::string UpdateRows(const Picture& wanted, const TermCursor& cursor);
+  int ChangedTail(const TermCell* want, const TermCell* have, int cols) const;
+  void UpdateRow(int r, const TermCell* want, TermCell* have, int cols, std::vector<TermCell>& trial, std::string& out);
   void FullClear(const Picture& wanted, std::string& out);
   void PlaceCursor(const TermCursor& cursor, std::string& out);
 
