@@ -66,9 +66,7 @@ void writer_sgr_add(std::string& seq, size_t start, std::string_view part) {
 }
 
 // The bytes of a glyph in UTF-8.
-int writer_utf8_bytes(char32_t g) {
-  return g < 0x80 ? 1 : g < 0x800 ? 2 : g < 0x10000 ? 3 : 4;
-}
+int writer_utf8_bytes(char32_t g) { return g < 0x80 ? 1 : g < 0x800 ? 2 : g < 0x10000 ? 3 : 4; }
 
 // The ECMA-48 functions whose parameters default to 1 (CUU, CUD, CUF, CUB,
 // CHA, CUP, VPA, ECH, REP, ICH): their trailing parameters of 1 can be left out.
@@ -334,8 +332,8 @@ const std::string& ScreenWriter::Cup(int row, int col) {
 }
 
 // The cheaper of a 1-form repeated and the counted form; false when the entry has neither.
-bool ScreenWriter::CheaperStep(const std::string& one, MoveCache& cache, const std::string& counted,
-                               int d, MovePiece& piece) {
+bool ScreenWriter::CheaperStep(const std::string& one, MoveCache& cache, const std::string& counted, int d,
+                               MovePiece& piece) {
   bool found = false;
   if (!one.empty()) {
     piece = MovePiece{&one, d};
@@ -494,18 +492,13 @@ int ScreenWriter::MoveTo(Out& st, int row, int col, bool beforeGlyph, std::strin
 int ScreenWriter::EmitMove(const Where& from, int row, int col, bool beforeGlyph, std::string& out) {
   const MoveChoice move = CheapestMove(from, row, col, beforeGlyph);
   switch (move.way) {
-    case MoveWay::None:
-      break;
-    case MoveWay::Relative:
-      EmitSteps(from.row, from.col, row, col, out);
-      break;
+    case MoveWay::None: break;
+    case MoveWay::Relative: EmitSteps(from.row, from.col, row, col, out); break;
     case MoveWay::FromReturn:
       out += strings_.cr;
       EmitSteps(from.row, 1, row, col, out);
       break;
-    case MoveWay::Address:
-      out += Cup(row, col);
-      break;
+    case MoveWay::Address: out += Cup(row, col); break;
     case MoveWay::FromHome:
       out += strings_.home;
       EmitSteps(1, 1, row, col, out);
@@ -765,8 +758,7 @@ bool ScreenWriter::Erasable(const TermCell& c) const {
 }
 
 // Moves, sets the pen for the blank and sends the erase; returns the bytes.
-int ScreenWriter::Erase(Out& st, int row, int col, const TermCell& blank, const std::string& seq,
-                               std::string* out) {
+int ScreenWriter::Erase(Out& st, int row, int col, const TermCell& blank, const std::string& seq, std::string* out) {
   int cost = MoveTo(st, row, col, false, out);
   Pen after;
   bool reset = false;
@@ -936,7 +928,8 @@ bool ScreenWriter::EraseRun(RowPass& pass, int& c, int run) {
   Where at{r, c, Place::Known};
   int eraseCost = static_cast<int>(erase.size()) + (next ? MoveCost(at, r, next, true) : 0);
   int written = lastChanged - c + 1;
-  if (written > 1 && hasRep_) written = std::min(written, 1 + static_cast<int>(Param(repCount_, repCap_, written - 1).size()));
+  if (written > 1 && hasRep_)
+    written = std::min(written, 1 + static_cast<int>(Param(repCount_, repCap_, written - 1).size()));
   Where after{r, lastChanged + 1, Place::Known};
   int writeCost = written + (next && next != lastChanged + 1 ? MoveCost(after, r, next, true) : 0);
   if (eraseCost < writeCost) {
@@ -996,8 +989,8 @@ int ScreenWriter::WriteChangedRun(RowPass& pass, int c) {
 // a rewrite of the unchanged ones before it, whichever is cheaper; a run of
 // blanks erased in place where that and the move past it cost less than the
 // blanks; a run of one glyph as the glyph and its repeat.
-int ScreenWriter::WriteRow(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol,
-                           int tailFrom, std::string* out) {
+int ScreenWriter::WriteRow(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol, int tailFrom,
+                           std::string* out) {
   RowPass pass{st, r, want, have, cols, tailFrom, out};
   RowCornerWays(pass);
   int c = fromCol;

@@ -162,8 +162,7 @@ struct ScreenWriter {
     int times = 0;
     int Cost() const { return s ? static_cast<int>(s->size()) * times : 0; }
   };
-  bool CheaperStep(const std::string& one, MoveCache& cache, const std::string& counted, int d,
-                   MovePiece& piece);
+  bool CheaperStep(const std::string& one, MoveCache& cache, const std::string& counted, int d, MovePiece& piece);
   bool VerticalMove(int fromRow, int row, bool atColumnOne, MovePiece& piece);
   bool HorizontalMove(int fromCol, int col, MovePiece (&piece)[2]);
   int HorizontalCost(int fromCol, int col);
@@ -224,7 +223,7 @@ struct ScreenWriter {
   int WriteChangedRun(RowPass& pass, int c);
   // Writes the changed cells of row r from column fromCol to before tailFrom; returns the bytes.
   int WriteRow(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol, int tailFrom,
-                 std::string* out);
+               std::string* out);
   // Update without the comparison against a clear and a redraw.
   std::string UpdateRows(const Picture& wanted, const TermCursor& cursor);
   int ChangedTail(const TermCell* want, const TermCell* have, int cols) const;
