@@ -511,9 +511,9 @@ int ScreenWriter::EmitMove(const Where& from, int row, int col, bool beforeGlyph
   return move.cost;
 }
 
-// What the cell `want` asks of the pen of st.
-ScreenWriter::SgrGoal ScreenWriter::SgrGoalOf(const Out& st, const TermCell& want) {
-  SgrGoal g;
+// What the cell `want` asks of the pen of st, into g (filled in place: this
+// runs for every cell weighed).
+void ScreenWriter::SgrGoalOf(const Out& st, const TermCell& want, SgrGoal& g) {
   g.resetFlags = want.flags & TermCell::kVideo;
   g.wantFlags = g.resetFlags;
   if ((want.flags & TermCell::kAnyBold) && st.penKnown)
@@ -523,7 +523,6 @@ ScreenWriter::SgrGoal ScreenWriter::SgrGoalOf(const Out& st, const TermCell& wan
   g.fgChange = g.fgCare && st.pen.fg != want.fg;
   g.bgChange = g.bgCare && st.pen.bg != want.bg;
   g.resetPen = Pen{g.fgCare ? want.fg : kColorDefault, g.bgCare ? want.bg : kColorDefault, g.resetFlags};
-  return g;
 }
 
 // The part of an SGR that sets `colour` on `channel`: its ECMA-48 parameter
@@ -609,7 +608,8 @@ const std::string& ScreenWriter::Sgr(const Out& st, const TermCell& want, Pen& a
   static const std::string kNothing;
   reset = false;
   const Pen& p = st.pen;
-  const SgrGoal g = SgrGoalOf(st, want);
+  SgrGoal g;
+  SgrGoalOf(st, want, g);
   if (st.penKnown && p.flags == g.wantFlags && !g.fgChange && !g.bgChange) {
     after = p;
     return kNothing;

@@ -176,7 +176,7 @@ struct ScreenWriter {
     Pen resetPen;
   };
   enum class Channel : uint8_t { Fg, Bg };
-  static SgrGoal SgrGoalOf(const Out& st, const TermCell& want);
+  static void SgrGoalOf(const Out& st, const TermCell& want, SgrGoal& g);
   const std::string& ColorParam(Channel channel, int16_t colour, std::string& spare) const;
   bool SgrSteps(const Out& st, const TermCell& want, const SgrGoal& g, std::string& seq) const;
   void SgrFromReset(const Out& st, const SgrGoal& g, std::string& seq) const;
