@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kRounds = 200;          // keys timed in each series
 constexpr double kFloorTarget = 1.5;  // every series' median at most this many times its floor's
-constexpr int kStartQuietMs = 200;    // the pick list grows in paced steps at start-up
+constexpr int kStartQuietMs = 200;    // a screen is settled after this long without output
 constexpr int kArrivalLimitS = 2;     // a key whose screen has not arrived by then is lost
 constexpr int kArrivalPollMs = 500;
 constexpr int kSlotSteps = 16;        // presses of F1 or F2 that bring the slot back

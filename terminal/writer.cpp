@@ -43,6 +43,7 @@ constexpr int kShapeUnderline = 3;
 // DECSCUSR, the form most entries' Ss has: its shape 0 is the terminal's configured default.
 constexpr const char kDecscusrDefault[] = "\033[0 q";
 constexpr int kNoWay = 1 << 20;  // the cost of a move the entry cannot make
+constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;  // Fibonacci hashing spreads nearby keys
 // At least one cell in this many changed, and this many times as many
 // changed cells as a redraw must write: a clear and a redraw are weighed
 // against the update.
@@ -57,6 +58,16 @@ bool writer_csi_m(const std::string& s, std::string& params) {
   params = s.substr(2, s.size() - 3);
   return std::all_of(params.begin(), params.end(), [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
 }
+
+// Adds an SGR parameter to seq, after a ';' where seq has one past start already.
+void writer_sgr_add(std::string& seq, size_t start, std::string_view part) {
+  if (part.empty()) return;
+  if (seq.size() > start) seq += ';';
+  seq += part;
+}
+
+// The bytes of a glyph in UTF-8.
+int writer_utf8_bytes(char32_t g) { return g < 0x80 ? 1 : g < 0x800 ? 2 : g < 0x10000 ? 3 : 4; }
 
 // The ECMA-48 functions whose parameters default to 1 (CUU, CUD, CUF, CUB,
 // CHA, CUP, VPA, ECH, REP, ICH): their trailing parameters of 1 can be left out.
@@ -226,13 +237,13 @@ void ScreenWriter::Setup(const TermStrings& strings, const OutputCharset& cs, bo
   cupCols_ = 0;
   sgrMemo_.assign(size_t{1} << kSgrMemoBits, SgrMemo{});
   moveMemo_.assign(size_t{1} << kMoveMemoBits, MoveMemo{});
-  writer_derive_sgr();
+  DeriveSgr();
   Invalidate();
 }
 
 // Works out how this terminal takes SGR: the combined ECMA-48 form when every
 // string the writer uses is that form, else the entry's strings one by one.
-void ScreenWriter::writer_derive_sgr() {
+void ScreenWriter::DeriveSgr() {
   const TermStrings& s = strings_;
   ecma_ = true;
   for (const SgrAttribute& a : kSgr.attributes) {
@@ -297,7 +308,7 @@ std::string ScreenWriter::Leave(int termRows) const {
 }
 
 // A one-parameter string expanded for n, kept for the next time.
-const std::string& ScreenWriter::writer_param(MoveCache& cache, const std::string& cap, int n) {
+const std::string& ScreenWriter::Param(MoveCache& cache, const std::string& cap, int n) {
   if (static_cast<size_t>(n) >= cache.size()) cache.resize(static_cast<size_t>(n) + 1);
   std::string& s = cache[static_cast<size_t>(n)];
   if (s.empty() && !cap.empty()) {
@@ -308,7 +319,7 @@ const std::string& ScreenWriter::writer_param(MoveCache& cache, const std::strin
 }
 
 // The cursor address of (row, col), from 1.
-const std::string& ScreenWriter::writer_cup(int row, int col) {
+const std::string& ScreenWriter::Cup(int row, int col) {
   if (cupCols_ != shown_.cols) {
     cup_.clear();
     cupCols_ = shown_.cols;
@@ -323,14 +334,14 @@ const std::string& ScreenWriter::writer_cup(int row, int col) {
 }
 
 // The cheaper of a 1-form repeated and the counted form; false when the entry has neither.
-bool ScreenWriter::writer_step(const std::string& one, MoveCache& cache, const std::string& counted,
-                               int d, MovePiece& piece) {
+bool ScreenWriter::CheaperStep(const std::string& one, MoveCache& cache, const std::string& counted, int d,
+                               MovePiece& piece) {
   bool found = false;
   if (!one.empty()) {
     piece = MovePiece{&one, d};
     found = true;
   }
-  const std::string& n = writer_param(cache, counted, d);
+  const std::string& n = Param(cache, counted, d);
   if (!n.empty() && (!found || n.size() < one.size() * static_cast<size_t>(d))) {
     piece = MovePiece{&n, 1};
     found = true;
@@ -339,7 +350,7 @@ bool ScreenWriter::writer_step(const std::string& one, MoveCache& cache, const s
 }
 
 // The cheapest vertical move; false when the entry has none.
-bool ScreenWriter::writer_vertical(int fromRow, int row, bool atColumnOne, MovePiece& piece) {
+bool ScreenWriter::VerticalMove(int fromRow, int row, bool atColumnOne, MovePiece& piece) {
   piece = MovePiece{};
   if (fromRow == row) return true;
   int d = row - fromRow;
@@ -348,11 +359,11 @@ bool ScreenWriter::writer_vertical(int fromRow, int row, bool atColumnOne, MoveP
     // A line feed may also return the carriage: only where the column is 1 anyway.
     bool lineFeed = strings_.cud1 == "\n";
     static const std::string kNone;
-    found = writer_step(!lineFeed || atColumnOne || keepsColumn_ ? strings_.cud1 : kNone, cud_, strings_.cud, d, piece);
+    found = CheaperStep(!lineFeed || atColumnOne || keepsColumn_ ? strings_.cud1 : kNone, cud_, strings_.cud, d, piece);
   } else {
-    found = writer_step(strings_.cuu1, cuu_, strings_.cuu, -d, piece);
+    found = CheaperStep(strings_.cuu1, cuu_, strings_.cuu, -d, piece);
   }
-  const std::string& v = writer_param(vpa_, strings_.vpa, row - 1);
+  const std::string& v = Param(vpa_, strings_.vpa, row - 1);
   if (!v.empty() && (!found || static_cast<int>(v.size()) < piece.Cost())) {
     piece = MovePiece{&v, 1};
     found = true;
@@ -362,13 +373,13 @@ bool ScreenWriter::writer_vertical(int fromRow, int row, bool atColumnOne, MoveP
 
 // The cheapest move along a row, in one or two pieces (tabs, then the rest);
 // false when the entry has none.
-bool ScreenWriter::writer_horizontal(int fromCol, int col, MovePiece (&piece)[2]) {
+bool ScreenWriter::HorizontalMove(int fromCol, int col, MovePiece (&piece)[2]) {
   piece[0] = piece[1] = MovePiece{};
   if (fromCol == col) return true;
   int d = col - fromCol;
-  bool found = d > 0 ? writer_step(strings_.cuf1, cuf_, strings_.cuf, d, piece[0])
-                     : writer_step(strings_.cub1, cub_, strings_.cub, -d, piece[0]);
-  const std::string& h = writer_param(hpa_, strings_.hpa, col - 1);
+  bool found = d > 0 ? CheaperStep(strings_.cuf1, cuf_, strings_.cuf, d, piece[0])
+                     : CheaperStep(strings_.cub1, cub_, strings_.cub, -d, piece[0]);
+  const std::string& h = Param(hpa_, strings_.hpa, col - 1);
   if (!h.empty() && (!found || static_cast<int>(h.size()) < piece[0].Cost())) {
     piece[0] = MovePiece{&h, 1};
     found = true;
@@ -382,7 +393,7 @@ bool ScreenWriter::writer_horizontal(int fromCol, int col, MovePiece (&piece)[2]
       int tabs = (col - firstStop) / w + 1;
       int rest = col - (firstStop + (tabs - 1) * w);
       MovePiece tail;
-      bool ok = rest == 0 || writer_step(strings_.cuf1, cuf_, strings_.cuf, rest, tail);
+      bool ok = rest == 0 || CheaperStep(strings_.cuf1, cuf_, strings_.cuf, rest, tail);
       MovePiece tab{&strings_.ht, tabs};
       if (ok && (!found || tab.Cost() + tail.Cost() < piece[0].Cost() + piece[1].Cost())) {
         piece[0] = tab;
@@ -395,7 +406,7 @@ bool ScreenWriter::writer_horizontal(int fromCol, int col, MovePiece (&piece)[2]
 }
 
 // The bytes of the cheapest move along a row, kept in a table for the width.
-int ScreenWriter::writer_hcost(int fromCol, int col) {
+int ScreenWriter::HorizontalCost(int fromCol, int col) {
   const int cols = shown_.cols;
   if (hcostCols_ != cols) {
     hcost_.assign(static_cast<size_t>((cols + 1) * (cols + 1)), -1);
@@ -403,18 +414,18 @@ int ScreenWriter::writer_hcost(int fromCol, int col) {
   }
   if (fromCol < 1 || fromCol > cols || col < 1 || col > cols) {
     MovePiece h[2];
-    return writer_horizontal(fromCol, col, h) ? h[0].Cost() + h[1].Cost() : kNoWay;
+    return HorizontalMove(fromCol, col, h) ? h[0].Cost() + h[1].Cost() : kNoWay;
   }
   int& cost = hcost_[static_cast<size_t>(fromCol * (cols + 1) + col)];
   if (cost < 0) {
     MovePiece h[2];
-    cost = writer_horizontal(fromCol, col, h) ? h[0].Cost() + h[1].Cost() : kNoWay;
+    cost = HorizontalMove(fromCol, col, h) ? h[0].Cost() + h[1].Cost() : kNoWay;
   }
   return cost;
 }
 
 // The bytes of the cheapest move between rows, kept in a table for the height.
-int ScreenWriter::writer_vcost(int fromRow, int row, bool atColumnOne) {
+int ScreenWriter::VerticalCost(int fromRow, int row, bool atColumnOne) {
   const int rows = shown_.rows;
   if (vcostRows_ != rows) {
     vcost_.assign(static_cast<size_t>((rows + 1) * (rows + 1) * 2), -1);
@@ -422,106 +433,209 @@ int ScreenWriter::writer_vcost(int fromRow, int row, bool atColumnOne) {
   }
   if (fromRow < 1 || fromRow > rows || row < 1 || row > rows) {
     MovePiece v;
-    return writer_vertical(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
+    return VerticalMove(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
   }
   int& cost = vcost_[static_cast<size_t>((fromRow * (rows + 1) + row) * 2 + (atColumnOne ? 1 : 0))];
   if (cost < 0) {
     MovePiece v;
-    cost = writer_vertical(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
+    cost = VerticalMove(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
   }
   return cost;
 }
 
-// The bytes of the cheapest move from `from` to (row, col); appended to out
-// when out is given. beforeGlyph: a glyph follows, so a pending wrap may take
-// the cursor to the start of the next row.
-int ScreenWriter::writer_move_cost(const Where& from, int row, int col, bool beforeGlyph, std::string* out) {
-  if (from.place == Place::Known && from.row == row && from.col == col) return 0;
+// The cheapest way from `from` to (row, col) and its bytes (kNoWay: none).
+// beforeGlyph: a glyph follows, so a pending wrap may take the cursor to the
+// start of the next row. The candidates are weighed by the cost tables; none is made.
+ScreenWriter::MoveChoice ScreenWriter::CheapestMove(const Where& from, int row, int col, bool beforeGlyph) {
+  if (from.place == Place::Known && from.row == row && from.col == col) return {};
   if (from.place == Place::Margin && beforeGlyph && strings_.autoMargin && strings_.eatNewline &&
       row == from.row + 1 && col == 1)
-    return 0;
-  // The cheapest way and its cost are kept by the move, for a screen of up to 255 x 255 cells.
+    return {};
+  // The choice is kept by the move, for a screen of up to 255 x 255 cells.
   constexpr int kCoordBits = 8;
   constexpr int kCoordEnd = 1 << kCoordBits;
   auto fits = [](int n) { return static_cast<unsigned>(n) < kCoordEnd; };
   const bool keyed = fits(shown_.rows) && fits(shown_.cols) && fits(from.row) && fits(from.col) && fits(row) && fits(col);
+  if (!keyed) return WeighMoves(from, row, col);
   auto part = [](int n, int at) { return static_cast<uint64_t>(static_cast<unsigned>(n)) << (3 + at * kCoordBits); };
   const uint64_t key = part(shown_.rows, 5) | part(shown_.cols, 4) | part(from.row, 3) | part(from.col, 2) |
                        part(row, 1) | part(col, 0) | static_cast<uint64_t>(from.place) << 1 | (beforeGlyph ? 1u : 0u);
-  constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;  // Fibonacci hashing spreads nearby keys
-  MoveMemo& memo = moveMemo_[keyed ? (key * kHashMultiplier) >> (64 - kMoveMemoBits) : 0];
-  if (!keyed || memo.key != key) {
-    // The candidates by their cost from the tables; only the cheapest is made.
-    const int cr = static_cast<int>(strings_.cr.size()), home = static_cast<int>(strings_.home.size());
-    const bool known = from.place == Place::Known, placed = from.place != Place::Unknown && cr > 0;
-    const bool cup = !strings_.cup.empty(), homeMove = home > 0;
-    const bool absolute = !strings_.hpa.empty() && !strings_.vpa.empty();
-    int cost[5] = {kNoWay, kNoWay, kNoWay, kNoWay, kNoWay};
-    if (known) cost[0] = writer_vcost(from.row, row, from.col == 1) + writer_hcost(from.col, col);
-    if (placed) cost[1] = cr + writer_vcost(from.row, row, true) + writer_hcost(1, col);
-    if (cup) cost[2] = static_cast<int>(writer_cup(row, col).size());
-    if (homeMove) cost[3] = home + writer_vcost(1, row, true) + writer_hcost(1, col);
-    if (absolute)
-      cost[4] = static_cast<int>(writer_param(vpa_, strings_.vpa, row - 1).size() + writer_param(hpa_, strings_.hpa, col - 1).size());
-    int pick = 0;
-    for (int i = 1; i < 5; ++i)
-      if (cost[i] < cost[pick]) pick = i;
-    memo = MoveMemo{keyed ? key : MoveMemo{}.key, std::min(cost[pick], kNoWay), pick};
-  }
-  const int pick = memo.pick;
-  if (memo.cost >= kNoWay) return kNoWay;
-  if (!out) return memo.cost;
+  MoveMemo& memo = moveMemo_[(key * kHashMultiplier) >> (64 - kMoveMemoBits)];
+  if (memo.key != key) memo = MoveMemo{key, WeighMoves(from, row, col)};
+  return memo.choice;
+}
+
+// Weighs the ways from `from` to (row, col) by the cost tables: the cheapest
+// and its bytes (kNoWay: none).
+ScreenWriter::MoveChoice ScreenWriter::WeighMoves(const Where& from, int row, int col) {
+  const int cr = static_cast<int>(strings_.cr.size()), home = static_cast<int>(strings_.home.size());
+  const bool known = from.place == Place::Known, placed = from.place != Place::Unknown && cr > 0;
+  const bool cup = !strings_.cup.empty(), homeMove = home > 0;
+  const bool absolute = !strings_.hpa.empty() && !strings_.vpa.empty();
+  int cost[kMoveWays] = {kNoWay, kNoWay, kNoWay, kNoWay, kNoWay};
+  if (known) cost[0] = VerticalCost(from.row, row, from.col == 1) + HorizontalCost(from.col, col);
+  if (placed) cost[1] = cr + VerticalCost(from.row, row, true) + HorizontalCost(1, col);
+  if (cup) cost[2] = static_cast<int>(Cup(row, col).size());
+  if (homeMove) cost[3] = home + VerticalCost(1, row, true) + HorizontalCost(1, col);
+  if (absolute)
+    cost[4] = static_cast<int>(Param(vpa_, strings_.vpa, row - 1).size() + Param(hpa_, strings_.hpa, col - 1).size());
+  int pick = 0;
+  for (int i = 1; i < kMoveWays; ++i)
+    if (cost[i] < cost[pick]) pick = i;
+  if (cost[pick] >= kNoWay) return {MoveWay::None, kNoWay};
+  return {static_cast<MoveWay>(pick), cost[pick]};
+}
+
+// The bytes of the cheapest move from `from` to (row, col).
+int ScreenWriter::MoveCost(const Where& from, int row, int col, bool beforeGlyph) {
+  return CheapestMove(from, row, col, beforeGlyph).cost;
+}
+
+// Appends the pieces of a move along rows and columns from (fromRow, fromCol).
+void ScreenWriter::EmitSteps(int fromRow, int fromCol, int row, int col, std::string& out) {
   MovePiece v, h[2];
-  auto emit = [&](const MovePiece& piece) {
-    for (int i = 0; piece.s && i < piece.times; ++i) *out += *piece.s;
-  };
-  switch (pick) {
-    case 0:
-      writer_vertical(from.row, row, from.col == 1, v);
-      writer_horizontal(from.col, col, h);
-      emit(v), emit(h[0]), emit(h[1]);
+  VerticalMove(fromRow, row, fromCol == 1, v);
+  HorizontalMove(fromCol, col, h);
+  for (const MovePiece& piece : {v, h[0], h[1]})
+    for (int i = 0; piece.s && i < piece.times; ++i) out += *piece.s;
+}
+
+// Moves the cursor of st to (row, col), the move appended when out is given; returns its bytes.
+int ScreenWriter::MoveTo(Out& st, int row, int col, bool beforeGlyph, std::string* out) {
+  int cost = out ? EmitMove(st.at, row, col, beforeGlyph, *out) : MoveCost(st.at, row, col, beforeGlyph);
+  st.at = Where{row, col, Place::Known};
+  return cost;
+}
+
+// Appends the cheapest move from `from` to (row, col); returns its bytes.
+int ScreenWriter::EmitMove(const Where& from, int row, int col, bool beforeGlyph, std::string& out) {
+  const MoveChoice move = CheapestMove(from, row, col, beforeGlyph);
+  switch (move.way) {
+    case MoveWay::None: break;
+    case MoveWay::Relative: EmitSteps(from.row, from.col, row, col, out); break;
+    case MoveWay::FromReturn:
+      out += strings_.cr;
+      EmitSteps(from.row, 1, row, col, out);
       break;
-    case 1:
-      writer_vertical(from.row, row, true, v);
-      writer_horizontal(1, col, h);
-      *out += strings_.cr;
-      emit(v), emit(h[0]), emit(h[1]);
+    case MoveWay::Address: out += Cup(row, col); break;
+    case MoveWay::FromHome:
+      out += strings_.home;
+      EmitSteps(1, 1, row, col, out);
       break;
-    case 2:
-      *out += writer_cup(row, col);
-      break;
-    case 3:
-      writer_vertical(1, row, true, v);
-      writer_horizontal(1, col, h);
-      *out += strings_.home;
-      emit(v), emit(h[0]), emit(h[1]);
-      break;
-    default:
-      *out += writer_param(vpa_, strings_.vpa, row - 1);
-      *out += writer_param(hpa_, strings_.hpa, col - 1);
+    case MoveWay::Absolute:
+      out += Param(vpa_, strings_.vpa, row - 1);
+      out += Param(hpa_, strings_.hpa, col - 1);
       break;
   }
-  return memo.cost;
+  return move.cost;
+}
+
+// What the cell `want` asks of the pen of st, into g (filled in place: this
+// runs for every cell weighed).
+void ScreenWriter::SgrGoalOf(const Out& st, const TermCell& want, SgrGoal& g) {
+  g.resetFlags = want.flags & TermCell::kVideo;
+  g.wantFlags = g.resetFlags;
+  if ((want.flags & TermCell::kAnyBold) && st.penKnown)
+    g.wantFlags = (g.wantFlags & ~TermCell::kBold) | (st.pen.flags & TermCell::kBold);
+  g.fgCare = want.fg != kColorAny;
+  g.bgCare = want.bg != kColorAny;
+  g.fgChange = g.fgCare && st.pen.fg != want.fg;
+  g.bgChange = g.bgCare && st.pen.bg != want.bg;
+  g.resetPen = Pen{g.fgCare ? want.fg : kColorDefault, g.bgCare ? want.bg : kColorDefault, g.resetFlags};
+}
+
+// The part of an SGR that sets `colour` on `channel`: its ECMA-48 parameter
+// where the terminal takes the combined form (empty when the entry's string
+// is of another form), else the entry's string (empty for the default
+// colour). Colours outside the tables are worked out into spare.
+const std::string& ScreenWriter::ColorParam(Channel channel, int16_t colour, std::string& spare) const {
+  static const std::string kNone;
+  const bool fg = channel == Channel::Fg;
+  if (colour == kColorDefault && ecma_) return fg ? kSgr.defaultFg : kSgr.defaultBg;
+  if (colour < 0) return kNone;
+  const std::vector<std::string>& table = ecma_ ? (fg ? fgParam_ : bgParam_) : (fg ? fgString_ : bgString_);
+  if (colour < kTableColors && !table[static_cast<size_t>(colour)].empty()) return table[static_cast<size_t>(colour)];
+  const std::string& cap = fg ? strings_.setaf : strings_.setab;
+  if (!ecma_) return spare = TermParam(cap, colour);
+  if (!writer_csi_m(TermParam(cap, colour), spare)) spare.clear();
+  return spare;
+}
+
+// The SGR that changes only what differs from the pen of st, into seq; false
+// when the pen is not known or the terminal cannot turn off what must go.
+bool ScreenWriter::SgrSteps(const Out& st, const TermCell& want, const SgrGoal& g, std::string& seq) const {
+  seq.clear();
+  const Pen& p = st.pen;
+  const bool turnsOff = (p.flags & ~g.wantFlags) != 0;
+  if (!st.penKnown || (turnsOff && !offCodes_)) return false;
+  std::string spare;
+  if (ecma_) {
+    seq = kCsi;
+    for (const SgrAttribute& a : kSgr.attributes) {
+      if ((p.flags & a.flag) && !(g.wantFlags & a.flag)) writer_sgr_add(seq, 2, a.off);
+      if (!(p.flags & a.flag) && (g.wantFlags & a.flag)) writer_sgr_add(seq, 2, a.on);
+    }
+    if (g.fgChange) writer_sgr_add(seq, 2, ColorParam(Channel::Fg, want.fg, spare));
+    if (g.bgChange) writer_sgr_add(seq, 2, ColorParam(Channel::Bg, want.bg, spare));
+    seq += kSgrEnd;
+    return true;
+  }
+  // The entry's strings turn nothing off, the default colours included.
+  if (turnsOff || (g.fgChange && want.fg == kColorDefault) || (g.bgChange && want.bg == kColorDefault)) return false;
+  for (const SgrAttribute& a : kSgr.attributes)
+    if (!(p.flags & a.flag) && (g.wantFlags & a.flag)) seq += strings_.*a.cap;
+  if (g.fgChange) seq += ColorParam(Channel::Fg, want.fg, spare);
+  if (g.bgChange) seq += ColorParam(Channel::Bg, want.bg, spare);
+  return true;
+}
+
+// The SGR that resets all, then sets the pen of g.resetPen, into seq.
+void ScreenWriter::SgrFromReset(const Out& st, const SgrGoal& g, std::string& seq) const {
+  std::string spare;
+  if (!ecma_) {
+    seq = strings_.sgr0;
+    for (const SgrAttribute& a : kSgr.attributes)
+      if (g.resetFlags & a.flag) seq += strings_.*a.cap;
+    seq += ColorParam(Channel::Fg, g.resetPen.fg, spare);
+    seq += ColorParam(Channel::Bg, g.resetPen.bg, spare);
+    return;
+  }
+  // With the main charset on, a reset that only adds rmacs around its CSI m goes without it.
+  const bool dropAround = st.acs == 0 && aroundIsRmacs_;
+  seq.clear();
+  if (!dropAround) seq = resetPrefix_;
+  seq += kCsi;
+  const size_t start = seq.size();
+  bool alone = true;  // CSI m alone is the reset; with parameters, 0 comes first
+  auto set = [&](std::string_view part) {
+    if (alone) writer_sgr_add(seq, start, kSgr.reset);
+    alone = false;
+    writer_sgr_add(seq, start, part);
+  };
+  for (const SgrAttribute& a : kSgr.attributes)
+    if (g.resetFlags & a.flag) set(a.on);
+  if (g.resetPen.fg != kColorDefault) set(ColorParam(Channel::Fg, g.resetPen.fg, spare));
+  if (g.resetPen.bg != kColorDefault) set(ColorParam(Channel::Bg, g.resetPen.bg, spare));
+  seq += kSgrEnd;
+  if (!dropAround) seq += resetSuffix_;
 }
 
 // The cheapest SGR that turns the pen of st into what `want` needs (empty
-// when nothing changes), the pen after it, and whether it resets all.
-const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want, Pen& after, bool& reset) {
+// when nothing changes): the changes alone or a reset and the whole pen, the
+// shorter; the pen after it, and whether it resets all.
+const std::string& ScreenWriter::Sgr(const Out& st, const TermCell& want, Pen& after, bool& reset) {
   static const std::string kNothing;
   reset = false;
   const Pen& p = st.pen;
-  // Past what the pen has, bold stays as it is where it cannot be seen.
-  uint8_t wantFlags = want.flags & TermCell::kVideo;
-  if ((want.flags & TermCell::kAnyBold) && st.penKnown) wantFlags = (wantFlags & ~TermCell::kBold) | (p.flags & TermCell::kBold);
-  bool fgChange = want.fg != kColorAny && p.fg != want.fg;
-  bool bgChange = want.bg != kColorAny && p.bg != want.bg;
-  if (st.penKnown && p.flags == wantFlags && !fgChange && !bgChange) {
+  SgrGoal g;
+  SgrGoalOf(st, want, g);
+  if (st.penKnown && p.flags == g.wantFlags && !g.fgChange && !g.bgChange) {
     after = p;
     return kNothing;
   }
   // The answer depends on the pen, the wanted look and the character set
   // only: worked out once for each and kept.
-  bool dropAround = st.acs == 0 && aroundIsRmacs_;
+  const bool dropAround = st.acs == 0 && aroundIsRmacs_;
   auto colorKey = [](int16_t c) { return static_cast<uint64_t>(static_cast<uint16_t>(c - kColorAny)); };
   constexpr int kColorBits = 9, kFlagBits = 8;  // colours -2..255, then the video flags and kAnyBold
   uint64_t key = colorKey(p.fg);
@@ -534,139 +648,45 @@ const std::string& ScreenWriter::writer_sgr(const Out& st, const TermCell& want,
   // Colours past the key's range are worked out each time (in place 0, under a key nothing matches).
   const int16_t keyColorEnd = (1 << kColorBits) + kColorAny;
   const bool keyed = std::max({p.fg, p.bg, want.fg, want.bg}) < keyColorEnd;
-  constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;  // Fibonacci hashing spreads nearby keys
   SgrMemo& memo = sgrMemo_[keyed ? (key * kHashMultiplier) >> (64 - kSgrMemoBits) : 0];
-  if (keyed && memo.key == key) {
-    after = memo.after;
-    reset = memo.reset;
-    return memo.seq;
+  if (!keyed || memo.key != key) {
+    memo.key = keyed ? key : SgrMemo{}.key;
+    SgrWorkOut(st, want, g, memo);
   }
-  memo.key = keyed ? key : SgrMemo{}.key;
-  writer_sgr_build(st, want, memo);
   after = memo.after;
   reset = memo.reset;
   return memo.seq;
 }
 
-// Works out the SGR of a pen and a wanted look into memo: its bytes, the pen after it, whether it resets all.
-void ScreenWriter::writer_sgr_build(const Out& st, const TermCell& want, SgrMemo& memo) {
+// Works out the SGR of goal g into memo: the changes alone or a reset and
+// the whole pen, the shorter; the pen after it, whether it resets all.
+void ScreenWriter::SgrWorkOut(const Out& st, const TermCell& want, const SgrGoal& g, SgrMemo& memo) {
   const Pen& p = st.pen;
-  // The attributes a reset must set; past what the pen has, bold stays as it is where it cannot be seen.
-  uint8_t resetFlags = want.flags & TermCell::kVideo;
-  uint8_t wantFlags = resetFlags;
-  if ((want.flags & TermCell::kAnyBold) && st.penKnown) wantFlags = (wantFlags & ~TermCell::kBold) | (p.flags & TermCell::kBold);
-  bool fgCare = want.fg != kColorAny;
-  bool bgCare = want.bg != kColorAny;
-  bool fgChange = fgCare && p.fg != want.fg;
-  bool bgChange = bgCare && p.bg != want.bg;
-  bool dropAround = st.acs == 0 && aroundIsRmacs_;
-  // Colour parameters and strings; those outside the tables are worked out here.
-  std::string spare;
-  auto fgParam = [&](int16_t c) -> const std::string& {
-    if (c == kColorDefault) return kSgr.defaultFg;
-    if (c >= 0 && c < kTableColors && !fgParam_[static_cast<size_t>(c)].empty()) return fgParam_[static_cast<size_t>(c)];
-    if (!writer_csi_m(TermParam(strings_.setaf, c), spare)) spare.clear();
-    return spare;
-  };
-  auto bgParam = [&](int16_t c) -> const std::string& {
-    if (c == kColorDefault) return kSgr.defaultBg;
-    if (c >= 0 && c < kTableColors && !bgParam_[static_cast<size_t>(c)].empty()) return bgParam_[static_cast<size_t>(c)];
-    if (!writer_csi_m(TermParam(strings_.setab, c), spare)) spare.clear();
-    return spare;
-  };
-  auto fgString = [&](int16_t c) -> const std::string& {
-    if (c >= 0 && c < kTableColors && !fgString_[static_cast<size_t>(c)].empty()) return fgString_[static_cast<size_t>(c)];
-    spare = c < 0 ? std::string() : TermParam(strings_.setaf, c);
-    return spare;
-  };
-  auto bgString = [&](int16_t c) -> const std::string& {
-    if (c >= 0 && c < kTableColors && !bgString_[static_cast<size_t>(c)].empty()) return bgString_[static_cast<size_t>(c)];
-    spare = c < 0 ? std::string() : TermParam(strings_.setab, c);
-    return spare;
-  };
-  bool turnsOff = (p.flags & ~wantFlags) != 0;
-  // What the reset leaves: the pen with only what `want` needs.
-  Pen resetPen{fgCare ? want.fg : kColorDefault, bgCare ? want.bg : kColorDefault, resetFlags};
-  std::string& incremental = sgrSteps_;
-  std::string& whole = sgrReset_;
-  incremental.clear();
-  whole.clear();
-  bool incrementalOk = st.penKnown && (!turnsOff || offCodes_);
-  if (ecma_) {
-    // Parameters go after the CSI, separated by ';'.
-    auto add = [](std::string& seq, size_t start, std::string_view part) {
-      if (part.empty()) return;
-      if (seq.size() > start) seq += ';';
-      seq += part;
-    };
-    if (incrementalOk) {
-      incremental = kCsi;
-      for (const SgrAttribute& a : kSgr.attributes) {
-        if ((p.flags & a.flag) && !(wantFlags & a.flag)) add(incremental, 2, a.off);
-        if (!(p.flags & a.flag) && (wantFlags & a.flag)) add(incremental, 2, a.on);
-      }
-      if (fgChange) add(incremental, 2, fgParam(want.fg));
-      if (bgChange) add(incremental, 2, bgParam(want.bg));
-      incremental += kSgrEnd;
-    }
-    if (!dropAround) whole = resetPrefix_;
-    whole += kCsi;
-    size_t start = whole.size();
-    bool alone = true;
-    for (const SgrAttribute& a : kSgr.attributes)
-      if (resetFlags & a.flag) {
-        add(whole, start, alone ? std::string_view(kSgr.reset) : std::string_view());
-        add(whole, start, a.on);
-        alone = false;
-      }
-    auto addColor = [&](const std::string& param) {
-      if (alone) add(whole, start, kSgr.reset);
-      alone = false;
-      add(whole, start, param);
-    };
-    if (resetPen.fg != kColorDefault) addColor(fgParam(resetPen.fg));
-    if (resetPen.bg != kColorDefault) addColor(bgParam(resetPen.bg));
-    whole += kSgrEnd;  // CSI m alone: the reset
-    if (!dropAround) whole += resetSuffix_;
-  } else {
-    if (incrementalOk && !turnsOff && !(fgChange && want.fg == kColorDefault) &&
-        !(bgChange && want.bg == kColorDefault)) {
-      for (const SgrAttribute& a : kSgr.attributes)
-        if (!(p.flags & a.flag) && (wantFlags & a.flag)) incremental += strings_.*a.cap;
-      if (fgChange) incremental += fgString(want.fg);
-      if (bgChange) incremental += bgString(want.bg);
-    } else {
-      incrementalOk = false;
-    }
-    whole = strings_.sgr0;
-    for (const SgrAttribute& a : kSgr.attributes)
-      if (resetFlags & a.flag) whole += strings_.*a.cap;
-    whole += fgString(resetPen.fg);
-    whole += bgString(resetPen.bg);
-  }
-  if (incrementalOk && incremental.size() <= whole.size()) {
-    memo.after = Pen{fgCare ? want.fg : p.fg, bgCare ? want.bg : p.bg, wantFlags};
+  const bool stepsOk = SgrSteps(st, want, g, sgrSteps_);
+  SgrFromReset(st, g, sgrReset_);
+  if (stepsOk && sgrSteps_.size() <= sgrReset_.size()) {
+    memo.after = Pen{g.fgCare ? want.fg : p.fg, g.bgCare ? want.bg : p.bg, g.wantFlags};
     memo.reset = false;
-    memo.seq = incremental;
-  } else {
-    memo.after = resetPen;
-    memo.reset = !(ecma_ && dropAround);
-    memo.seq = whole;
+    memo.seq = sgrSteps_;
+    return;
   }
+  memo.after = g.resetPen;
+  memo.reset = !(ecma_ && st.acs == 0 && aroundIsRmacs_);
+  memo.seq = sgrReset_;
 }
 
 // Writes one cell at the cursor (column col of the cursor's row): its SGR,
 // the switch of the character set, the glyph. Returns the bytes; appends them
 // when out is given.
-int ScreenWriter::writer_put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next) {
+int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next) {
   Pen after;
   bool reset = false;
   TermCell look = cell;
-  if (next && cell.fg == kColorAny && !writer_sgr(st, cell, after, reset).empty()) {
+  if (next && cell.fg == kColorAny && !Sgr(st, cell, after, reset).empty()) {
     look.fg = next->fg;
     look.flags = static_cast<uint8_t>((cell.flags & ~(TermCell::kAnyBold | TermCell::kBold)) | (next->flags & TermCell::kBold));
   }
-  const std::string& seq = writer_sgr(st, look, after, reset);
+  const std::string& seq = Sgr(st, look, after, reset);
   int cost = static_cast<int>(seq.size());
   if (out) *out += seq;
   st.pen = after;
@@ -686,9 +706,8 @@ int ScreenWriter::writer_put(Out& st, const TermCell& cell, int col, std::string
     cost += 1;
     if (out) *out += acsByte_[cell.glyph & 0x7F];
   } else if (utf8_) {
-    char32_t g = cell.glyph;
-    cost += g < 0x80 ? 1 : g < 0x800 ? 2 : g < 0x10000 ? 3 : 4;
-    if (out) Utf8Append(*out, g);
+    cost += writer_utf8_bytes(cell.glyph);
+    if (out) Utf8Append(*out, cell.glyph);
   } else {
     cost += 1;
     if (out) *out += static_cast<char>(cell.glyph & 0xFF);
@@ -707,7 +726,7 @@ int ScreenWriter::writer_put(Out& st, const TermCell& cell, int col, std::string
 
 // Clears the terminal for a full redraw, in the background most of `wanted`
 // has where clearing fills with the current background.
-void ScreenWriter::writer_full_clear(const Picture& wanted, std::string& out) {
+void ScreenWriter::FullClear(const Picture& wanted, std::string& out) {
   shown_.rows = wanted.rows;
   shown_.cols = wanted.cols;
   out += strings_.sgr0;
@@ -732,7 +751,7 @@ void ScreenWriter::writer_full_clear(const Picture& wanted, std::string& out) {
     blank.flags = TermCell::kAnyBold;
     Pen after;
     bool reset = false;
-    out += writer_sgr(state_, blank, after, reset);
+    out += Sgr(state_, blank, after, reset);
     state_.pen = after;
   }
   TermCell cleared;
@@ -754,7 +773,7 @@ void ScreenWriter::writer_full_clear(const Picture& wanted, std::string& out) {
 }
 
 // Places and shapes the cursor at the end of an update.
-void ScreenWriter::writer_cursor(const TermCursor& cursor, std::string& out) {
+void ScreenWriter::PlaceCursor(const TermCursor& cursor, std::string& out) {
   if (!cursor.visible) return;  // hidden at the start of the update
   int row = std::clamp(cursor.row, 1, std::max(shown_.rows, 1));
   int col = std::clamp(cursor.col, 1, std::max(shown_.cols, 1));
@@ -762,7 +781,7 @@ void ScreenWriter::writer_cursor(const TermCursor& cursor, std::string& out) {
   bool there = (at.place == Place::Known && at.row == row && at.col == col) ||
                (at.place == Place::Margin && at.row == row && col == shown_.cols);
   if (!there) {
-    writer_move_cost(at, row, col, false, &out);
+    EmitMove(at, row, col, false, out);
     state_.at = Where{row, col, Place::Known};
   }
   if (visible_ != 1) {
@@ -783,19 +802,17 @@ void ScreenWriter::writer_cursor(const TermCursor& cursor, std::string& out) {
 }
 
 // Whether an erase gives the wanted cell.
-bool ScreenWriter::writer_erasable(const TermCell& c) const {
+bool ScreenWriter::Erasable(const TermCell& c) const {
   if (c.glyph != U' ' || c.fg != kColorAny || (c.flags & ~TermCell::kAnyBold) != 0) return false;
   return strings_.backColorErase ? c.bg != kColorAny : c.bg == kColorDefault;
 }
 
 // Moves, sets the pen for the blank and sends the erase; returns the bytes.
-int ScreenWriter::writer_erase(Out& st, int row, int col, const TermCell& blank, const std::string& seq,
-                               std::string* out) {
-  int cost = writer_move_cost(st.at, row, col, false, out);
-  st.at = Where{row, col, Place::Known};
+int ScreenWriter::Erase(Out& st, int row, int col, const TermCell& blank, const std::string& seq, std::string* out) {
+  int cost = MoveTo(st, row, col, false, out);
   Pen after;
   bool reset = false;
-  const std::string& sgr = writer_sgr(st, blank, after, reset);
+  const std::string& sgr = Sgr(st, blank, after, reset);
   cost += static_cast<int>(sgr.size() + seq.size());
   if (out) *out += sgr, *out += seq;
   st.pen = after;
@@ -805,7 +822,7 @@ int ScreenWriter::writer_erase(Out& st, int row, int col, const TermCell& blank,
 }
 
 // The first glyph after a blank on the same ground.
-const TermCell* ScreenWriter::writer_next_text(const TermCell* want, int c, int cols) {
+const TermCell* ScreenWriter::NextText(const TermCell* want, int c, int cols) {
   const TermCell& blank = want[c - 1];
   if (blank.fg != kColorAny) return nullptr;
   for (int g = c + 1; g <= cols; ++g) {
@@ -822,7 +839,7 @@ const TermCell* ScreenWriter::writer_next_text(const TermCell* want, int c, int 
 
 // Makes the tables of the row about to be written: for each column the
 // glyph that follows its blank, and how many cells from it look the same.
-void ScreenWriter::writer_row_tables(const TermCell* want, int cols) {
+void ScreenWriter::RowTables(const TermCell* want, int cols) {
   nextText_.assign(static_cast<size_t>(cols + 1), nullptr);
   sameRun_.assign(static_cast<size_t>(cols + 2), 0);
   for (int g = cols; g >= 1; --g) {
@@ -830,13 +847,13 @@ void ScreenWriter::writer_row_tables(const TermCell* want, int cols) {
     sameRun_[static_cast<size_t>(g)] = g < cols && want[g] == cell ? sameRun_[static_cast<size_t>(g + 1)] + 1 : 1;
     if (cell.fg != kColorAny) continue;
     const TermCell* next = nullptr;
-    if (g < cols) next = want[g] == cell ? nextText_[static_cast<size_t>(g + 1)] : writer_next_text(want, g, cols);
+    if (g < cols) next = want[g] == cell ? nextText_[static_cast<size_t>(g + 1)] : NextText(want, g, cols);
     nextText_[static_cast<size_t>(g)] = next;
   }
 }
 
 // Where the cursor stands after writing up to lastCol.
-void ScreenWriter::writer_after_glyphs(Out& st, int row, int lastCol) const {
+void ScreenWriter::AfterGlyphs(Out& st, int row, int lastCol) const {
   if (lastCol < shown_.cols) {
     st.at = Where{row, lastCol + 1, Place::Known};
   } else if (strings_.autoMargin && !strings_.eatNewline) {
@@ -846,156 +863,203 @@ void ScreenWriter::writer_after_glyphs(Out& st, int row, int lastCol) const {
   }
 }
 
+// Sends s in the pass (when it writes) and counts its bytes.
+void ScreenWriter::Send(RowPass& pass, const std::string& s) {
+  pass.total += static_cast<int>(s.size());
+  if (pass.out) *pass.out += s;
+}
+
+// Writes the wanted cell of column col at the cursor; the terminal then holds it.
+void ScreenWriter::PutCell(RowPass& pass, int col) {
+  pass.total += Put(pass.st, pass.want[col - 1], col, pass.out, nextText_[static_cast<size_t>(col)]);
+  pass.have[col - 1] = pass.want[col - 1];
+}
+
+// How the bottom right cell can be written where writing it would scroll:
+// with the margins off, or by writing it one column early and inserting.
+void ScreenWriter::RowCornerWays(RowPass& pass) {
+  pass.skipCorner = strings_.autoMargin && !strings_.eatNewline;
+  pass.cornerByMargins = pass.skipCorner && !strings_.rmam.empty() && !strings_.smam.empty();
+  pass.insertOne = !strings_.ich1.empty() ? &strings_.ich1 : &Param(ich_, strings_.ich, 1);
+  pass.cornerByInsert = pass.skipCorner && !pass.cornerByMargins && pass.cols >= 2 &&
+                        (!pass.insertOne->empty() || (!strings_.smir.empty() && !strings_.rmir.empty()));
+}
+
+// The corner's glyph goes in the column before it and is pushed into place
+// by inserting that column's own glyph in front of it.
+void ScreenWriter::WriteCornerByInsert(RowPass& pass) {
+  const int r = pass.r, cols = pass.cols;
+  pass.total += MoveTo(pass.st, r, cols - 1, true, pass.out);
+  pass.total += Put(pass.st, pass.want[cols - 1], cols - 1, pass.out);
+  pass.total += MoveTo(pass.st, r, cols - 1, false, pass.out);
+  const bool insertOne = !pass.insertOne->empty();
+  Send(pass, insertOne ? *pass.insertOne : strings_.smir);
+  pass.total += Put(pass.st, pass.want[cols - 2], cols - 1, pass.out);
+  if (!insertOne) Send(pass, strings_.rmir);
+  pass.have[cols - 1] = pass.want[cols - 1];
+  pass.have[cols - 2] = pass.want[cols - 2];
+}
+
+// The corner written with the margins off.
+void ScreenWriter::WriteCornerByMargins(RowPass& pass, int c) {
+  Send(pass, strings_.rmam);
+  PutCell(pass, c);
+  Send(pass, strings_.smam);
+  pass.st.at = Where{};
+}
+
+// The cost of a move to column `from` (lead), then every cell from there to
+// c written again; kNoWay when that cannot beat best.
+int ScreenWriter::BridgeCost(const RowPass& pass, int c, int from, int lead, int best) {
+  if (lead >= best || c - from >= best - lead) return kNoWay;
+  Out over = pass.st;
+  over.at = Where{pass.r, from, Place::Known};
+  int cost = lead;
+  for (int g = from; g < c && cost < best; ++g)
+    cost += Put(over, pass.want[g - 1], g, nullptr, nextText_[static_cast<size_t>(g)]);
+  if (cost < best) cost += Put(over, pass.want[c - 1], c, nullptr);
+  return cost;
+}
+
+// Where writing the unchanged cells before c again beats a move to c: from
+// the cursor or from the row's start; 0 when the move is the cheapest.
+int ScreenWriter::BridgeFrom(const RowPass& pass, int c) {
+  const Out& st = pass.st;
+  const int r = pass.r;
+  int moveCost = MoveCost(st.at, r, c, true);
+  if (moveCost == 0) return 0;
+  Out moved = st;
+  moved.at = Where{r, c, Place::Known};
+  int best = moveCost + Put(moved, pass.want[c - 1], c, nullptr);
+  int from = 0;
+  if (st.at.place == Place::Known && st.at.row == r && st.at.col < c) {
+    int cost = BridgeCost(pass, c, st.at.col, 0, best);
+    if (cost < best) best = cost, from = st.at.col;
+  }
+  if (c > 1 && !(st.at.place == Place::Known && st.at.row == r && st.at.col <= c)) {
+    int cost = BridgeCost(pass, c, 1, MoveCost(st.at, r, 1, true), best);
+    if (cost < best) from = 1;
+  }
+  return from;
+}
+
+// Takes the cursor to column c: a move there, or the unchanged cells before
+// it written again, the cheaper.
+void ScreenWriter::ReachColumn(RowPass& pass, int c, bool corner) {
+  Out& st = pass.st;
+  const int r = pass.r;
+  const int bridgeFrom = corner ? 0 : BridgeFrom(pass, c);
+  if (bridgeFrom) {
+    if (!(st.at.place == Place::Known && st.at.row == r && st.at.col == bridgeFrom))
+      pass.total += MoveTo(st, r, bridgeFrom, true, pass.out);
+    for (int g = bridgeFrom; g < c; ++g) PutCell(pass, g);
+    return;
+  }
+  // From the margin of the row above, a glyph wraps to the start of this
+  // row by itself: the first cell must then be written, not erased.
+  if (st.at.place == Place::Margin && st.at.row == r - 1 && c == 1) pass.wrapsAt = c;
+  pass.total += MoveTo(st, r, c, true, pass.out);
+}
+
+// A run of `run` blanks from c erased in place, the cursor staying at its
+// start, where that and the move past it cost less than writing them; true
+// when erased (c then past the run).
+bool ScreenWriter::EraseRun(RowPass& pass, int& c, int run) {
+  const TermCell* want = pass.want;
+  const TermCell* have = pass.have;
+  const int r = pass.r;
+  int lastChanged = c;
+  for (int g = c; g < c + run; ++g)
+    if (!(want[g - 1] == have[g - 1])) lastChanged = g;
+  int next = 0;  // the next changed column after the run
+  for (int g = c + run; g < pass.tailFrom && !next; ++g)
+    if (!(want[g - 1] == have[g - 1])) next = g;
+  const std::string& erase = Param(ech_, strings_.ech, run);
+  Where at{r, c, Place::Known};
+  int eraseCost = static_cast<int>(erase.size()) + (next ? MoveCost(at, r, next, true) : 0);
+  int written = lastChanged - c + 1;
+  if (written > 1 && hasRep_)
+    written = std::min(written, 1 + static_cast<int>(Param(repCount_, repCap_, written - 1).size()));
+  Where after{r, lastChanged + 1, Place::Known};
+  int writeCost = written + (next && next != lastChanged + 1 ? MoveCost(after, r, next, true) : 0);
+  if (eraseCost < writeCost) {
+    pass.total += Erase(pass.st, r, c, want[c - 1], erase, pass.out);
+    for (int g = c; g < c + run; ++g) pass.have[g - 1] = want[g - 1];
+    c += run;
+    return true;
+  }
+  if (!hasRep_) pass.plainUntil = c + run;
+  return false;
+}
+
+// A run of `run` alike glyphs from c as the glyph once and its repeat, where
+// that is shorter; true when repeated (c then past it).
+bool ScreenWriter::RepeatRun(RowPass& pass, int& c, int run) {
+  const TermCell& cell = pass.want[c - 1];
+  // The repeat stops short of the last two columns: some terminals
+  // (libvterm) take a repeat that ends in the last column but one as
+  // one that ends in the margin, and the next glyph goes to the next row.
+  int last = std::min(c + run - 1, pass.cols - 2);
+  int times = last - c;  // repeats after the first
+  if (times >= 2) {
+    const std::string& repeat = Param(repCount_, repCap_, times);
+    int glyphBytes = utf8_ ? writer_utf8_bytes(cell.glyph) : 1;
+    if (static_cast<int>(repeat.size()) < times * glyphBytes) {
+      PutCell(pass, c);
+      Send(pass, repeat);
+      for (int g = c; g <= last; ++g) pass.have[g - 1] = pass.want[g - 1];
+      AfterGlyphs(pass.st, pass.r, last);
+      c = last + 1;
+      return true;
+    }
+  }
+  pass.plainUntil = c + run;
+  return false;
+}
+
+// Writes the run of changed cells from c, with its erases and repeats;
+// returns the column after it.
+int ScreenWriter::WriteChangedRun(RowPass& pass, int c) {
+  const TermCell* want = pass.want;
+  const TermCell* have = pass.have;
+  while (c < pass.tailFrom && !(want[c - 1] == have[c - 1])) {
+    if (pass.skipCorner && pass.r == shown_.rows && c == pass.cols) break;
+    const TermCell& cell = want[c - 1];
+    int run = std::min(sameRun_[static_cast<size_t>(c)], pass.tailFrom - c);  // the cells from c on that look the same
+    if (c < pass.plainUntil) run = 1;
+    if (run > 1 && c != pass.wrapsAt && !strings_.ech.empty() && Erasable(cell) && EraseRun(pass, c, run)) break;
+    if (hasRep_ && run > 2 && !(cell.flags & TermCell::kLineDraw) && RepeatRun(pass, c, run)) continue;
+    PutCell(pass, c);
+    ++c;
+  }
+  return c;
+}
+
 // The cells of a row go left to right: a move to each run of changed cells or
 // a rewrite of the unchanged ones before it, whichever is cheaper; a run of
 // blanks erased in place where that and the move past it cost less than the
 // blanks; a run of one glyph as the glyph and its repeat.
-int ScreenWriter::writer_row(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol,
-                             int tailFrom, std::string* out) {
-  const int rows = shown_.rows;
-  const bool skipCorner = strings_.autoMargin && !strings_.eatNewline;
-  const bool cornerByMargins = skipCorner && !strings_.rmam.empty() && !strings_.smam.empty();
-  const std::string& insertOne = !strings_.ich1.empty() ? strings_.ich1 : writer_param(ich_, strings_.ich, 1);
-  const bool cornerByInsert = skipCorner && !cornerByMargins && cols >= 2 &&
-                              (!insertOne.empty() || (!strings_.smir.empty() && !strings_.rmir.empty()));
-  int total = 0;
-  auto put = [&](int col) {
-    total += writer_put(st, want[col - 1], col, out, nextText_[static_cast<size_t>(col)]);
-    have[col - 1] = want[col - 1];
-  };
+int ScreenWriter::WriteRow(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol, int tailFrom,
+                           std::string* out) {
+  RowPass pass{st, r, want, have, cols, tailFrom, out};
+  RowCornerWays(pass);
   int c = fromCol;
-  int wrapsAt = 0;    // the column reached by a wrap still to come
-  int plainUntil = 0; // columns before this: a run already weighed for an erase or a repeat
   for (;;) {
     while (c < tailFrom && want[c - 1] == have[c - 1]) ++c;
     if (c >= tailFrom) break;
-    bool corner = skipCorner && r == rows && c == cols;
-    if (corner && !cornerByMargins) {
-      if (!cornerByInsert) break;  // writing it would scroll the screen
-      // The corner's glyph goes in the column before it and is pushed into
-      // place by inserting that column's own glyph in front of it.
-      total += writer_move_cost(st.at, r, cols - 1, true, out);
-      st.at = Where{r, cols - 1, Place::Known};
-      total += writer_put(st, want[cols - 1], cols - 1, out);
-      total += writer_move_cost(st.at, r, cols - 1, false, out);
-      st.at = Where{r, cols - 1, Place::Known};
-      const std::string& before = !insertOne.empty() ? insertOne : strings_.smir;
-      total += static_cast<int>(before.size());
-      if (out) *out += before;
-      total += writer_put(st, want[cols - 2], cols - 1, out);
-      if (insertOne.empty()) {
-        total += static_cast<int>(strings_.rmir.size());
-        if (out) *out += strings_.rmir;
-      }
-      have[cols - 1] = want[cols - 1];
-      have[cols - 2] = want[cols - 2];
+    const bool corner = pass.skipCorner && r == shown_.rows && c == cols;
+    if (corner && !pass.cornerByMargins) {
+      if (pass.cornerByInsert) WriteCornerByInsert(pass);  // else writing it would scroll the screen
       break;
     }
-    // Reach column c: move there, or write the unchanged cells before it
-    // again, from the cursor or from the row's start: the cheapest.
-    int moveCost = writer_move_cost(st.at, r, c, true, nullptr);
-    int bridgeFrom = 0;  // the column the rewriting starts at, 0: a move straight there
-    if (!corner && moveCost > 0) {
-      Out moved = st;
-      moved.at = Where{r, c, Place::Known};
-      int best = moveCost + writer_put(moved, want[c - 1], c, nullptr);
-      // The cost of a move to column `from`, then every cell from there to c; kNoWay when not cheaper.
-      auto bridgeCost = [&](int from, int lead) {
-        if (lead >= best || c - from >= best - lead) return kNoWay;
-        Out over = st;
-        over.at = Where{r, from, Place::Known};
-        int cost = lead;
-        for (int g = from; g < c && cost < best; ++g)
-          cost += writer_put(over, want[g - 1], g, nullptr, nextText_[static_cast<size_t>(g)]);
-        if (cost < best) cost += writer_put(over, want[c - 1], c, nullptr);
-        return cost;
-      };
-      if (st.at.place == Place::Known && st.at.row == r && st.at.col < c) {
-        int cost = bridgeCost(st.at.col, 0);
-        if (cost < best) best = cost, bridgeFrom = st.at.col;
-      }
-      if (c > 1 && !(st.at.place == Place::Known && st.at.row == r && st.at.col <= c)) {
-        int cost = bridgeCost(1, writer_move_cost(st.at, r, 1, true, nullptr));
-        if (cost < best) best = cost, bridgeFrom = 1;
-      }
-    }
-    if (bridgeFrom) {
-      if (!(st.at.place == Place::Known && st.at.row == r && st.at.col == bridgeFrom)) {
-        total += writer_move_cost(st.at, r, bridgeFrom, true, out);
-        st.at = Where{r, bridgeFrom, Place::Known};
-      }
-      for (int g = bridgeFrom; g < c; ++g) put(g);
-    } else {
-      // From the margin of the row above, a glyph wraps to the start of this
-      // row by itself: the first cell must then be written, not erased.
-      if (st.at.place == Place::Margin && st.at.row == r - 1 && c == 1) wrapsAt = c;
-      total += writer_move_cost(st.at, r, c, true, out);
-      st.at = Where{r, c, Place::Known};
-    }
+    ReachColumn(pass, c, corner);
     if (corner) {
-      total += static_cast<int>(strings_.rmam.size() + strings_.smam.size());
-      if (out) *out += strings_.rmam;
-      put(c);
-      if (out) *out += strings_.smam;
-      st.at = Where{};
+      WriteCornerByMargins(pass, c);
       break;
     }
-    // The run of changed cells.
-    while (c < tailFrom && !(want[c - 1] == have[c - 1])) {
-      if (skipCorner && r == rows && c == cols) break;
-      const TermCell& cell = want[c - 1];
-      int run = std::min(sameRun_[static_cast<size_t>(c)], tailFrom - c);  // the cells from c on that look the same
-      if (c < plainUntil) run = 1;
-      // A run of blanks erased in place, the cursor staying at its start.
-      if (run > 1 && c != wrapsAt && !strings_.ech.empty() && writer_erasable(cell)) {
-        int lastChanged = c;
-        for (int g = c; g < c + run; ++g)
-          if (!(want[g - 1] == have[g - 1])) lastChanged = g;
-        int next = 0;  // the next changed column after the run
-        for (int g = c + run; g < tailFrom && !next; ++g)
-          if (!(want[g - 1] == have[g - 1])) next = g;
-        const std::string& erase = writer_param(ech_, strings_.ech, run);
-        Where at{r, c, Place::Known};
-        int eraseCost = static_cast<int>(erase.size()) + (next ? writer_move_cost(at, r, next, true, nullptr) : 0);
-        int written = lastChanged - c + 1;
-        if (written > 1 && hasRep_) written = std::min(written, 1 + static_cast<int>(writer_param(repCount_, repCap_, written - 1).size()));
-        Where after{r, lastChanged + 1, Place::Known};
-        int writeCost = written + (next && next != lastChanged + 1 ? writer_move_cost(after, r, next, true, nullptr) : 0);
-        if (eraseCost < writeCost) {
-          total += writer_erase(st, r, c, cell, erase, out);
-          for (int g = c; g < c + run; ++g) have[g - 1] = want[g - 1];
-          c += run;
-          break;
-        }
-        if (!hasRep_) plainUntil = c + run;
-      }
-      // A run of one glyph: the glyph once, then its repeat.
-      if (hasRep_ && run > 2 && !(cell.flags & TermCell::kLineDraw)) {
-        // The repeat stops short of the last two columns: some terminals
-        // (libvterm) take a repeat that ends in the last column but one as
-        // one that ends in the margin, and the next glyph goes to the next row.
-        int last = std::min(c + run - 1, cols - 2);
-        int times = last - c;  // repeats after the first
-        if (times >= 2) {
-          const std::string& repeat = writer_param(repCount_, repCap_, times);
-          int glyphBytes = cell.glyph < 0x80 || !utf8_ ? 1 : cell.glyph < 0x800 ? 2 : cell.glyph < 0x10000 ? 3 : 4;
-          if (static_cast<int>(repeat.size()) < times * glyphBytes) {
-            put(c);
-            total += static_cast<int>(repeat.size());
-            if (out) *out += repeat;
-            for (int g = c; g <= last; ++g) have[g - 1] = want[g - 1];
-            writer_after_glyphs(st, r, last);
-            c = last + 1;
-            continue;
-          }
-        }
-        plainUntil = c + run;
-      }
-      put(c);
-      ++c;
-    }
+    c = WriteChangedRun(pass, c);
   }
-  return total;
+  return pass.total;
 }
 
 std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor) {
@@ -1010,58 +1074,66 @@ std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor
     if (changed * kRedrawShare >= wanted.cells.size() && drawn * kRedrawGain < changed) {
       ScreenWriter redraw = *this;
       redraw.valid_ = false;
-      std::string full = redraw.writer_update(wanted, cursor);
-      std::string steps = writer_update(wanted, cursor);
+      std::string full = redraw.UpdateRows(wanted, cursor);
+      std::string steps = UpdateRows(wanted, cursor);
       if (full.size() >= steps.size()) return steps;
       *this = std::move(redraw);
       return full;
     }
   }
-  return writer_update(wanted, cursor);
+  return UpdateRows(wanted, cursor);
 }
 
-// The bytes of an update, row by row: each row's changed cells, or those
-// before its trailing blanks and an erase to the end of the line, the cheaper.
-std::string ScreenWriter::writer_update(const Picture& wanted, const TermCursor& cursor) {
+// The first changed cell among the blanks that end the row, from where an
+// erase to the end of the line may do; 0 when none.
+int ScreenWriter::ChangedTail(const TermCell* want, const TermCell* have, int cols) const {
+  int tail = cols + 1;
+  if (!strings_.el.empty() && Erasable(want[cols - 1]))
+    while (tail > 1 && want[tail - 2] == want[cols - 1]) --tail;
+  for (int g = tail; g <= cols; ++g)
+    if (!(want[g - 1] == have[g - 1])) return g;
+  return 0;
+}
+
+// Writes row r: its changed cells, or those before its changed trailing
+// blanks and then an erase to the end of the line, the cheaper. trial: room
+// for the row while the rest of it is weighed.
+void ScreenWriter::UpdateRow(int r, const TermCell* want, TermCell* have, int cols, std::vector<TermCell>& trial,
+                             std::string& out) {
+  RowTables(want, cols);
+  const int erase = ChangedTail(want, have, cols);
+  if (!erase) {
+    WriteRow(state_, r, want, have, cols, 1, cols + 1, &out);
+    return;
+  }
+  WriteRow(state_, r, want, have, cols, 1, erase, &out);
+  Out rest = state_, cut = state_;
+  trial.assign(have, have + cols);
+  int restCost = WriteRow(rest, r, want, trial.data(), cols, erase, cols + 1, nullptr);
+  int cutCost = Erase(cut, r, erase, want[cols - 1], strings_.el, nullptr);
+  if (cutCost < restCost) {
+    Erase(state_, r, erase, want[cols - 1], strings_.el, &out);
+    for (int g = erase; g <= cols; ++g) have[g - 1] = want[g - 1];
+  } else {
+    WriteRow(state_, r, want, have, cols, erase, cols + 1, &out);
+  }
+}
+
+// The bytes of an update, row by row, then the cursor.
+std::string ScreenWriter::UpdateRows(const Picture& wanted, const TermCursor& cursor) {
   std::string out;
   if (!cursor.visible && visible_ != 0) {
     out += strings_.civis;
     visible_ = 0;
   }
-  if (!valid_ || shown_.rows != wanted.rows || shown_.cols != wanted.cols) writer_full_clear(wanted, out);
+  if (!valid_ || shown_.rows != wanted.rows || shown_.cols != wanted.cols) FullClear(wanted, out);
   const int rows = wanted.rows, cols = wanted.cols;
   std::vector<TermCell> trial;
   for (int r = 1; r <= rows; ++r) {
     const TermCell* want = &wanted.cells[static_cast<size_t>((r - 1) * cols)];
     TermCell* have = &shown_.cells[static_cast<size_t>((r - 1) * cols)];
-    if (std::equal(want, want + cols, have)) continue;
-    writer_row_tables(want, cols);
-    // The blanks that end the row, and the first of them that changed: from
-    // there an erase to the end of the line may do.
-    int tail = cols + 1;
-    if (!strings_.el.empty() && writer_erasable(want[cols - 1]))
-      while (tail > 1 && want[tail - 2] == want[cols - 1]) --tail;
-    int erase = 0;
-    for (int g = tail; g <= cols && !erase; ++g)
-      if (!(want[g - 1] == have[g - 1])) erase = g;
-    if (erase) {
-      // The row up to the first changed blank of its end, then either the
-      // erase or the rest of the row: the cheaper.
-      writer_row(state_, r, want, have, cols, 1, erase, &out);
-      Out rest = state_, cut = state_;
-      trial.assign(have, have + cols);
-      int restCost = writer_row(rest, r, want, trial.data(), cols, erase, cols + 1, nullptr);
-      int cutCost = writer_erase(cut, r, erase, want[cols - 1], strings_.el, nullptr);
-      if (cutCost < restCost) {
-        writer_erase(state_, r, erase, want[cols - 1], strings_.el, &out);
-        for (int g = erase; g <= cols; ++g) have[g - 1] = want[g - 1];
-      } else {
-        writer_row(state_, r, want, have, cols, erase, cols + 1, &out);
-      }
-      continue;
-    }
-    writer_row(state_, r, want, have, cols, 1, cols + 1, &out);
+    if (!std::equal(want, want + cols, have)) UpdateRow(r, want, have, cols, trial, out);
   }
-  writer_cursor(cursor, out);
+  PlaceCursor(cursor, out);
   return out;
 }

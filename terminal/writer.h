@@ -150,44 +150,95 @@ struct ScreenWriter {
     Where at;
   };
 
-  void writer_derive_sgr();
-  const std::string& writer_param(MoveCache& cache, const std::string& cap, int n);
-  const std::string& writer_cup(int row, int col);
-  int writer_move_cost(const Where& from, int row, int col, bool beforeGlyph, std::string* out);
+  void DeriveSgr();
+  const std::string& Param(MoveCache& cache, const std::string& cap, int n);
+  const std::string& Cup(int row, int col);
+  // The ways of reaching a cell, in the order they are weighed; None: no move needed or none possible.
+  enum class MoveWay : uint8_t { Relative, FromReturn, Address, FromHome, Absolute, None };
+  static constexpr int kMoveWays = 5;
+  struct MoveChoice {
+    MoveWay way = MoveWay::None;
+    int cost = 0;
+  };
+  MoveChoice CheapestMove(const Where& from, int row, int col, bool beforeGlyph);
+  int MoveCost(const Where& from, int row, int col, bool beforeGlyph);
+  int EmitMove(const Where& from, int row, int col, bool beforeGlyph, std::string& out);
+  int MoveTo(Out& st, int row, int col, bool beforeGlyph, std::string* out);
+  void EmitSteps(int fromRow, int fromCol, int row, int col, std::string& out);
   // A piece of a cursor move: a string sent `times` times.
   struct MovePiece {
     const std::string* s = nullptr;
     int times = 0;
     int Cost() const { return s ? static_cast<int>(s->size()) * times : 0; }
   };
-  bool writer_step(const std::string& one, MoveCache& cache, const std::string& counted, int d,
-                   MovePiece& piece);
-  bool writer_vertical(int fromRow, int row, bool atColumnOne, MovePiece& piece);
-  bool writer_horizontal(int fromCol, int col, MovePiece (&piece)[2]);
-  int writer_hcost(int fromCol, int col);
-  int writer_vcost(int fromRow, int row, bool atColumnOne);
-  const std::string& writer_sgr(const Out& st, const TermCell& want, Pen& after, bool& reset);
+  bool CheaperStep(const std::string& one, MoveCache& cache, const std::string& counted, int d, MovePiece& piece);
+  bool VerticalMove(int fromRow, int row, bool atColumnOne, MovePiece& piece);
+  bool HorizontalMove(int fromCol, int col, MovePiece (&piece)[2]);
+  int HorizontalCost(int fromCol, int col);
+  int VerticalCost(int fromRow, int row, bool atColumnOne);
+  // What a cell asks of the pen: the attributes a reset must set, those wanted
+  // (bold kept where it cannot be seen), which colours matter and change, and
+  // the pen a reset leaves.
+  struct SgrGoal {
+    uint8_t resetFlags = 0, wantFlags = 0;
+    bool fgCare = false, bgCare = false, fgChange = false, bgChange = false;
+    Pen resetPen;
+  };
+  enum class Channel : uint8_t { Fg, Bg };
+  static void SgrGoalOf(const Out& st, const TermCell& want, SgrGoal& g);
+  const std::string& ColorParam(Channel channel, int16_t colour, std::string& spare) const;
+  bool SgrSteps(const Out& st, const TermCell& want, const SgrGoal& g, std::string& seq) const;
+  void SgrFromReset(const Out& st, const SgrGoal& g, std::string& seq) const;
+  const std::string& Sgr(const Out& st, const TermCell& want, Pen& after, bool& reset);
   // Writes one cell at the cursor; next: the glyph that follows a blank on the
   // same ground, whose text colour an SGR sent for the blank can set as well.
-  int writer_put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next = nullptr);
+  int Put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next = nullptr);
   // Whether an erase gives the wanted cell: a blank with no video attribute,
   // on a background the entry's erase fills with (any with bce, else the default).
-  bool writer_erasable(const TermCell& c) const;
+  bool Erasable(const TermCell& c) const;
   // Moves to (row, col), sets the pen for `blank` and sends the erase `seq`.
-  int writer_erase(Out& st, int row, int col, const TermCell& blank, const std::string& seq, std::string* out);
+  int Erase(Out& st, int row, int col, const TermCell& blank, const std::string& seq, std::string* out);
   // The first glyph after the blank at column c that stands on the same ground, nullptr when none.
-  static const TermCell* writer_next_text(const TermCell* want, int c, int cols);
-  // Makes nextText_ and sameRun_ for the row `want` before writer_row.
-  void writer_row_tables(const TermCell* want, int cols);
+  static const TermCell* NextText(const TermCell* want, int c, int cols);
+  // Makes nextText_ and sameRun_ for the row `want` before WriteRow.
+  void RowTables(const TermCell* want, int cols);
   // Where the cursor stands after glyphs were written up to lastCol.
-  void writer_after_glyphs(Out& st, int row, int lastCol) const;
+  void AfterGlyphs(Out& st, int row, int lastCol) const;
+  // One row being written: its cells wanted and held, where the pass stops,
+  // where its bytes go (nullptr: only counted), and what it found on the way.
+  struct RowPass {
+    Out& st;
+    int r = 0;
+    const TermCell* want = nullptr;
+    TermCell* have = nullptr;
+    int cols = 0, tailFrom = 0;
+    std::string* out = nullptr;
+    int total = 0;
+    int wrapsAt = 0;     // the column reached by a wrap still to come
+    int plainUntil = 0;  // columns before this: a run already weighed for an erase or a repeat
+    bool skipCorner = false, cornerByMargins = false, cornerByInsert = false;
+    const std::string* insertOne = nullptr;  // the insert of one blank, empty when none
+  };
+  void Send(RowPass& pass, const std::string& s);
+  void PutCell(RowPass& pass, int col);
+  void RowCornerWays(RowPass& pass);
+  void WriteCornerByInsert(RowPass& pass);
+  void WriteCornerByMargins(RowPass& pass, int c);
+  int BridgeCost(const RowPass& pass, int c, int from, int lead, int best);
+  int BridgeFrom(const RowPass& pass, int c);
+  void ReachColumn(RowPass& pass, int c, bool corner);
+  bool EraseRun(RowPass& pass, int& c, int run);
+  bool RepeatRun(RowPass& pass, int& c, int run);
+  int WriteChangedRun(RowPass& pass, int c);
   // Writes the changed cells of row r from column fromCol to before tailFrom; returns the bytes.
-  int writer_row(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol, int tailFrom,
-                 std::string* out);
+  int WriteRow(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol, int tailFrom,
+               std::string* out);
   // Update without the comparison against a clear and a redraw.
-  std::string writer_update(const Picture& wanted, const TermCursor& cursor);
-  void writer_full_clear(const Picture& wanted, std::string& out);
-  void writer_cursor(const TermCursor& cursor, std::string& out);
+  std::string UpdateRows(const Picture& wanted, const TermCursor& cursor);
+  int ChangedTail(const TermCell* want, const TermCell* have, int cols) const;
+  void UpdateRow(int r, const TermCell* want, TermCell* have, int cols, std::vector<TermCell>& trial, std::string& out);
+  void FullClear(const Picture& wanted, std::string& out);
+  void PlaceCursor(const TermCursor& cursor, std::string& out);
 
   TermStrings strings_;
   bool utf8_ = true;
@@ -226,16 +277,16 @@ struct ScreenWriter {
     Pen after;
     bool reset = false;
   };
-  void writer_sgr_build(const Out& st, const TermCell& want, SgrMemo& memo);
+  void SgrWorkOut(const Out& st, const TermCell& want, const SgrGoal& g, SgrMemo& memo);
   std::vector<SgrMemo> sgrMemo_ = std::vector<SgrMemo>(size_t{1} << kSgrMemoBits);
   // The cheapest ways of moves worked out, by the screen's size, the two places and
   // whether a glyph follows: a table like the SGRs'.
   static constexpr int kMoveMemoBits = 10;
   struct MoveMemo {
     uint64_t key = ~uint64_t{0};
-    int cost = 0;
-    int pick = 0;  // the way: relative, from the row's start, cup, from home, vpa and hpa
+    MoveChoice choice;
   };
+  MoveChoice WeighMoves(const Where& from, int row, int col);
   std::vector<MoveMemo> moveMemo_ = std::vector<MoveMemo>(size_t{1} << kMoveMemoBits);
   // Of the row being written, by column: the glyph after a blank, the cells alike from there.
   std::vector<const TermCell*> nextText_;
