@@ -14,7 +14,8 @@
 //    colour and bold cannot be seen, so they may be set to anything there,
 //    ready for a glyph that follows;
 //  - write a run of one glyph as the glyph and REP (CSI n b), where the entry
-//    has rep; the repeat stops short of the last two columns, where libvterm
+//    has rep and the glyph is one byte (tmux repeats no longer character);
+//    the repeat stops short of the last two columns, where libvterm
 //    (the checking terminal) misplaces the cursor;
 //  - move over cells that are right already: every move the entry has, alone
 //    or together (CUP with its short forms, HPA, VPA, CR, LF, BS, HT, CBT,
@@ -524,7 +525,7 @@ inline BoundResult BoundLeast(BoundEntry& e, const BoundScreen& before, const Bo
           int c = n.cost + sgr(n.pen, q) + static_cast<int>(glyph.size());
           auto step = [&] { return e.Sgr(n.pen, q) + glyph; };
           reach(id, c, step, q, n.erased, n.below, x == cols ? cols + 1 : x + 1, x == cols, false);
-          if (!e.rep) continue;
+          if (!e.rep || glyph.size() != 1) continue;  // as the writer: only a glyph of one byte repeats
           for (int k : lengths) {
             if (k < 2 || k > cap) continue;
             std::string repeat = BoundShortCsi("\033[" + std::to_string(k - 1) + "b");

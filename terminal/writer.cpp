@@ -1001,10 +1001,13 @@ bool ScreenWriter::RepeatRun(RowPass& pass, int& c, int run) {
   // one that ends in the margin, and the next glyph goes to the next row.
   int last = std::min(c + run - 1, pass.cols - 2);
   int times = last - c;  // repeats after the first
-  if (times >= 2) {
+  // Only a glyph of one byte is repeated: tmux (3.3) repeats no character of
+  // several UTF-8 bytes, and a frame line under TERM=xterm-256color there
+  // would lose its run.
+  const bool oneByte = !utf8_ || writer_utf8_bytes(cell.glyph) == 1;
+  if (times >= 2 && oneByte) {
     const std::string& repeat = Param(repCount_, repCap_, times);
-    int glyphBytes = utf8_ ? writer_utf8_bytes(cell.glyph) : 1;
-    if (static_cast<int>(repeat.size()) < times * glyphBytes) {
+    if (static_cast<int>(repeat.size()) < times) {
       PutCell(pass, c);
       Send(pass, repeat);
       for (int g = c; g <= last; ++g) pass.have[g - 1] = pass.want[g - 1];

@@ -390,6 +390,7 @@ TEST(ScreenWriter, ErasesRepeatsAndOneSgrWhereTheEntryAllowsThem) {
       {"xterm-256color", 41, 80, ' ', 0x07, "\033[K", "    "},               // the end of the line erased
       {"xterm-256color", 10, 49, ' ', 0x07, "\033[40X", "    "},           // blanks between glyphs erased in place
       {"xterm-256color", 10, 49, '=', 0x07, "=\033[39b", "===="},          // one glyph repeated
+      {"xterm-256color", 10, 49, 0xC4, 0x07, "", "\033[39b"},              // a UTF-8 line glyph is not (tmux)
       {"xterm-256color", 5, 5, ' ', 0x70, "\033[30;47m X", ""},             // blank and glyph: one SGR
       {"linux", 41, 80, ' ', 0x07, "\033[K", "    "},                        // linux: bce, no rep
       {"linux", 10, 49, '=', 0x07, "", "\033[39b"},
