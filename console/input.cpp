@@ -144,8 +144,6 @@ uint64_t InputEventCount() { return eventCount; }
 // Forgets keys, mouse and the event count.
 void InputReset() {
   keys.clear();
-  mouseEvents.clear();
-  mouse = reported = MouseButtons{};
-  wheelNotches = 0;
+  InputMouseReset();
   eventCount = 0;
 }

@@ -37,9 +37,6 @@ constexpr size_t kUnknownLength = static_cast<size_t>(-1);
 // and for all others; the loader picks the one the machine runs.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define FILES_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-// The vector helpers below are always inlined: how a vector would be passed
-// between functions never matters.
-#pragma GCC diagnostic ignored "-Wpsabi"
 #else
 #define FILES_VECTOR_CLONES
 #endif
@@ -53,7 +50,7 @@ constexpr size_t kUnknownLength = static_cast<size_t>(-1);
 typedef unsigned char Lanes __attribute__((vector_size(32)));
 constexpr size_t kLaneCount = sizeof(Lanes);
 
-// The sixteen bytes at p.
+// The thirty-two bytes at p.
 [[gnu::always_inline]] inline Lanes filelines_load(const unsigned char* p) {
   Lanes v;
   std::memcpy(&v, p, sizeof v);
@@ -745,7 +742,7 @@ FILES_VECTOR_CLONES size_t filelines_count_byte(std::string_view text, char byte
     Lanes count = filelines_splat(0);
     size_t end = std::min(text.size() - text.size() % kBlockBytes, at + kRound);
     for (; at < end; at += kLaneCount) count -= reinterpret_cast<Lanes>(filelines_load(bytes + at) == wanted);
-    for (size_t i = 0; i < kLaneCount; ++i) total += count[i];
+    total += filelines_lane_sum(count);
   }
   for (; at < text.size(); ++at) total += static_cast<size_t>(bytes[at] == static_cast<unsigned char>(byte));
   return total;

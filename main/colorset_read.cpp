@@ -43,19 +43,7 @@ bool colorset_read_is_inactive(const std::string& line) {
 // characters, capitalised (a to z only). Called for every line before the
 // block, so it allocates nothing.
 bool colorset_read_starts_block(std::string_view line) {
-  constexpr std::string_view word = kBlockWord;
-  std::string_view head = line.substr(0, kBlockTestLength);
-  for (size_t at = 0; at + word.size() <= head.size(); ++at) {
-    size_t i = 0;
-    while (i < word.size()) {
-      char c = head[at + i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (c != word[i]) break;
-      ++i;
-    }
-    if (i == word.size()) return true;
-  }
-  return false;
+  return FindWordAnyCase(line.substr(0, kBlockTestLength), kBlockWord) != std::string_view::npos;
 }
 
 // Adds one block line to the table as the next entry; the line's text moves
@@ -70,7 +58,7 @@ void colorset_read_add(ColorSetTable& table, std::string& line) {
   table.unrecognizedText.push_back(recognized ? std::string() : std::move(line));
   if (active) table.activeIndex = i;
   const std::string& text = table.lineText[i];
-  std::string name = text.size() > kNameColumn - 1 ? text.substr(kNameColumn - 1, kDisplayNameLimit) : std::string();
+  std::string name = MiddleText(text, kNameColumn, static_cast<long>(kDisplayNameLimit));
   table.displayName.push_back(i == table.activeIndex ? "** " + name + " **" : name);
   line.clear();
 }

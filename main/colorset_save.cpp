@@ -8,6 +8,7 @@
 // and attributes, and synced; QV-CFG.BAK takes the previous file (a second
 // name of it, or a synced copy); the file is checked once more, and one
 // atomic rename puts the new file in place. After that nothing can fail.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -50,7 +51,7 @@ void colorset_save_mark_inactive(std::string& line) {
     line.replace(0, 2, "% ");
     return;
   }
-  line.erase(0, line.find_first_not_of(' ') == std::string::npos ? line.size() : line.find_first_not_of(' '));
+  line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
   line.insert(0, "% ");
 }
 
