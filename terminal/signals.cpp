@@ -203,21 +203,30 @@ SuspendHold::~SuspendHold() {
 
 WaitEnd SignalsWaitInput(int fd, long long waitNs) {
   const bool input = fd >= 0;
-  const sigset_t& wake = input ? signals_wait_set() : signals_stop_set();
-  sigset_t old;
-  sigprocmask(SIG_BLOCK, &wake, &old);
-  sigset_t waitMask = old;
-  for (int sig = 1; sig < NSIG; ++sig)
-    if (sigismember(&wake, sig) == 1 && (holds == 0 || sigismember(&signals_stop_set(), sig) != 1))
-      sigdelset(&waitMask, sig);
   pollfd p{fd, POLLIN, 0};
   timespec ts = signals_timespec(waitNs);
   int r = -1, error = EINTR;
-  if (!signals_noted(input)) {
-    r = ppoll(&p, input ? 1 : 0, waitNs < 0 ? nullptr : &ts, &waitMask);
-    error = errno;
+  if (waitNs == 0) {
+    // A look that does not sleep needs no mask: a signal that comes during
+    // it is noted and seen at the next look.
+    if (!signals_noted(input)) {
+      r = ppoll(&p, input ? 1 : 0, &ts, nullptr);
+      error = errno;
+    }
+  } else {
+    const sigset_t& wake = input ? signals_wait_set() : signals_stop_set();
+    sigset_t old;
+    sigprocmask(SIG_BLOCK, &wake, &old);
+    sigset_t waitMask = old;
+    for (int sig = 1; sig < NSIG; ++sig)
+      if (sigismember(&wake, sig) == 1 && (holds == 0 || sigismember(&signals_stop_set(), sig) != 1))
+        sigdelset(&waitMask, sig);
+    if (!signals_noted(input)) {
+      r = ppoll(&p, input ? 1 : 0, waitNs < 0 ? nullptr : &ts, &waitMask);
+      error = errno;
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
   }
-  sigprocmask(SIG_SETMASK, &old, nullptr);
   if (r < 0) return error == EINTR ? WaitEnd::kSignal : WaitEnd::kBroken;
   if (r == 0) return WaitEnd::kTimeUp;
   if (p.revents & (POLLERR | POLLNVAL)) return WaitEnd::kBroken;
