@@ -225,7 +225,9 @@ TEST(EditorE2E, ThePictureAboveTheNoteIsThePictureOfTwentyFiveRows) {
     }
     pty.WaitQuiet();
     screens[rows - 25] = Rows(pty.ScreenText(), 1, 25);
-    colors[rows - 25] = Rows(pty.ColorMap(), 1, 25);
+    // The visible colours: a blank's text colour cannot be seen, and the
+    // writer may leave any there, as the keys happened to arrive.
+    colors[rows - 25] = Rows(pty.Snapshot(), 1, 25);
     pty.Key("Esc");
     EXPECT_EQ(pty.WaitExit(), 0);
   }
