@@ -1,18 +1,23 @@
 // The four preview screens of the colour editor (imitations of the mail
 // reader's area list, message reader, reader with message list and help
-// screen), their region tables, the key-help box, and the painters that draw a
-// screen on display page 0 while page 1 is shown and then show it in one copy.
-// The painters take the video segment and the colours from the program's
-// ColorSlots (main/state.h), the one array that the editor steps.
+// screen): the record that holds a screen, its region table, the key-help box,
+// and the painters that draw a screen on display page 0 while page 1 is shown
+// and then show it in one copy. The records themselves stand in
+// main/preview_screens.h. The painters take the video segment and the colours
+// from the program's ColorSlots (main/state.h), the one array that the editor
+// steps.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/device.h"
+#include "main/state.h"
 
 constexpr int kPreviewScreenCount = 4;
 
@@ -36,8 +41,28 @@ constexpr int16_t kRegionTableEnd = 99;
 // one, up to the row whose top is kRegionTableEnd (that row included).
 using RegionTable = std::span<const RegionRow>;
 
-// The region tables of screens 1 to 4 (index 0 is screen 1).
-extern const std::array<RegionTable, kPreviewScreenCount> RegionTables;
+// The colour slots whose keys a screen accepts.
+struct SlotSet {
+  uint16_t bits = 0;  // bit n for slot n
+  constexpr SlotSet() = default;
+  constexpr SlotSet(std::initializer_list<int> slots) {
+    for (int slot : slots) bits = static_cast<uint16_t>(bits | 1U << slot);
+  }
+  constexpr bool Has(int slot) const { return slot >= 1 && slot <= kSlotCount && ((bits >> slot) & 1U) != 0; }
+};
+
+// Everything one preview screen is: its art (25 lines of exactly 80
+// characters in UTF-8, each after a line end), its region table, the row of it
+// that a terminal of 24 rows leaves out (a row whose colour regions are those
+// of the row above, so every slot stays in view, outside the key-help box and
+// the bottom line), and the slots whose keys it accepts (those its key-help
+// box names). The four records stand in main/preview_screens.h.
+struct PreviewScreenRecord {
+  std::string_view art;
+  RegionTable regions;
+  int16_t spareRow;
+  SlotSet slots;
+};
 
 // A rectangle painted in a fixed attribute.
 struct AttributeRect {
@@ -50,11 +75,6 @@ constexpr AttributeRect KeyHelpBox{12, 51, 23, 78, kBlackOnGrey};
 // What the key-help box of screen 1..4 calls the slot of F1..F10 ("Bottom
 // line" for slot 3 on screen 1); "" when the box does not name the slot.
 std::string KeyHelpName(int screen, int slot);
-
-// The row of each screen that a terminal of 24 rows leaves out: a row whose
-// colour regions are those of the row above (so every slot stays in view) and
-// that lies outside the key-help box and the bottom line.
-constexpr int kSpareRows[kPreviewScreenCount] = {11, 8, 9, 7};
 
 // The text video segment: kMonochromeSegment when the BIOS data area names the
 // monochrome CRT controller (kBiosCrtPortByte reads kCrtPortMonochrome),

@@ -1,135 +1,112 @@
-// The four preview screens as UTF-8 art, one raw string of 25 lines of 80
-// characters each, and their conversion to CP437 on first use. Every line is
-// exactly 80 characters wide, trailing blanks included: the region tables
-// (main/preview_paint.cpp) depend on the columns.
+// The preview screens' records checked as the program compiles (the art's
+// 25 lines of 80 characters, the region tables, the spare rows, the slots each
+// key-help box names), their art converted to CP437 on first use, and the
+// names that the key-help boxes give the slots.
 #include <string_view>
 
 #include "console/cp437.h"
 #include "main/preview.h"
+#include "main/preview_screens.h"
 #include "main/text.h"
 
 namespace {
-
-// Screen 1: the list of message areas.
-constexpr std::string_view kScreen1Art = R"(
-┌─Area-Description─────────────┬─Group───┬─Msgs─┬─New───┬─EchoID───────────┬Kb─┐
-│ Private netmail/matrix/fido  │ Matrix  │  222 │    10 │ NETMAIL          │381│
-│ Messages to you              │ FidoBN  │   27 │     1 │ SAVEAREA         │ 30│
-│ Messages from you            │ Save    │   16 │     5 │ YOUWROTE         │ 18│
-├─ FidoNet International ──────┼─────────┼──────┼──────────────────────────┼───┤
-│ Saved international mail     │ FidoInt │   48 │     0 │ FIDOSAVE         │ 52│
-│ Mail reader support echo     │ FidoInt │  443 │    12 │ MAILREAD         │612│
-│ International sysop chat     │ FidoInt │ 1207 │    38 │ SYSOP.INT        │977│
-├─ Local Discussion ───────────┼─────────┼──────┼───────┼──────────────────┼───┤
-│ Local announcements          │ Local   │   14 │     2 │ LOCAL.NEWS       │ 11│
-│ Local chatter                │ Local   │   96 │     7 │ LOCAL.CHAT       │ 84│
-│ Local file announcements     │ Local   │   33 │ ╔═════════ MAIN ═══════════╕ │
-├─ BN Regional Network ────────┼─────────┼──────┼─║     F1 - Border          │─┤
-│ BN sysops only               │ BN      │  212 │ ║     F2 - Titles          │ │
-│ BN general chat              │ BN      │ 1024 │ ║     F3 - Bottom line     │ │
-│ BN technical questions       │ BN      │  388 │ ║     F4 - List text       │ │
-│ BN mailer and tosser help    │ BN      │  157 │ ║     F5 - Selection bar   │ │
-│ BN programming               │ BN      │  266 │ ║                          │ │
-│ BN amateur radio             │ BN      │   74 │ ║    Alt - Background      │ │
-│ BN buy and sell              │ BN      │  131 │ ║   PgDn - Next            │ │
-│ BN nodelist updates          │ BN      │   22 │ ║   PgUp - Previous        │ │
-│ BN file announcements        │ BN      │  509 │ ║    Esc - Done            │ │
-│ BN humour and jokes          │ BN      │  645 │ ╙──────────────────────────┘ │
-└──────────────────────────────┴─────────┴──────┴───┬───────────────┬──────────┘
- Quorvan │Alt-F=Areafix│Alt-E=Edit│DELete│Enter=Area│Msg 1461,2247Kb│ 13:54:40  
-)";
-
-// Screen 2: the message reader.
-constexpr std::string_view kScreen2Art = R"(
-── Mail reader support echo ──────────QV²──2:201/330.7──────────────────FidoInt─
-Msg  :  341      [1-443]                   Snt Loc                              
-From : Arne Solberg                        30-Apr-95  12:17  2:203/417.0        
-To   : Ingrid Valstad                                                           
-Subj : Colors                                                                   
- Very happy :-) ───────────────────────────────────────────────────────MAILREAD─
-Hello, Ingrid Valstad!                                                          
-                                                                                
-TH>> Has anybody found a set of colours that does not                           
-TH>> hurt the eyes after midnight? Mine is all cyan.                            
-                                                                                
-IV> Cyan at 2 a.m. is brave. Try grey text on a bl╔═════════ READ ═══════════╕  
-                                                  ║     F1 - Normal text     │  
-Grey on blue it is. I set it up last night, with  ║     F2 - Header          │  
-yellow headers and the quotes in a soft green.    ║     F3 - Bottom line     │  
-                                                  ║     F4 - Quotes          │  
-My eyes thank you. The kludge lines are dark grey ║     F8 - High Reverse    │  
-                                                  ║    F10 - Kludge Lines    │  
-now, so they stay out of the way. Thanks!         ║    Alt - Background      │  
-Arne                                              ║   PgDn - Next            │  
-SEEN-BY: 201/100 330 203/10                       ║   PgUp - Previous        │  
-PATH: 203/417 0 201/100 330                       ║    Esc - Done            │  
-                                                  ╙──────────────────────────┘  
-                                                                                
-F1│E=New│R=Rep│N=Net│Del│L=Lst│S=Fnd│M=Fwd│ NO EXPORT    │ 5-May-1995  14:20:01 
-)";
-
-// Screen 3: the message reader with the message list.
-constexpr std::string_view kScreen3Art = R"(
-── Mail reader support echo ──────────QV²──2:201/330.7──────────────────FidoInt─
-Msg  :  363      [1-443]                                                        
-From : Arne Solberg                        30-Apr-95  12:17  2:203/417.0        
-To   : Ingrid Valstad                                                           
-Subj : Colors                                                                   
-─ Very happy :-) ──────────────────────────────────────────────────────MAILREAD─
-┌──Msg──From────────────────To──────────────────Subject──────────────Date──────┐
-│  359  Torben Haldorsen    All                 Colors               28 Apr 95 │
-│  360  Ingrid Valstad      Torben Haldorsen    Re: Colors           28 Apr 95 │
-│  361  Helga Moen          All                 Colours on mono      29 Apr 95 │
-│  362  Torben Haldorsen    Ingrid Valstad      Re: Colors           29 Apr 95 │
-│  363  Your Name           Torben Haldorsen    Re╔═════════ READ/LIST ══════╕ │
-│  364  Arne Solberg        Helga Moen          Re║     F1 - Normal text     │ │
-│  365  Helga Moen          Arne Solberg        Re║     F2 - Header          │ │
-│  366  Ingrid Valstad      All                 Bl║     F3 - List text       │ │
-│  367  Arne Solberg        Ingrid Valstad      Re║     F4 - Titles          │ │
-│  368  Helga Moen          Your Name           Re║     F8 - Your Name       │ │
-│  369  Your Name           Helga Moen          Re║     F9 - Selection bar   │ │
-│  370  Ingrid Valstad      Arne Solberg        Re║    Alt - Background      │ │
-│  371  Torben Haldorsen    All                 Sc║   PgDn - Next            │ │
-│  372  Arne Solberg        Torben Haldorsen    Re║   PgUp - Previous        │ │
-│  373  Helga Moen          All                 Kl║    Esc - Done            │ │
-│  374  Ingrid Valstad      Helga Moen          Re╙──────────────────────────┘ │
-│  375  Your Name           Helga Moen          Re: Kludge lines in   5 May 95 │
-└──────────────────────────────────────────────────────────────────────────────┘
-)";
-
-// Screen 4: the help screen for the message reader's keys.
-constexpr std::string_view kScreen4Art = R"(
-╒══════════════════════════════════════════════════════════════════════════════╕
-│ Message reader keys                                                          ^
-│                                                                              ▒
-│┌─────────────────┬──────────────────────────────────────────────────────────┐▒
-││F1               │ Help system                                              │▒
-││F2               │ Select and run external utilities                        │▒
-││A, Esc           │ Leave area                                               │▒
-││B, Ctrl-R        │ Renumber area                                            │▒
-││C, Alt-C         │ Change message or send local message again               │▒
-││D, Alt-D, Delete │ Delete message or marked messages                        │▒
-││E, Alt-E, Insert │ Enter new message in area                                │■
-││F, Alt-F, Ctrl-F │ Find all files in msg/select/╔═════════ HELP ═══════════╕│▒
-││G, Alt-G         │ Quote-reply to message (TO-na║     F1 - Normal text     ││▒
-││H                │ UU-decode message            ║     F2 - Header          ││▒
-││I                │ Kludges and other network inf║     F4 - Menu            ││▒
-││J, Alt-J, Alt-O  │ Jump to DOS                  ║     F5 - Selection bar   ││▒
-││K, Ctrl-K        │ Toggle kludge information sho║     F6 - Border          ││▒
-││L, Alt-L, F9     │ List area, 1 message pr. line║     F7 - Bottom line     ││▒
-││M, Alt-M         │ Forward message in another ar║    Alt - Background      ││▒
-││N, Alt-N, F5     │ Reply to this message in anot║   PgDn - Next            ││▒
-││O, Ctrl-O        │ Temporarily change origin for║   PgUp - Previous        ││▒
-││P, Ctrl-S        │ Change attributes of message ║    Esc - Done            ││▒
-││Q, R, F4         │ Quote-reply to message (FROM-╙──────────────────────────┘│▒
-││S, Alt-S         │ Enter keyword and search/mark messages containing keyword│v
-╘═╡ F=Find   N=Next   E=Edit   F1,L=Load   P=Print ╞══╡ 196 ╞════════╡ QV.HLP ╞╛
-)";
 
 // A line of the key-help box: the key's name right-aligned in this many
 // characters, then " - " and what the key does.
 constexpr size_t kKeyNameWidth = 7;
 constexpr std::string_view kKeyNameSeparator = " - ";
+// The left side of the key-help box on the lines between its top and bottom.
+constexpr std::string_view kKeyHelpBoxSide = "║";
+
+// ---- The checks at compile time ----------------------------------------------
+
+// The number of characters of UTF-8 text: every byte but the continuation bytes.
+constexpr int preview_screens_width(std::string_view text) {
+  int width = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
+  return width;
+}
+
+// Line row (from 1) of a screen's art; the art opens with a line end and
+// ends each line with one.
+constexpr std::string_view preview_screens_line(std::string_view art, int row) {
+  size_t at = 1;
+  for (int r = 1; r < row; ++r) at = art.find('\n', at) + 1;
+  return art.substr(at, art.find('\n', at) - at);
+}
+
+// True when the art is a line end and then exactly kRows lines of kCols characters.
+constexpr bool preview_screens_art_fits(std::string_view art) {
+  size_t lineEnds = 0;
+  for (char c : art) lineEnds += c == '\n' ? 1 : 0;
+  if (art.empty() || art.front() != '\n' || art.back() != '\n' || lineEnds != kRows + 1) return false;
+  for (int r = 1; r <= kRows; ++r)
+    if (preview_screens_width(preview_screens_line(art, r)) != kCols) return false;
+  return true;
+}
+
+// True when every row of the table but the last lies inside the screen with
+// a slot of 1..10, and the last one is the end row (all five values 99).
+constexpr bool preview_screens_regions_fit(RegionTable regions) {
+  if (regions.empty()) return false;
+  const RegionRow& end = regions.back();
+  for (int16_t v : {end.top, end.left, end.bottom, end.right, end.slot})
+    if (v != kRegionTableEnd) return false;
+  for (const RegionRow& row : regions.first(regions.size() - 1)) {
+    if (row.top < 1 || row.top > row.bottom || row.bottom > kRows) return false;
+    if (row.left < 1 || row.left > row.right || row.right > kCols) return false;
+    if (row.slot < 1 || row.slot > kSlotCount) return false;
+  }
+  return true;
+}
+
+// True when the spare row lies below the first row, above the bottom line and
+// outside the key-help box.
+constexpr bool preview_screens_spare_row_fits(int row) {
+  return row > 1 && row < kRows && (row < KeyHelpBox.top || row > KeyHelpBox.bottom);
+}
+
+// The slots that the key-help box of the art names ("F3 - ..."), each line
+// with the box's side at its column; a line that places it elsewhere names slot 0.
+constexpr SlotSet preview_screens_named_slots(std::string_view art) {
+  SlotSet named{};
+  for (int r = KeyHelpBox.top + 1; r < KeyHelpBox.bottom; ++r) {
+    const std::string_view line = preview_screens_line(art, r);
+    const size_t side = line.find(kKeyHelpBoxSide);
+    if (side == std::string_view::npos || preview_screens_width(line.substr(0, side)) != KeyHelpBox.left - 1) {
+      named.bits = static_cast<uint16_t>(named.bits | 1U);
+      continue;
+    }
+    std::string_view key = line.substr(side + kKeyHelpBoxSide.size(), kKeyNameWidth);
+    while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
+    if (key.size() < 2 || key.front() != 'F') continue;
+    int slot = 0;
+    for (char c : key.substr(1)) slot = c >= '0' && c <= '9' ? slot * 10 + (c - '0') : -1;
+    if (slot >= 1 && slot <= kSlotCount) named.bits = static_cast<uint16_t>(named.bits | 1U << slot);
+  }
+  return named;
+}
+
+// Each check over all the records.
+constexpr bool preview_screens_all(bool (*check)(const PreviewScreenRecord&)) {
+  for (const PreviewScreenRecord& screen : kPreviewScreenTable)
+    if (!check(screen)) return false;
+  return true;
+}
+
+static_assert(preview_screens_all([](const PreviewScreenRecord& s) { return preview_screens_art_fits(s.art); }),
+              "the art of a preview screen is not 25 lines of 80 characters");
+static_assert(preview_screens_all([](const PreviewScreenRecord& s) { return preview_screens_regions_fit(s.regions); }),
+              "a region table leaves the screen, names no slot or does not end with its end row");
+static_assert(preview_screens_all([](const PreviewScreenRecord& s) {
+                return preview_screens_spare_row_fits(s.spareRow);
+              }),
+              "a spare row lies in the key-help box, on the first row or on the bottom line");
+static_assert(preview_screens_all([](const PreviewScreenRecord& s) {
+                return preview_screens_named_slots(s.art).bits == s.slots.bits;
+              }),
+              "a screen accepts other slots than its key-help box names");
 
 // Splits one screen's art (a line end after the opening quote and after each
 // line) into its 25 lines and converts them to CP437.
@@ -147,9 +124,12 @@ PreviewScreen preview_screens_convert(std::string_view art) {
 }  // namespace
 
 const std::array<PreviewScreen, kPreviewScreenCount>& PreviewScreens() {
-  static const std::array<PreviewScreen, kPreviewScreenCount> screens{
-      preview_screens_convert(kScreen1Art), preview_screens_convert(kScreen2Art),
-      preview_screens_convert(kScreen3Art), preview_screens_convert(kScreen4Art)};
+  static const std::array<PreviewScreen, kPreviewScreenCount> screens = [] {
+    std::array<PreviewScreen, kPreviewScreenCount> all;
+    for (int s = 1; s <= kPreviewScreenCount; ++s)
+      all[static_cast<size_t>(s - 1)] = preview_screens_convert(PreviewScreenOf(s).art);
+    return all;
+  }();
   return screens;
 }
 

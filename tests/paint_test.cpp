@@ -18,6 +18,7 @@
 #include "console/cp437.h"
 #include "console/error.h"
 #include "main/preview.h"
+#include "main/preview_screens.h"
 #include "main/state.h"
 #include "tests/support/error_of.h"
 #include "tests/support/script_device.h"
@@ -255,7 +256,7 @@ TEST(RegionTables, RowsLieInsideTheScreenAndEndWith99) {
   const TableCase<int, size_t> rowCounts[] = {{1, 41}, {2, 15}, {3, 16}, {4, 19}};
   for (const auto& c : rowCounts) {
     const int s = c.input;
-    RegionTable table = RegionTables[s - 1];
+    RegionTable table = PreviewScreenOf(s).regions;
     ASSERT_FALSE(table.empty()) << "screen " << s;
     ExpectCase(c, table.size() - 1);
     const RegionRow& end = table.back();
@@ -278,7 +279,7 @@ TEST_F(PaintTest, SpareRowRepeatsTheColoursOfTheRowAbove) {
   for (int s = 1; s <= kPreviewScreenCount; ++s) {
     SCOPED_TRACE("screen " + std::to_string(s));
     Paint(s);
-    const int spare = kSpareRows[s - 1];
+    const int spare = PreviewScreenOf(s).spareRow;
     EXPECT_EQ(Console().spareRow, spare);
     EXPECT_TRUE(spare > 1 && spare < kRows);
     EXPECT_TRUE(spare < KeyHelpBox.top || spare > KeyHelpBox.bottom);
