@@ -176,7 +176,6 @@ bool output_run_program(const char* term, BoundEntry& entry, OutputTerminalRun& 
   for (int screen = 1; screen <= kPreviewScreens; ++screen) {
     for (const KeyBindingRow& row : KeyBindingTable) {
       if (row.validOn[static_cast<size_t>(screen - 1)] != -1) continue;  // refused: nothing changes
-      if (row.step != kStepForward) continue;  // a step back changes the cells a step on does
       std::string name = std::string(row.background ? "Alt+F" : "F") + std::to_string(row.slot);
       OutputKey key{name, row.background ? keys.altF[row.slot] : keys.f[row.slot]};
       run.editorKeys.push_back(output_measure(pty, entry, name + ", screen " + std::to_string(screen), key, kSlotSteps));

@@ -135,7 +135,6 @@ std::vector<std::vector<Change>> writer_changes() {
   for (int screen = 1; screen <= kPreviewScreenCount; ++screen) {
     for (const KeyBindingRow& row : KeyBindingTable) {
       if (row.validOn[static_cast<size_t>(screen - 1)] != -1) continue;
-      if (row.step != kStepForward) continue;  // a step back changes the cells a step on does
       writer_load_slots();
       PaintScreenText(screen);
       PaintRegions(screen);

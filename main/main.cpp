@@ -33,14 +33,15 @@ Options:
 Keys in the editor:
   F1 .. F10            step the foreground of colour slot 1 .. 10
   Alt+F1 .. Alt+F10    step the background of colour slot 1 .. 10
-  Shift+F1 .. F10      step the foreground back; Ctrl+F1 .. F10 the background
+  Backspace            undo the last step, step by step back to the opened set
+  Ctrl-Y               redo the step undone last (until a new step is made)
   PgDn, Right          next preview screen
   PgUp, Left           previous preview screen
   Esc                  done; then Y saves, any other key goes back to the list
 Stand-in keys for terminals that keep F-keys for themselves:
   ; and < .. D         F1 and F2 .. F10
   h .. q               Alt+F1 .. Alt+F10
-  T .. ] and ^ .. g    Shift+F1 .. F10 and Ctrl+F1 .. F10
+Any other key in the editor (Shift+F-keys and Ctrl+F-keys too) gives a tone.
 
 Ctrl-C ends the program at once; QV.CFG is then left as it is.
 

@@ -79,12 +79,15 @@ TEST(TerminalsE2E, ModifiedFunctionKeysTheEntryDoesNotListStepTheirSlot) {
     pty.WaitQuiet();
     EXPECT_EQ(pty.Bg(1, 1), 1);
     EXPECT_TRUE(pty.Contains("Area-Description"));
-    pty.Send("\x1b[1;5P");  // Ctrl+F1: slot 1's background one step back
-    pty.WaitQuiet();
-    EXPECT_EQ(pty.Bg(1, 1), 0);
-    pty.Send("\x1b[17;5~\x1b[17;2~\x1b[1;5D\x1b[1;3A\x1b[6;5~");  // Ctrl+F6, Shift+F6, Ctrl+Left, Alt+Up, Ctrl+PgDn
+    // Ctrl+F1, Ctrl+F6, Shift+F6, Ctrl+Left, Alt+Up, Ctrl+PgDn: refused, each with the tone.
+    const int bells = pty.Bells();
+    pty.Send("\x1b[1;5P\x1b[17;5~\x1b[17;2~\x1b[1;5D\x1b[1;3A\x1b[6;5~");
     pty.WaitQuiet();
     EXPECT_TRUE(pty.Contains("Area-Description")) << "refused keys leave the editor open";
+    EXPECT_EQ(pty.Bells(), bells + 6);
+    EXPECT_EQ(pty.Bg(1, 1), 1);
+    pty.Send("\x7f");  // Backspace: the step of Alt+F1 undone
+    pty.WaitQuiet();
     EXPECT_EQ(pty.Bg(1, 1), 0);
     DeclineAndQuit(pty);
     EXPECT_EQ(pty.ReadFile("QV.CFG"), kCfg);
@@ -97,16 +100,16 @@ TEST(TerminalsE2E, TheNoteUnderThePictureShowsOnlyInTheEditor) {
   ASSERT_TRUE(pty.WaitText(kTitle));
   EXPECT_EQ(pty.RowText(26), "");
   pty.Keys({"Down", "Enter"});
-  ASSERT_TRUE(pty.WaitText("Shift+F-key / Ctrl+F-key step back"));
-  pty.Key("Shift+F4");  // slot 4, light cyan on black, back to light green
-  ASSERT_TRUE(pty.WaitText("F4 List text: Light green on Black (10)"));
+  ASSERT_TRUE(pty.WaitText("F-key / Alt+F-key step  Backspace undo  Ctrl-Y redo"));
+  pty.Keys({"F4", "F4", "Backspace"});  // slot 4, light cyan on black, on to light red, light magenta, back
+  ASSERT_TRUE(pty.WaitText("Undone: F4 List text back to Light red on Black (12)"));
   pty.Key("Esc");
   ASSERT_TRUE(pty.WaitText(kPrompt));
   pty.WaitQuiet();
   EXPECT_EQ(pty.RowText(26), "");
   pty.Key("y");
   EXPECT_EQ(pty.WaitExit(), 0);
-  EXPECT_NE(pty.ReadFile("QV.CFG").find("Colors     7  15 112  10  48"), std::string::npos);
+  EXPECT_NE(pty.ReadFile("QV.CFG").find("Colors     7  15 112  12  48"), std::string::npos);
 }
 
 // Home and End as tmux sends them under TERM=xterm-256color (not the entry's own strings).
@@ -330,7 +333,8 @@ TEST(TerminalsE2E, DraggingOffAScrollArrowStopsTheScrolling) {
 // cell, which ansi's margins cannot take without scrolling, is drawn too.
 TEST(TerminalsE2E, UnderAnsiTheScrollArrowsShowAndTheBottomRightCellIsDrawn) {
   std::string cfg = "; many sets\r\n";
-  for (int i = 1; i <= 30; ++i) cfg += "% Colors    30  31 112  27  79  23  48  14 113    8  Set " + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= 30; ++i)
+    cfg += "% Colors    30  31 112  27  79  23  48  14 113    8  Set " + std::to_string(i) + "\r\n";
   PtyOptions o = Options("ansi");
   o.files = {{"QV.CFG", cfg}};
   o.env["LC_ALL"] = "C";
