@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -386,6 +387,20 @@ TEST(EditorE2E, UndoAndRedoOverEverySlotAndBothHalvesAsTheSavedFileShows) {
   }
 }
 
+// The terminfo numbers of Shift+F1 and Ctrl+F1 (kf13: Shift+F1), 0 where an
+// entry lists none; the nine keys after each follow in order.
+struct ModifiedFKeys {
+  const char* term;
+  int shiftF1, ctrlF1;
+};
+constexpr ModifiedFKeys kModifiedFKeys[] = {{"xterm-256color", 13, 25}, {"screen-256color", 0, 0}, {"linux", 11, 0}};
+
+const ModifiedFKeys& ModifiedFKeysOf(const std::string& term) {
+  for (const ModifiedFKeys& m : kModifiedFKeys)
+    if (term == m.term) return m;
+  throw std::invalid_argument("no modified F-keys for " + term);
+}
+
 // Shift+F1..F10 and Ctrl+F1..F10, their stand-ins T..] and ^..g, Enter and
 // Tab match no row of the editor's table: each gives the tone and changes
 // nothing, so the saved set keeps the values it was opened with.
@@ -396,16 +411,14 @@ TEST(EditorE2E, TheKeysThatMatchNoRowGiveTheToneAndTheSetIsSavedUnchanged) {
     OpenHarbourLights(pty);
     std::vector<std::string> presses = {"\r", "\t"};
     for (char c : std::string("TUVWXYZ[\\]^_`abcdefg")) presses.push_back(std::string(1, c));
-    for (int n = 1; n <= kSlotCount; ++n) {
-      // As xterm sends them, and as the terminal type itself does where its entry lists them.
-      for (const std::string& cap : {"kf" + std::to_string(12 + n), "kf" + std::to_string(24 + n)}) {
-        const std::string bytes = CapOf(term, cap);
-        if (!bytes.empty() && term != std::string("linux")) presses.push_back(bytes);
-      }
-      if (term == std::string("linux")) presses.push_back(CapOf(term, "kf" + std::to_string(10 + n)));
-    }
+    // Shift+F1..F10 and Ctrl+F1..F10 as the terminal type sends them where its entry lists them.
+    const ModifiedFKeys& caps = ModifiedFKeysOf(term);
+    for (int first : {caps.shiftF1, caps.ctrlF1})
+      for (int n = 0; first != 0 && n < kSlotCount; ++n)
+        presses.push_back(CapOf(term, "kf" + std::to_string(first + n)));
     const int bells = pty.Bells();
     for (const std::string& bytes : presses) pty.Send(bytes);
+    // And as xterm sends them, which the program reads under every terminal type.
     for (int n = 1; n <= kSlotCount; ++n) pty.Keys({"Shift+F" + std::to_string(n), "Ctrl+F" + std::to_string(n)});
     const int tones = static_cast<int>(presses.size()) + 2 * kSlotCount;
     EXPECT_TRUE(WaitBells(pty, bells + tones)) << pty.Bells() - bells << " tones of " << tones;
