@@ -92,10 +92,10 @@ TEST(TerminalsE2E, ModifiedFunctionKeysTheEntryDoesNotListStepTheirSlot) {
 }
 
 // On 26 rows the note under the picture belongs to the editor: it goes with it.
-TEST(TerminalsE2E, TheNoteUnderThePictureShowsOnlyInTheEditor) {
+TEST(TerminalsE2E, TheRowUnderThePictureShowsOnlyInTheListAndTheEditor) {
   Pty pty(Options("xterm-256color", 26));
   ASSERT_TRUE(pty.WaitText(kTitle));
-  EXPECT_EQ(pty.RowText(26), "");
+  EXPECT_EQ(pty.RowText(26), std::string(33, ' ') + "Ins copy  F2 rename  Del delete  Space use");
   pty.Keys({"Down", "Enter"});
   ASSERT_TRUE(pty.WaitText("Shift+F-key / Ctrl+F-key step back"));
   pty.Key("Shift+F4");  // slot 4, light cyan on black, back to light green
