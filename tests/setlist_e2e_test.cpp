@@ -248,6 +248,40 @@ TEST(SetListE2E, ARunOfSeveralChangesKeepsTheFirstBackupAndSaysHowManyInTheShell
   EXPECT_EQ(pty.Files(), (std::vector<std::string>{"QV-CFG.BAK", "QV.CFG"}));
 }
 
+TEST(SetListE2E, TheRenameFieldIsAsLongAsTheLongestNameTheListShows) {
+  const std::string longName(40, 'L');
+  const std::string cfg = kHead + kPlain + "\r\n" + kHarbour.substr(0, 53) + longName + "\r\n" + kTail;
+  Pty pty({.files = {{"QV.CFG", cfg}}});
+  WaitList(pty);
+  RunSteps(pty, {{{"Down", "F2"}, kNameField}});
+  constexpr int kFieldColumn = 28, kGrey = 7;
+  for (int col = kFieldColumn; col < kFieldColumn + 40; ++col) EXPECT_EQ(pty.Bg(10, col), kGrey) << col;
+  EXPECT_NE(pty.Bg(10, kFieldColumn + 40), kGrey) << "the field ends after 40 columns";
+  RunSteps(pty, {{{"End"}, ""}});
+  for (int i = 0; i < 30; ++i) pty.Key("x");
+  RunSteps(pty, {{{"Enter"}, kTitle}});
+  EXPECT_EQ(pty.ReadFile("QV.CFG"), kHead + kPlain.substr(0, 53) + "Plain Grey" + std::string(30, 'x') + "\r\n" +
+                                        kHarbour.substr(0, 53) + longName + "\r\n" + kTail);
+  pty.Key("Esc");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
+TEST(SetListE2E, ControlBytesOfANameInTheDeleteQuestionShowAsGlyphs) {
+  const std::string cfg = kHead + kPlain.substr(0, 53) +
+                          "Bell\x07"
+                          "Esc\x1b[2J" +
+                          "\r\n" + kHarbour + "\r\n" + kTail;
+  Pty pty({.files = {{"QV.CFG", cfg}}});
+  WaitList(pty);
+  RunSteps(pty, {{{"Down", "Del"}, "Delete the colour set Bell"}});
+  EXPECT_TRUE(pty.Contains("Delete the colour set Bell•Esc←[2J ?  Y/N")) << pty.ScreenText();
+  EXPECT_EQ(pty.Bells(), 0) << "no BEL reached the terminal";
+  RunSteps(pty, {{{"y"}, kTitle}});
+  EXPECT_EQ(pty.ReadFile("QV.CFG"), kHead + kHarbour + "\r\n" + kTail);
+  pty.Key("Esc");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
 // A key on an entry that does nothing: the list stays, nothing is written.
 struct Refusal {
   const char* name;
