@@ -127,8 +127,8 @@ bool setlist_ask_delete(const std::string& name) {
 }
 
 // Ins: the copy's name, then the copy waits for the editor as a new set with
-// the original's values.
-SetActionEnd setlist_duplicate(int index) {
+// the original's values (the backup is the save's affair then).
+SetActionEnd setlist_duplicate(int index, bool) {
   SetActionEnd end{.bar = index};
   LoadColorSet(index);
   std::string name;
@@ -173,6 +173,18 @@ SetActionEnd setlist_make_active(int index, bool keepBackup) {
   RewriteColorSetBlock(ActivatedBlock(colorSetTable, index), keepBackup);
   return {.wrote = true, .bar = index};
 }
+
+// Each action and what runs it.
+struct SetActionRun {
+  SetAction action;
+  SetActionEnd (*run)(int index, bool keepBackup);
+};
+constexpr SetActionRun kSetActionRuns[] = {
+    {SetAction::kDuplicate, setlist_duplicate},
+    {SetAction::kRename, setlist_rename},
+    {SetAction::kDelete, setlist_delete},
+    {SetAction::kMakeActive, setlist_make_active},
+};
 
 }  // namespace
 
@@ -275,12 +287,7 @@ PickListKeys SetListKeys(int start) {
 
 SetActionEnd RunSetAction(SetAction action, int index, bool keepBackup) {
   CheckRange(index, 1, colorSetTable.setCount);
-  switch (action) {
-    case SetAction::kDuplicate: return setlist_duplicate(index);
-    case SetAction::kRename: return setlist_rename(index, keepBackup);
-    case SetAction::kDelete: return setlist_delete(index, keepBackup);
-    case SetAction::kMakeActive: return setlist_make_active(index, keepBackup);
-    case SetAction::kNone: break;
-  }
+  for (const SetActionRun& row : kSetActionRuns)
+    if (row.action == action) return row.run(index, keepBackup);
   return {.bar = index};
 }
