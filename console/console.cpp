@@ -111,6 +111,13 @@ void SetRowBelow(std::string_view text, int attr) {
     state.rowBelow[c] = Cell{c < text.size() ? static_cast<uint8_t>(text[c]) : uint8_t{' '}, static_cast<uint8_t>(attr)};
 }
 
+void PrintRowBelow(int col, std::string_view text, int attr) {
+  CheckRange(col, 1, kCols);
+  CheckRange(attr, 0, kByteMask);
+  for (size_t i = 0; i < text.size() && col - 1 + i < state.rowBelow.size(); ++i)
+    state.rowBelow[col - 1 + i] = Cell{static_cast<uint8_t>(text[i]), static_cast<uint8_t>(attr)};
+}
+
 void SetTextMode(int colorSwitch) {
   CheckRange(colorSwitch, 0, 1);
   if (colorSwitch == state.colorSwitch) return;

@@ -91,6 +91,9 @@ void SetSpareRow(int row);
 // it and a smaller one not at all; SetRowBelow("") blanks it. The row belongs
 // to no page: it stands under whichever page is shown.
 void SetRowBelow(std::string_view text, int attr = kNormalAttribute);
+// Writes text (CP437) in attr into the row under the picture from column col
+// on, cut at column 80; the rest of the row stays as it is.
+void PrintRowBelow(int col, std::string_view text, int attr);
 
 // SetTextMode's colour switch.
 constexpr int kColorSwitchOff = 0;

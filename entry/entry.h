@@ -3,15 +3,35 @@
 // back into the caller's variables.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+// What a caller adds to the pick list's own keys: keys that end the dialog
+// on the selected entry (only from firstEntry on and with the focus on the
+// list; elsewhere they are ignored silently, as every key the dialog does not
+// use), the entry the bar starts on, and a call whenever the selection changes.
+struct PickListKeys {
+  std::vector<int16_t> endKeys;
+  int firstEntry = 0;
+  // Asked for an end key on the selected entry: true ends the dialog with
+  // that entry and key; false goes on (the caller has said why, or there was
+  // nothing to do). None: every end key ends it.
+  std::function<bool(int key, int selected)> takes;
+  // Called with the selected entry once the list is drawn and after each move.
+  std::function<void(int selected)> shown;
+  int start = 0;  // the entry the bar starts on (lowerBound when outside the entries)
+  int key = 0;    // out: the end key that ended the dialog, 0 for any other end
+};
 
 // The modal chooser: choice gets the chosen index (lowerBound ..
 // lowerBound + entries.size() - 1) or -1. title is cut in place to the
 // dialog's width - 8; attr 0 becomes kBlackOnGrey (112); a non-zero mouse flag becomes the
-// result of the mouse reset.
-void PickListDialog(int& choice, std::string& title, const std::vector<std::string>& entries,
-                    int& attr, int& mouse, int lowerBound = 0);
+// result of the mouse reset. extra, when given, adds its end keys, its start
+// entry and its call on each move.
+void PickListDialog(int& choice, std::string& title, const std::vector<std::string>& entries, int& attr, int& mouse,
+                    int lowerBound = 0, PickListKeys* extra = nullptr);
 
 // How the line-entry field was left: its exitCode on return (Enter leaves
 // exitCode as it came).

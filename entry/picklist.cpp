@@ -4,7 +4,9 @@
 // wheel. An arrow of the scroll bar steps once on the press and repeats while
 // it is held, after a first delay, for as long as the list can scroll that
 // way; a notch of the wheel steps as a click on an arrow does. Home, End,
-// PgUp, PgDn and a typed letter or digit move the bar further.
+// PgUp, PgDn and a typed letter or digit move the bar further. A caller may
+// add keys that end the dialog on the selected entry (PickListKeys), where
+// the bar starts, and what to show beside the list as the bar moves.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -96,7 +98,16 @@ struct PickList {
   bool repeating = false;  // a repeat of a held arrow is armed
   int wheel = 0;           // notches of the wheel not yet stepped: down less up
   std::array<HotZone, 5> hotZones{};
+  PickListKeys* extra = nullptr;  // the caller's keys and calls, when it has any
+  int reported = -1;              // the selection the caller was last told of
 };
+
+// Tells the caller of the selection when it has changed since last told.
+void picklist_report(PickList& dialog) {
+  if (dialog.extra == nullptr || !dialog.extra->shown || dialog.reported == dialog.selected) return;
+  dialog.reported = dialog.selected;
+  dialog.extra->shown(dialog.selected);
+}
 
 // The entry at index i cut or filled to the item width; blanks past the end.
 std::string picklist_item(const PickList& dialog, int i) {
@@ -224,6 +235,7 @@ int picklist_click(PickList& dialog, int zone, int y) {
         picklist_face(kOkRow, dialog, dialog.attr);
         picklist_face(kCancelRow, dialog, dialog.attr);
         picklist_bar(dialog, dialog.highlight);
+        picklist_report(dialog);
         break;
       }
       [[fallthrough]];  // a click on the highlighted row chooses, as OK does
@@ -451,11 +463,25 @@ void picklist_fill_list(PickList& dialog) {
   picklist_bar(dialog, dialog.highlight);
 }
 
-// Takes keys until Enter or Esc; true when the dialog was cancelled (Esc, or
-// Enter on Cancel).
+// True when code is one of the caller's end keys and ends the dialog here:
+// on an entry from its first one on, with the focus on the list, and taken
+// by the caller. It is then kept as the key that ended it.
+bool picklist_ends_on(PickList& dialog, int code) {
+  PickListKeys* extra = dialog.extra;
+  if (extra == nullptr || dialog.focus != kFocusList || dialog.selected < extra->firstEntry) return false;
+  if (std::find(extra->endKeys.begin(), extra->endKeys.end(), code) == extra->endKeys.end()) return false;
+  if (extra->takes && !extra->takes(code, dialog.selected)) return false;
+  extra->key = code;
+  return true;
+}
+
+// Takes keys until Enter or Esc (or an end key of the caller); true when the
+// dialog was cancelled (Esc, or Enter on Cancel).
 bool picklist_run(PickList& dialog) {
   for (;;) {
+    picklist_report(dialog);
     const int code = picklist_next_key(dialog);
+    if (picklist_ends_on(dialog, code)) return false;
     switch (code) {
       case key::kDown: picklist_move(dialog, +1); break;
       case key::kUp: picklist_move(dialog, -1); break;
@@ -474,8 +500,8 @@ bool picklist_run(PickList& dialog) {
 
 // Runs the dialog: choice gets the chosen index or -1; the screen under it is
 // restored before it returns.
-void PickListDialog(int& choice, std::string& title, const std::vector<std::string>& entries,
-                    int& attr, int& mouse, int lowerBound) {
+void PickListDialog(int& choice, std::string& title, const std::vector<std::string>& entries, int& attr, int& mouse,
+                    int lowerBound, PickListKeys* extra) {
   if (entries.empty()) {  // nothing to choose from
     choice = -1;
     return;
@@ -491,6 +517,11 @@ void PickListDialog(int& choice, std::string& title, const std::vector<std::stri
     dialog.mouse = mouse != 0;
   }
   picklist_fill_list(dialog);
+  dialog.extra = extra;
+  if (extra != nullptr) {
+    extra->key = 0;
+    if (extra->start > dialog.lowerBound && extra->start <= dialog.upperBound) picklist_jump(dialog, extra->start);
+  }
   if (dialog.mouse) MouseShow();
 
   bool cancelled = picklist_run(dialog);

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "main/state.h"
 
@@ -35,9 +36,25 @@ inline constexpr const char* kNoBlockMessage = "Sorry, can't find the Colors con
 // block shows the missing-block message and throws ProgramEnd.
 void ReadColorSetBlock();
 
+// How the read takes a line: an active set's line, an inactive set's line,
+// the line that starts the block (the test looks at its first eight characters).
+bool ColorSetLineIsActive(const std::string& line);
+bool ColorSetLineIsInactive(const std::string& line);
+bool ColorSetLineStartsBlock(std::string_view line);
+// The word every line of the block holds, in this case.
+inline constexpr std::string_view kBlockLineWord = "Colors";
+
+// ReadColorSetBlock once more, later in the run: the folder entered by the
+// first read stays the current one.
+void ReadColorSetBlockAgain();
+
 // Sets setName and ColorSlots 1..10 from lineText index; the table stays as it
 // is. Missing values give 7, text that is no number 0.
 void LoadColorSet(int index);
+// The ten values of a set's line into slots 1..10, as LoadColorSet takes them.
+void ColorSetValues(const std::string& line, ColorSlotArray& slots);
+// The column where a set's name begins in its line.
+inline constexpr size_t kColorSetNameColumn = 54;
 
 // Starts a new set: isNewSet 1, chosenIndex setCount + 1, the name asked for in
 // the line-entry field on row 10, all ten slots 7.
@@ -57,5 +74,22 @@ std::string ComposeColorSetLine(const ColorSlotArray& slots, std::string_view na
 // owner, mode and attributes; on a failure it is the old one, QV-CFG.BAK is
 // as it was and the error is raised. Once the new file is in place nothing
 // fails any more. Stop signals are held back while the files change. Shows
-// "Working..." and the completion line on row 22.
-void SaveColorSet();
+// "Working..." and the completion line on row 22. With keepBackup (a run
+// that has already changed QV.CFG) an existing QV-CFG.BAK is left as it is,
+// holding the file as it was before the run's first change, and the
+// completion line says so (kKeptBackupDone).
+void SaveColorSet(bool keepBackup = false);
+
+// Marks an active set's line inactive as the save does for the set that was
+// active before: "% " in place of its two leading blanks (or before its text).
+void MarkColorSetLineInactive(std::string& line);
+
+// The completion line of a save that left QV-CFG.BAK as it was.
+inline constexpr const char* kKeptBackupDone = "Done. QV-CFG.BAK holds QV.CFG as it was before this run.";
+
+// Rewrites QV.CFG with block (the lines, without their ends) in place of the
+// colour-set block as read, through the steps of SaveColorSet and with its
+// promises: the lock, the check that the file is still the one read, the
+// backup (kept as it is with keepBackup, as there), every failure raised with
+// nothing changed. The table is not changed. Shows "Working..." on row 22.
+void RewriteColorSetBlock(const std::vector<std::string>& block, bool keepBackup);

@@ -3,6 +3,7 @@
 // block are read only as far as the block test needs; the read stops at the
 // block's end.
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "console/error.h"
@@ -118,10 +119,29 @@ void ReadColorSetBlock() {
   if (!found) colorset_read_no_block();
 }
 
+bool ColorSetLineIsActive(const std::string& line) { return colorset_read_is_active(line); }
+
+bool ColorSetLineIsInactive(const std::string& line) { return colorset_read_is_inactive(line); }
+
+bool ColorSetLineStartsBlock(std::string_view line) { return colorset_read_starts_block(line); }
+
+void ReadColorSetBlockAgain() {
+  // The folder was entered by the first read; a relative one must not be entered twice.
+  struct FolderKept {
+    std::string folder = std::exchange(workFolder, std::string());
+    ~FolderKept() { workFolder = std::move(folder); }
+  } kept;
+  ReadColorSetBlock();
+}
+
 void LoadColorSet(int index) {
   CheckRange(index, 1, colorSetTable.setCount);
   const std::string& line = colorSetTable.lineText[index];
   setName = MiddleText(line, kNameColumn);
+  ColorSetValues(line, ColorSlots);
+}
+
+void ColorSetValues(const std::string& line, ColorSlotArray& slots) {
   // The window: the values' columns without their outer blanks, one blank
   // appended so that the tenth value is delimited too, then kValuesWidth characters.
   // A line in the layout keeps its ten values: slot 1 of an opened set is
@@ -131,10 +151,10 @@ void LoadColorSet(int index) {
   for (int slot = 1; slot <= kSlotCount; ++slot) {
     long p = TextFind(w, " ");
     if (p > 1) {
-      ColorSlots[slot] = TextToInteger(LeftText(w, p - 1));
+      slots[slot] = TextToInteger(LeftText(w, p - 1));
       w = TrimLeft(MiddleText(w, p));
     } else {
-      ColorSlots[slot] = kPlainSlotColor;
+      slots[slot] = kPlainSlotColor;
     }
   }
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/error.h"
@@ -90,16 +91,21 @@ void colorset_save_check(InputFile& source, const std::string& target, const Col
 
 // Writes the new file to out: the lines before the block and after it from
 // source (as bytes through the kernel where writing them back line by line
-// would give the same bytes, line by line otherwise), the new block between.
-void colorset_save_write_new(OutputFile& out, InputFile& source, const ColorSetTable& table) {
+// would give the same bytes, line by line otherwise), the new block between:
+// the lines of block, or with none the table's lines.
+void colorset_save_write_new(OutputFile& out, InputFile& source, const ColorSetTable& table,
+                             const std::vector<std::string>* block) {
   if (table.headVerbatim) {
     CopyRange(source, 0, table.blockStart, out);
   } else {
     SeekFile(source, 0);
     for (long n = 0; n < table.linesBeforeBlock; ++n) CopyLine(source, out);
   }
-  for (int i = 1; i <= table.setCount + isNewSet; ++i)
-    WriteLine(out, TableLineText(table, i));
+  if (block != nullptr) {
+    for (const std::string& line : *block) WriteLine(out, line);
+  } else {
+    for (int i = 1; i <= table.setCount + isNewSet; ++i) WriteLine(out, TableLineText(table, i));
+  }
   long long end = 0;
   if (RangeIsVerbatim(source, table.blockEnd, end)) {
     CopyRange(source, table.blockEnd, end, out);
@@ -166,8 +172,11 @@ void colorset_save_lock(InputFile& source) {
   PrintText(std::string(std::string_view(kLockNotice).size(), ' '), false);
 }
 
-// The file steps of the save.
-void colorset_save_files() {
+// The file steps of the save, with block as colorset_save_write_new takes it.
+// With keepBackup an existing QV-CFG.BAK stays as it is (it holds the file as
+// an earlier change of this run found it); without one, it is made as always.
+// True when it made the backup.
+bool colorset_save_files(const std::vector<std::string>* block, bool keepBackup) {
   const ColorSetTable& table = colorSetTable;
   // A link stays a link: the file it points to gets the new contents, and the
   // new file is made beside that file so that the rename stays on one file system.
@@ -182,7 +191,8 @@ void colorset_save_files() {
   StopCheck();  // a stop that came with the answer or since wins: nothing is written yet
   colorset_save_check(source, target, table, table.source, false);
   CheckMayReplace(source, kConfigFile);
-  colorset_save_check_backup();
+  const bool makeBackup = !keepBackup || !StatusOfLink(kBackupFile).exists;
+  if (makeBackup) colorset_save_check_backup();
   // Our own second names of the file go, and with them its status time: from
   // here on the checks expect the one this run has made.
   FileIdentity expected = table.source;
@@ -195,7 +205,7 @@ void colorset_save_files() {
   CreateTempLike(out, folder, BaseName(target), source, kConfigFile);
   newName.path = out.path;
   newName.fd = out.fd;
-  colorset_save_write_new(out, source, table);
+  colorset_save_write_new(out, source, table, block);
   SyncFile(out);
   NameTempFile(out);
   newName.path = out.path;
@@ -205,15 +215,18 @@ void colorset_save_files() {
   OutputFile copy;
   SaveName backupName;
   colorset_save_check(source, target, table, expected, false);
-  if (colorset_save_backup(target, source, linked, copy, backupName)) expected.changed = IdentityOf(source).changed;
+  if (makeBackup && colorset_save_backup(target, source, linked, copy, backupName))
+    expected.changed = IdentityOf(source).changed;
 
   // The last check, then the backup takes the previous file and the new file
   // takes QV.CFG's place. (When QV-CFG.BAK already was a name of the
   // previous file, its rename leaves both names: the temporary one goes.)
   colorset_save_check(source, target, table, expected, true);
-  RenameFile(backupName.path, kBackupFile);
-  DeleteOwnName(backupName.path, backupName.fd);
-  backupName.path.clear();
+  if (makeBackup) {
+    RenameFile(backupName.path, kBackupFile);
+    DeleteOwnName(backupName.path, backupName.fd);
+    backupName.path.clear();
+  }
   RenameFile(newName.path, target);
   newName.path.clear();
 
@@ -223,6 +236,7 @@ void colorset_save_files() {
   if (folder != ".") SyncFolderQuietly(".", out);
   CloseFileQuietly(copy);
   CloseFileQuietly(out);
+  return makeBackup;
 }
 
 }  // namespace
@@ -245,7 +259,9 @@ std::string ComposeColorSetLine(const ColorSlotArray& slots, std::string_view na
   return line;
 }
 
-void SaveColorSet() {
+void MarkColorSetLineInactive(std::string& line) { colorset_save_mark_inactive(line); }
+
+void SaveColorSet(bool keepBackup) {
   ColorSetTable& table = colorSetTable;
   CheckRange(chosenIndex, 1, table.setCount + (isNewSet ? 1L : 0L));
   colorset_save_update_table(table, ComposeColorSetLine(ColorSlots, ""), setName);
@@ -253,8 +269,19 @@ void SaveColorSet() {
   MoveCursor(kMessageRow, kMessageColumn);
   PrintText("Working...", false);
   ConsolePresent();  // the file work has no wait of its own to show it
-  colorset_save_files();
+  const bool madeBackup = colorset_save_files(nullptr, keepBackup);
   MoveCursor(kMessageRow, kMessageColumn);
+  if (!madeBackup) {
+    PrintText(kKeptBackupDone, false);
+    return;
+  }
   PrintText("Done. The old QV.CFG file ", false);
   PrintText("is renamed to QV-CFG.BAK", false);
+}
+
+void RewriteColorSetBlock(const std::vector<std::string>& block, bool keepBackup) {
+  MoveCursor(kMessageRow, kMessageColumn);
+  PrintText("Working...", false);
+  ConsolePresent();
+  colorset_save_files(&block, keepBackup);
 }

@@ -30,6 +30,12 @@ Options:
   --version            show the version
   --                   end of the options (for a FOLDER that begins with -)
 
+Keys in the list, on the set under the bar:
+  Ins                  copy it into a new set, opened in the editor
+  F2                   rename it (written at once)
+  Del                  delete it (Y at the question; not the active set)
+  Space                make it the active set (written at once)
+
 Keys in the editor:
   F1 .. F10            step the foreground of colour slot 1 .. 10
   Alt+F1 .. Alt+F10    step the background of colour slot 1 .. 10

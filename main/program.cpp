@@ -1,14 +1,17 @@
 // The program flow: read the colour-set block, then passes of list, open or
-// add, edit and confirm, until the list is cancelled or a set is saved. Every
+// add, edit and confirm, until the list is cancelled or a set is saved; the
+// list's own actions on the sets (copy, rename, delete, make active) write
+// QV.CFG and come back to the list read again from the file. Every
 // failure (a QvError, or any other std::exception) of the reading phase goes
 // to the start-up error trap, every later one to the main error trap; both
 // show their screen and end the run. The ends that are no failure pass by the traps: the
 // missing colour block (ProgramEnd) ends the reading phase, a lost terminal or
 // a stop signal (TerminalLost, StopRequest) the whole run. The run then says in
-// one line whether QV.CFG was saved, left alone, or why the run failed (the
-// error number, the step, the file and the system's reason).
+// one line whether QV.CFG was saved (and how often), left alone, or why the
+// run failed (the error number, the step, the file and the system's reason).
 #include "main/program.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <string>
@@ -19,6 +22,7 @@
 #include "main/colorset.h"
 #include "main/editor.h"
 #include "main/preview.h"
+#include "main/setlist.h"
 #include "main/state.h"
 #include "toolkit/toolkit.h"
 
@@ -75,15 +79,21 @@ void program_main_error_trap(int number) {
   WaitSecondsOrKey(kTrapWaitSeconds);
 }
 
-// Start-up: reads the block and builds the list of choices once.
-void program_start() {
-  ReadColorSetBlock();
+// The list of choices: "Add New Color", then the sets' display names.
+void program_entries() {
   pickEntries.assign(1, kNewEntry);
   for (int i = 1; i <= colorSetTable.setCount; ++i) pickEntries.push_back(colorSetTable.displayName[i]);
 }
 
-// Shows the list; returns its result (-1 for Esc or Cancel).
-int program_pick() {
+// Start-up: reads the block and builds the list of choices.
+void program_start() {
+  ReadColorSetBlock();
+  program_entries();
+}
+
+// Shows the list with the bar on entry bar and the keys of the sets in keys;
+// returns its result (-1 for Esc or Cancel).
+int program_pick(PickListKeys& keys) {
   isNewSet = 0;
   ClearScreen();
   MoveCursor(std::nullopt, std::nullopt, kCursorHidden);  // no cursor behind the dialog
@@ -91,7 +101,8 @@ int program_pick() {
   std::string title = kTitle;
   int attr = 0;
   int choice = -1;
-  PickListDialog(choice, title, pickEntries, attr, mouse);
+  PickListDialog(choice, title, pickEntries, attr, mouse, 0, &keys);
+  SetRowBelow("");
   MouseHide();
   ClearScreen();
   return choice;
@@ -118,16 +129,39 @@ bool program_confirm() {
   return k == 'Y' || k == 'y';
 }
 
-// The passes of the cycle, up to the farewell; saved turns true once the new
-// file is in place, before the farewell (which a stop request may cut short).
-void program_cycle(bool& saved) {
+// A list action on the set at entry choice: its questions and its write, then
+// the list read again from the file as written. True when the editor is to
+// run next (on a copy); bar gets the entry the list goes back to.
+bool program_set_action(int key, int choice, int& changes, int& bar) {
+  SetActionEnd end = RunSetAction(SetActionOf(key), choice, changes > 0);
+  if (end.wrote) {
+    ++changes;
+    ReadColorSetBlockAgain();
+    program_entries();
+  }
+  bar = std::min(end.bar, colorSetTable.setCount);  // after a delete: the next set, or the new last one
+  if (end.edit) EditColorSlots();
+  return end.edit;
+}
+
+// The passes of the cycle, up to the farewell; changes counts the writes of
+// QV.CFG, each once its new file is in place, before the farewell (which a
+// stop request may cut short).
+void program_cycle(int& changes) {
+  int bar = 0;
   for (;;) {
-    int choice = program_pick();
+    PickListKeys keys = SetListKeys(bar);
+    int choice = program_pick(keys);
     if (choice < 0) break;
-    program_edit(choice);
+    bar = 0;  // a declined save shows the list from its first entry
+    if (keys.key != 0) {
+      if (!program_set_action(keys.key, choice, changes, bar)) continue;
+    } else {
+      program_edit(choice);
+    }
     if (program_confirm()) {
-      SaveColorSet();
-      saved = true;
+      SaveColorSet(changes > 0);
+      ++changes;
       break;
     }
   }
@@ -220,8 +254,14 @@ void EditColorSlots() {
   SetTextMode(kColorSwitchOn);
 }
 
+std::string ChangesLine(int changes) {
+  if (changes == 0) return kUnchangedLine;
+  if (changes == 1) return kSavedLine;
+  return "qv-color: " + std::to_string(changes) + " changes saved to QV.CFG; QV-CFG.BAK holds it as it was before.";
+}
+
 RunOutcome RunProgram() {
-  bool saved = false;
+  int changes = 0;
   try {
     try {
       program_start();
@@ -239,7 +279,11 @@ RunOutcome RunProgram() {
       return {program_failure_line(f), true, false};
     }
     try {
-      program_cycle(saved);
+      program_cycle(changes);
+    } catch (const ProgramEnd&) {
+      // QV.CFG read again after a change of the list has lost its block (another program changed it).
+      ConsolePresent();
+      return {kNoBlockMessage, true, true};
     } catch (const std::exception&) {
       Failure f = program_failure_of(std::current_exception());
       program_show_trap([&f] { program_main_error_trap(f.number); });
@@ -250,5 +294,5 @@ RunOutcome RunProgram() {
   } catch (const StopRequest&) {
     // A stop request: the run ends at once.
   }
-  return {saved ? kSavedLine : kUnchangedLine, false, false};
+  return {ChangesLine(changes), false, false};
 }

@@ -15,6 +15,10 @@ struct RunOutcome {
 // The shell's lines of the ordinary ends.
 inline constexpr const char* kSavedLine = "qv-color: QV.CFG saved; the previous file is QV-CFG.BAK.";
 inline constexpr const char* kUnchangedLine = "qv-color: QV.CFG not changed.";
+// The shell's line after changes writes of QV.CFG in one run: kUnchangedLine,
+// kSavedLine, or "qv-color: 2 changes saved to QV.CFG; QV-CFG.BAK holds it as
+// it was before." (the backup keeps the file as the run's first write found it).
+std::string ChangesLine(int changes);
 
 // The editor step of a pass, on the set in ColorSlots: the editor set-up (the
 // video segment into ColorSlots[kVideoSegmentIndex], the key legend off, 80 x

@@ -137,7 +137,8 @@ TEST_F(ConsoleTest, MoveCursorScanLines) {
 
 // Every out-of-range argument raises the argument error and leaves the state as it was.
 TEST_F(ConsoleTest, ArgumentErrorsChangeNothing) {
-  struct Case { const char* what; std::function<void()> call; } cases[] = {
+  struct Case { const char* what; std::function<void()> call;
+  } cases[] = {
       {"SelectPages(0, 2)", [] { SelectPages(0, 2); }},
       {"SelectPages(-1, 0)", [] { SelectPages(-1, 0); }},
       {"CopyPage(0, 0)", [] { CopyPage(0, 0); }},
@@ -159,6 +160,9 @@ TEST_F(ConsoleTest, ArgumentErrorsChangeNothing) {
       {"ReadBiosDataByte(256)", [] { ReadBiosDataByte(256); }},
       {"WaitSecondsOrKey(-1)", [] { WaitSecondsOrKey(-1); }},
       {"SetRowBelow attribute 256", [] { SetRowBelow("x", 256); }},
+      {"PrintRowBelow column 0", [] { PrintRowBelow(0, "x", 7); }},
+      {"PrintRowBelow column 81", [] { PrintRowBelow(81, "x", 7); }},
+      {"PrintRowBelow attribute -1", [] { PrintRowBelow(1, "x", -1); }},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -187,6 +191,18 @@ TEST_F(ConsoleTest, TheRowBelowHoldsItsTextCutAt80AndBlanksAfterIt) {
   for (const Cell& c : Console().rowBelow) EXPECT_EQ(c, Cell{});
   EXPECT_EQ(Console().pages[0], pages[0]) << "no page changes";
   EXPECT_EQ(Console().pages[1], pages[1]);
+}
+
+TEST_F(ConsoleTest, PrintRowBelowWritesFromItsColumnCutAt80AndLeavesTheRest) {
+  SetRowBelow("abcdef", 0x07);
+  PrintRowBelow(3, "XY", 0x1E);
+  EXPECT_EQ(Console().rowBelow[1], (Cell{'b', 0x07}));
+  EXPECT_EQ(Console().rowBelow[2], (Cell{'X', 0x1E}));
+  EXPECT_EQ(Console().rowBelow[3], (Cell{'Y', 0x1E}));
+  EXPECT_EQ(Console().rowBelow[4], (Cell{'e', 0x07}));
+  PrintRowBelow(79, "123", 0x4F);
+  EXPECT_EQ(Console().rowBelow[78], (Cell{'1', 0x4F}));
+  EXPECT_EQ(Console().rowBelow[79], (Cell{'2', 0x4F}));
 }
 
 TEST(InputTest, TheWheelsNotchesAddUpUntilTaken) {

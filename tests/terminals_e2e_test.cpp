@@ -95,10 +95,10 @@ TEST(TerminalsE2E, ModifiedFunctionKeysTheEntryDoesNotListStepTheirSlot) {
 }
 
 // On 26 rows the note under the picture belongs to the editor: it goes with it.
-TEST(TerminalsE2E, TheNoteUnderThePictureShowsOnlyInTheEditor) {
+TEST(TerminalsE2E, TheRowUnderThePictureShowsOnlyInTheListAndTheEditor) {
   Pty pty(Options("xterm-256color", 26));
   ASSERT_TRUE(pty.WaitText(kTitle));
-  EXPECT_EQ(pty.RowText(26), "");
+  EXPECT_EQ(pty.RowText(26), std::string(33, ' ') + "Ins copy  F2 rename  Del delete  Space use");
   pty.Keys({"Down", "Enter"});
   ASSERT_TRUE(pty.WaitText("F-key / Alt+F-key step  Backspace undo  Ctrl-Y redo"));
   pty.Keys({"F4", "F4", "Backspace"});  // slot 4, light cyan on black, on to light red, light magenta, back

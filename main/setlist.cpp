@@ -1,0 +1,293 @@
+// The colour sets managed from the pick list: the check of each key on a set,
+// the new block of each action, the row under the list's picture, and the
+// actions with what they ask (the name field, the delete question).
+#include "main/setlist.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/error.h"
+#include "entry/entry.h"
+#include "main/colorset.h"
+#include "main/text.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+// The name field, where the field of a new set stands, and its width there.
+constexpr int kPromptRow = 10, kPromptColumn = 5;
+constexpr const char* kNamePrompt = "Enter Name for Colors: ";
+constexpr int kNameWidth = 30;
+constexpr int kFieldColumn = kPromptColumn + 23;      // just after the prompt
+constexpr int kFieldRoom = kCols - kFieldColumn + 1;  // the columns the field can show
+constexpr std::string_view kCopyPrefix = "Copy of ";
+
+// The delete question, where the save's question stands and in its colours.
+constexpr int kQuestionRow = 20, kQuestionColumn = 10;
+constexpr std::string_view kDeleteAsk = "Delete the colour set ";
+constexpr std::string_view kDeleteTail = " ?  Y/N ";
+
+// The tone of a refused key, as the editor sounds it: 350 Hz for half a clock tick.
+constexpr double kRefusedHertz = 350;
+constexpr double kRefusedTicks = 0.5;
+
+// The row under the list: a swatch of kSwatchWidth cells per slot from
+// kSwatchColumn on, then the keys or a note from kKeysColumn on.
+constexpr int kSwatchColumn = 2, kSwatchWidth = 3;
+constexpr int kKeysColumn = kSwatchColumn + kSlotCount * kSwatchWidth + 2;
+constexpr int kNoteAttr = 14;         // yellow on black
+constexpr int kAttributeBits = 0xFF;  // the part of a value that reaches the screen
+static_assert(kKeysColumn + static_cast<int>(kSetListKeysText.size()) - 1 <= kCols);
+
+// The notes of the checks.
+constexpr std::string_view kActiveNote = "The active set cannot be deleted.";
+constexpr std::string_view kOnlyNote = "The only set cannot be deleted.";
+constexpr std::string_view kNoSetNote = "This line holds no colour set to change.";
+constexpr std::string_view kInUseNote = "This set is in use already.";
+constexpr std::string_view kUnreadableNote = "Not done: QV.CFG would no longer read the same.";
+
+// A note for the next drawing of the row (an action refused after the list closed).
+std::string_view setlist_pending_note;
+
+// The block's lines as the table holds them.
+std::vector<std::string> setlist_lines(const ColorSetTable& table) {
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<size_t>(table.setCount));
+  for (int i = 1; i <= table.setCount; ++i) lines.push_back(TableLineText(table, i));
+  return lines;
+}
+
+// True when line i of the table is an active set's line.
+bool setlist_is_active(const ColorSetTable& table, int i) {
+  return table.recognized[i] && ColorSetLineIsActive(table.lineText[i]);
+}
+
+// The sets of the table (its recognised lines).
+int setlist_set_count(const ColorSetTable& table) {
+  return static_cast<int>(std::count(table.recognized.begin() + 1, table.recognized.end(), true));
+}
+
+// Sounds the tone of a refused key.
+void setlist_tone() { PlayTone(kRefusedHertz, kRefusedTicks); }
+
+// Writes note where the row under the list names the keys.
+void setlist_note(std::string_view note) {
+  PrintRowBelow(kKeysColumn, std::string(kCols - kKeysColumn + 1, ' '), kNormalAttribute);
+  PrintRowBelow(kKeysColumn, note, kNoteAttr);
+}
+
+// The swatch of one slot: its number in the slot's own colours.
+std::string setlist_swatch_label(int slot) {
+  std::string label = std::to_string(slot) + " ";
+  return std::string(kSwatchWidth - std::min<size_t>(label.size(), kSwatchWidth), ' ') + label;
+}
+
+// The name of set index as LoadColorSet takes it, without changing the program state.
+std::string setlist_name(const ColorSetTable& table, int index) {
+  return MiddleText(table.lineText[index], static_cast<long>(kColorSetNameColumn));
+}
+
+// The width of the rename field: the longest name the list holds, at least a
+// new set's width.
+int setlist_rename_width(const ColorSetTable& table) {
+  size_t longest = kNameWidth;
+  const size_t head = kColorSetNameColumn - 1;
+  for (int i = 1; i <= table.setCount; ++i) {
+    const size_t size = table.lineText[i].size();
+    if (size > head) longest = std::max(longest, std::min(size - head, kDisplayNameLimit));
+  }
+  return static_cast<int>(longest);
+}
+
+// The name field at the place of a new set's, offering text; false after Esc.
+bool setlist_ask_name(const std::string& text, int width, std::string& name) {
+  MoveCursor(kPromptRow, kPromptColumn);
+  PrintText(kNamePrompt, false);
+  int visible = std::min(width, kFieldRoom);
+  std::string allowed;  // every character is accepted
+  int exitCode = 0;     // no extra exit key
+  std::string typed = LineEntryField(width, visible, text, allowed, 0, "", 0, exitCode);
+  if (exitCode == kLineExitEsc) return false;
+  name = TrimRight(typed);
+  return true;
+}
+
+// Asks the delete question for name; true for Y or y.
+bool setlist_ask_delete(const std::string& name) {
+  const size_t room = static_cast<size_t>(kCols - kQuestionColumn + 1) - kDeleteAsk.size() - kDeleteTail.size();
+  SetColor(color::kLightGrey, color::kBlack);
+  MoveCursor(kQuestionRow, kQuestionColumn);
+  SetColor(color::kYellow, color::kBlack);
+  PrintText(std::string(kDeleteAsk) + LeftText(name, static_cast<long>(room)) + std::string(kDeleteTail), false);
+  int16_t k = WaitKey();
+  return k == 'Y' || k == 'y';
+}
+
+// Ins: the copy's name, then the copy waits for the editor as a new set with
+// the original's values (the backup is the save's affair then).
+SetActionEnd setlist_duplicate(int index, bool) {
+  SetActionEnd end{.bar = index};
+  LoadColorSet(index);
+  std::string name;
+  if (!setlist_ask_name(LeftText(std::string(kCopyPrefix) + setName, kNameWidth), kNameWidth, name)) return end;
+  isNewSet = 1;
+  chosenIndex = colorSetTable.setCount + 1;
+  setName = name;
+  end.edit = true;
+  return end;
+}
+
+// F2: the new name, written at once; nothing for Esc or the same name.
+SetActionEnd setlist_rename(int index, bool keepBackup) {
+  const ColorSetTable& table = colorSetTable;
+  SetActionEnd end{.bar = index};
+  const std::string old = setlist_name(table, index);
+  std::string name;
+  if (!setlist_ask_name(old, setlist_rename_width(table), name)) return end;
+  if (name == old || name == TrimRight(old)) return end;
+  std::vector<std::string> block = RenamedBlock(table, index, name);
+  if (!BlockReadsBack(block)) {
+    setlist_tone();
+    setlist_pending_note = kUnreadableNote;
+    return end;
+  }
+  RewriteColorSetBlock(block, keepBackup);
+  end.wrote = true;
+  return end;
+}
+
+// Del: the question, then the line goes.
+SetActionEnd setlist_delete(int index, bool keepBackup) {
+  SetActionEnd end{.bar = index};
+  if (!setlist_ask_delete(setlist_name(colorSetTable, index))) return end;
+  RewriteColorSetBlock(DeletedBlock(colorSetTable, index), keepBackup);
+  end.wrote = true;
+  return end;
+}
+
+// Space: the set becomes the active one at once.
+SetActionEnd setlist_make_active(int index, bool keepBackup) {
+  RewriteColorSetBlock(ActivatedBlock(colorSetTable, index), keepBackup);
+  return {.wrote = true, .bar = index};
+}
+
+// Each action and what runs it.
+struct SetActionRun {
+  SetAction action;
+  SetActionEnd (*run)(int index, bool keepBackup);
+};
+constexpr SetActionRun kSetActionRuns[] = {
+    {SetAction::kDuplicate, setlist_duplicate},
+    {SetAction::kRename, setlist_rename},
+    {SetAction::kDelete, setlist_delete},
+    {SetAction::kMakeActive, setlist_make_active},
+};
+
+}  // namespace
+
+SetAction SetActionOf(int code) {
+  for (const SetActionKey& k : kSetActionKeys)
+    if (k.code == code) return k.action;
+  return SetAction::kNone;
+}
+
+SetCheck CheckSetAction(const ColorSetTable& table, SetAction action, int index) {
+  if (index < 1 || index > table.setCount || action == SetAction::kNone) return {SetVerdict::kNothingToDo, ""};
+  const bool set = table.recognized[index];
+  switch (action) {
+    case SetAction::kDuplicate: return {};
+    case SetAction::kRename:
+      if (!set) return {SetVerdict::kRefused, kNoSetNote};
+      return {};
+    case SetAction::kDelete:
+      if (setlist_is_active(table, index)) return {SetVerdict::kRefused, kActiveNote};
+      if (table.setCount == 1 || (set && setlist_set_count(table) == 1)) return {SetVerdict::kRefused, kOnlyNote};
+      if (!BlockReadsBack(DeletedBlock(table, index))) return {SetVerdict::kRefused, kUnreadableNote};
+      return {};
+    case SetAction::kMakeActive:
+      if (!set) return {SetVerdict::kRefused, kNoSetNote};
+      if (index == table.activeIndex) return {SetVerdict::kNothingToDo, kInUseNote};
+      if (!BlockReadsBack(ActivatedBlock(table, index))) return {SetVerdict::kRefused, kUnreadableNote};
+      return {};
+    case SetAction::kNone: break;
+  }
+  return {SetVerdict::kNothingToDo, ""};
+}
+
+std::vector<std::string> RenamedBlock(const ColorSetTable& table, int index, std::string_view name) {
+  CheckRange(index, 1, table.setCount);
+  std::vector<std::string> lines = setlist_lines(table);
+  std::string& line = lines[static_cast<size_t>(index - 1)];
+  line.resize(kColorSetNameColumn - 1, ' ');  // the text up to the name, blanks where the line was shorter
+  line += name;
+  return lines;
+}
+
+std::vector<std::string> DeletedBlock(const ColorSetTable& table, int index) {
+  CheckRange(index, 1, table.setCount);
+  std::vector<std::string> lines = setlist_lines(table);
+  lines.erase(lines.begin() + (index - 1));
+  return lines;
+}
+
+std::vector<std::string> ActivatedBlock(const ColorSetTable& table, int index) {
+  CheckRange(index, 1, table.setCount);
+  std::vector<std::string> lines = setlist_lines(table);
+  std::string& line = lines[static_cast<size_t>(index - 1)];
+  // The mark "% " after the line's leading blanks becomes two blanks: the
+  // keyword, the values and the name keep their columns.
+  const size_t mark = std::min(line.find_first_not_of(' '), line.size());
+  if (ColorSetLineIsInactive(line)) line.replace(mark, 2, "  ");
+  if (table.activeIndex > 0 && table.activeIndex != index)
+    MarkColorSetLineInactive(lines[static_cast<size_t>(table.activeIndex - 1)]);
+  return lines;
+}
+
+bool BlockReadsBack(const std::vector<std::string>& block) {
+  if (block.empty() || !ColorSetLineStartsBlock(block.front())) return false;
+  return std::all_of(block.begin(), block.end(),
+                     [](const std::string& line) { return line.find(kBlockLineWord) != std::string::npos; });
+}
+
+void ShowSetRow(int entry) {
+  const ColorSetTable& table = colorSetTable;
+  SetRowBelow("");
+  if (entry >= 1 && entry <= table.setCount) {
+    ColorSlotArray slots{};
+    ColorSetValues(table.lineText[entry], slots);
+    for (int slot = 1; slot <= kSlotCount; ++slot)
+      PrintRowBelow(kSwatchColumn + (slot - 1) * kSwatchWidth, setlist_swatch_label(slot),
+                    slots[slot] & kAttributeBits);
+  }
+  if (!setlist_pending_note.empty()) {
+    setlist_note(setlist_pending_note);
+    setlist_pending_note = {};
+    return;
+  }
+  PrintRowBelow(kKeysColumn, kSetListKeysText, kNormalAttribute);
+}
+
+PickListKeys SetListKeys(int start) {
+  PickListKeys keys;
+  for (const SetActionKey& k : kSetActionKeys) keys.endKeys.push_back(k.code);
+  keys.firstEntry = 1;  // never on "Add New Color"
+  keys.start = start;
+  keys.shown = ShowSetRow;
+  keys.takes = [](int code, int entry) {
+    SetCheck check = CheckSetAction(colorSetTable, SetActionOf(code), entry);
+    if (check.verdict == SetVerdict::kRefused) setlist_tone();
+    if (!check.note.empty()) setlist_note(check.note);
+    return check.verdict == SetVerdict::kGo;
+  };
+  return keys;
+}
+
+SetActionEnd RunSetAction(SetAction action, int index, bool keepBackup) {
+  CheckRange(index, 1, colorSetTable.setCount);
+  for (const SetActionRun& row : kSetActionRuns)
+    if (row.action == action) return row.run(index, keepBackup);
+  return {.bar = index};
+}
