@@ -40,15 +40,15 @@
 
 namespace {
 
-
 const std::string kOlder = "older backup\r\n";
 const std::string kOld =
     CrLf({"; head", "Origin 1:2/3", Active(0, "Alpha"), Inactive(10, "Beta"), "Editor vi", "tail"});
 const std::string kNew =
     CrLf({"; head", "Origin 1:2/3", Inactive(0, "Alpha"), Active(20, "Beta"), "Editor vi", "tail"});
 
-const char* const kStepNames[] = {"Open", "Create", "Read", "Write", "Sync",    "SyncFolder", "Close", "Delete",
-                                  "Rename", "Link", "Chmod", "Lock", "Copy", "Unnamed", "Name",       "Chown"};
+const char* const kStepNames[] = {"Open",   "Create", "Read",     "Write",      "Sync",  "SyncFolder", "Close",
+                                  "Delete", "Rename", "Link",     "Chmod",      "Lock",  "Copy",       "Unnamed",
+                                  "Name",   "Chown",  "Exchange", "RecordLock", "Watch", "Look"};
 static_assert(std::size(kStepNames) == static_cast<size_t>(FileStep::Count));
 
 // Writes config (QV.CFG by default at path) and an older backup, reads the
@@ -90,8 +90,7 @@ int SaveInChild(const std::function<void()>& setup) {
 
 // The counts of each kind of file step of one save without faults, with the
 // extra faults given first.
-std::array<int, static_cast<size_t>(FileStep::Count)> CountSteps(
-    const std::function<void()>& extraFaults) {
+std::array<int, static_cast<size_t>(FileStep::Count)> CountSteps(const std::function<void()>& extraFaults) {
   TempFolder folder;
   Prepare();
   extraFaults();
@@ -104,20 +103,29 @@ std::array<int, static_cast<size_t>(FileStep::Count)> CountSteps(
 }
 
 // True for the steps that come after the new file is in place: the folder
-// syncs and the closes (the files stay open until then). None of them may
-// fail the save.
-bool AfterTheNewFileIsInPlace(FileStep step) { return step == FileStep::SyncFolder || step == FileStep::Close; }
+// syncs and the closes (the files stay open until then), and the removal of
+// the names the save no longer needs (the older backup's, the old file's
+// after an exchange), which the next save removes when it failed. None of
+// them may fail the save.
+bool AfterTheNewFileIsInPlace(FileStep step) {
+  return step == FileStep::SyncFolder || step == FileStep::Close || step == FileStep::Delete;
+}
+
+// True for the steps whose failure only takes a way out: no second name (the
+// backups are copied), no watch (the checks alone guard).
+bool HasAnotherWay(FileStep step) { return step == FileStep::Link || step == FileStep::Watch; }
 
 // Fails each file step of the save in turn and checks what is left: before
-// the backup has the previous file, the error with QV.CFG and the older
-// backup as they were; at the rename that puts the new file in place, the
-// error with QV.CFG as it was and the backup holding it; after it, a save
-// that succeeded.
+// the new file is in place, the error with QV.CFG and the older backup as
+// they were (the older backup put back where the backup had already taken
+// the previous file) and no name of the save's left; after it, a save that
+// succeeded. (A failed look at a name is left out: the save then keeps the
+// name, as it cannot tell that it is its own.)
 void FailEachStep(const std::function<void()>& extraFaults, FileStep alwaysFails) {
   auto counts = CountSteps(extraFaults);
   for (size_t k = 0; k < counts.size(); ++k) {
     FileStep step = static_cast<FileStep>(k);
-    if (step == alwaysFails) continue;
+    if (step == alwaysFails || step == FileStep::Look) continue;
     for (int n = 1; n <= counts[k]; ++n) {
       SCOPED_TRACE(std::string(kStepNames[k]) + " #" + std::to_string(n));
       TempFolder folder;
@@ -127,28 +135,23 @@ void FailEachStep(const std::function<void()>& extraFaults, FileStep alwaysFails
       InjectFileFault(step, n, hostErrno);
       int number = Save();
       EXPECT_TRUE(FileFaultFired());
-      EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG") << "no temporary file is left";
-      if (step == FileStep::Link) {
-        // No hard links here: the backup is made as a byte copy instead.
-        EXPECT_EQ(number, 0);
-        EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
-        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
-      } else if (AfterTheNewFileIsInPlace(step)) {
+      if (HasAnotherWay(step) || AfterTheNewFileIsInPlace(step)) {
         EXPECT_EQ(number, 0) << "nothing fails once the new file is in place";
         EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
         EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
         EXPECT_EQ(RowText(0, 22, 10, 19), "Done. The ");
-      } else if (step == FileStep::Rename && n == counts[k]) {
-        EXPECT_EQ(number, HostErrorNumber(hostErrno));
-        EXPECT_EQ(ReadFileBytes("QV.CFG"), kOld);
-        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld) << "the backup has the previous file before it is replaced";
-        EXPECT_EQ(RowText(0, 22, 10, 19), "Working...") << "no completion line";
+        if (step == FileStep::Delete) {
+          // A name that could not go goes at the next save.
+          Prepare(kNew);
+          EXPECT_EQ(Save(), 0);
+        }
       } else {
         EXPECT_EQ(number, HostErrorNumber(hostErrno));
         EXPECT_EQ(ReadFileBytes("QV.CFG"), kOld);
-        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder) << "the older backup is replaced only by the previous file";
+        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder) << "a failed save keeps the older backup";
         EXPECT_EQ(RowText(0, 22, 10, 19), "Working...") << "no completion line";
       }
+      EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG") << "no temporary file is left";
     }
   }
 }
@@ -164,6 +167,13 @@ TEST(SaveFaultsTest, AFailureAtEachStepOfTheCopiedBackupLeavesTheOldFile) {
 TEST(SaveFaultsTest, AFailureAtEachStepWithoutUnnamedFilesLeavesTheOldFile) {
   // A file system without O_TMPFILE: the new file has its temporary name from the start.
   FailEachStep([] { InjectFileFault(FileStep::Unnamed, 0, EOPNOTSUPP); }, FileStep::Unnamed);
+}
+
+TEST(SaveFaultsTest, AFailureAtEachStepWithoutExchangeLeavesTheOldFileAndTheOlderBackup) {
+  // A file system that cannot exchange two names: the new file is renamed
+  // into place, and a failure of that rename (an immutable QV.CFG, EBUSY,
+  // EIO, a full disk) puts the older backup back.
+  FailEachStep([] { InjectFileFault(FileStep::Exchange, 0, EINVAL); }, FileStep::Exchange);
 }
 
 TEST(SaveFaultsTest, AFullDiskIsError61AndLeavesTheOldFile) {
@@ -285,12 +295,11 @@ TEST(SaveFaultsTest, AFileChangedSinceItWasReadIsError75AndStaysAsItIs) {
     std::string changed;
   };
   const Case cases[] = {
-      {"a line before the block", CrLf({"; head", "Origin 9:9/9", Active(0, "Alpha"), Inactive(10, "Beta"),
-                                        "Editor vi", "tail"})},
-      {"a line before the block added", CrLf({"; new", "; head", "Origin 1:2/3", Active(0, "Alpha"),
-                                              Inactive(10, "Beta"), "Editor vi", "tail"})},
-      {"a block line", CrLf({"; head", "Origin 1:2/3", Active(0, "Alpha"), Inactive(11, "Beta"),
-                             "Editor vi", "tail"})},
+      {"a line before the block",
+       CrLf({"; head", "Origin 9:9/9", Active(0, "Alpha"), Inactive(10, "Beta"), "Editor vi", "tail"})},
+      {"a line before the block added",
+       CrLf({"; new", "; head", "Origin 1:2/3", Active(0, "Alpha"), Inactive(10, "Beta"), "Editor vi", "tail"})},
+      {"a block line", CrLf({"; head", "Origin 1:2/3", Active(0, "Alpha"), Inactive(11, "Beta"), "Editor vi", "tail"})},
       {"the file cut inside the block", CrLf({"; head", "Origin 1:2/3", Active(0, "Alpha")})},
       {"the file cut before the block", CrLf({"; head"})},
   };
@@ -444,17 +453,10 @@ TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
   WriteFileBytes("notes.txt", "the user's notes");
   for (const Case& c : cases) {
     switch (c.made) {
-      case Made::Folder:
-        ::mkdir(c.name, 0755);
-        break;
-      case Made::LinkToAnother:
-        ASSERT_EQ(::link("notes.txt", c.name), 0);
-        break;
-      case Made::LinkToQvCfg:
-        ASSERT_EQ(::link("QV.CFG", c.name), 0);
-        break;
-      default:
-        WriteFileBytes(c.name, "left over");
+      case Made::Folder: ::mkdir(c.name, 0755); break;
+      case Made::LinkToAnother: ASSERT_EQ(::link("notes.txt", c.name), 0); break;
+      case Made::LinkToQvCfg: ASSERT_EQ(::link("QV.CFG", c.name), 0); break;
+      default: WriteFileBytes(c.name, "left over");
     }
     if (c.made == Made::OfNobody) {
       if (::geteuid() != 0 || !nobody.found) continue;  // no other user to give it to
@@ -491,7 +493,6 @@ TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
   EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
   EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
 }
-
 
 // Runs body in a child as the user nobody (when we are root) or as ourselves;
 // its result is the child's exit status, 200 when it could not drop.
@@ -639,7 +640,11 @@ TEST(SaveFaultsTest, AnOwnerTheFileSystemRefusesIsError70WithNothingReplaced) {
     const char* detail;
   };
   const Case cases[] = {
-      {"chown refused", [](int, uid_t, gid_t) { errno = EPERM; return -1; },
+      {"chown refused",
+       [](int, uid_t, gid_t) {
+         errno = EPERM;
+         return -1;
+       },
        "cannot change the owner of QV.CFG: Operation not permitted"},
       {"chown ignored", [](int, uid_t, gid_t) { return 0; },
        "cannot change the owner of QV.CFG: the file system keeps its own owner"},
@@ -722,7 +727,7 @@ TEST(SaveFaultsTest, AChangeWhileTheBackupIsCopiedIsSeenByTheLastCheck) {
   TempFolder folder;
   Prepare();
   InjectFileFault(FileStep::Link, 0, EXDEV);  // no second name here: the backup is copied
-  sys.fsync = InPlaceChangeAtSecondSync;        // the new file's sync, then the copy's
+  sys.fsync = InPlaceChangeAtSecondSync;      // the new file's sync, then the copy's
   int number = Save();
   ClearFileFaults();
   EXPECT_EQ(number, err::kPathAccess);
