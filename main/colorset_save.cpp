@@ -114,13 +114,14 @@ void colorset_save_update_table(ColorSetTable& table, const std::string& head, c
 }
 
 // Error 75 unless source is still the file that was read, in the state it was
-// read (expected), and target still names it; with block, the block's lines
-// are read again and compared (by their digests) too.
+// read (expected), and target still names it (itself, no link); with block, the block's lines
+// are read again and compared (by their digests) first.
 void colorset_save_check(InputFile& source, const std::string& target, const ColorSetTable& table,
                          const FileIdentity& expected, bool block) {
   const std::string changed =
       ShownPath(kConfigFile) + " was changed by another program while you edited it; nothing was written";
-  if (!SameIdentity(IdentityOf(source), expected) || !PathNamesFile(target, source))
+  FileIdentity now = IdentityOf(source), named = NameIdentity(target);
+  if (!SameIdentity(now, expected) || named.device != now.device || named.inode != now.inode)
     RaiseError(err::kPathAccess, changed);
   if (!block) return;
   SeekFile(source, table.blockStart);
@@ -319,10 +320,10 @@ void colorset_save_files() {
   bool sameFile = older.kept.made.inode == expected.inode && older.kept.made.device == expected.device;
   if (sameFile) expected.changed = IdentityOf(source).changed;  // QV-CFG.BAK already was a name of it
 
-  // The checks, then the backup takes the previous file (when QV-CFG.BAK
-  // already was a name of it, its rename leaves both names: the temporary
-  // one goes); from here a failure puts the older backup back.
-  colorset_save_check(source, target, table, expected, true);
+  // The backup takes the previous file (when QV-CFG.BAK already was a name
+  // of it, its rename leaves both names: the temporary one goes); from here
+  // a failure puts the older backup back.
+  colorset_save_check(source, target, table, expected, false);
   colorset_save_guard(guard, source, expected);
   RenameFile(backupName.path, kBackupFile);
   older.placed = NameIdentity(kBackupFile);
@@ -330,7 +331,9 @@ void colorset_save_files() {
   backupName.path.clear();
   if (secondName || sameFile) expected.changed = IdentityOf(source).changed;  // a rename changes the status time too
 
-  // The last check right before the new file takes QV.CFG's place.
+  // The last checks right before the new file takes QV.CFG's place: the
+  // block read again, the file looked at once more, the watch read.
+  colorset_save_check(source, target, table, expected, true);
   colorset_save_check(source, target, table, expected, false);
   colorset_save_guard(guard, source, expected);
   colorset_save_put_in_place(newName, target, source, guard, expected);

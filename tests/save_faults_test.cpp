@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <grp.h>
 #include <pwd.h>
@@ -778,3 +779,402 @@ TEST(SaveFaultsTest, ALongColorsLineCostsAboutTwiceItsBytesToReadOpenAndSave) {
 }
 
 }  // namespace
+
+namespace {
+
+// The other program of the next test: changes a byte of QV.CFG's head in
+// place (same size, outside the block), once, at a chosen moment of the save.
+void ChangeQvCfgInPlace() {
+  int other = ::open("QV.CFG", O_WRONLY);
+  if (other >= 0) {
+    if (::pwrite(other, "X", 1, 0) != 1) ADD_FAILURE() << "cannot change QV.CFG";
+    ::close(other);
+  }
+}
+bool changeArmed = false;
+// After the backup's second name, the next read: the last check's re-read of the block.
+int ArmAtBackupLink(const char* existing, const char* name) {
+  changeArmed = true;
+  return kHostCalls.link(existing, name);
+}
+ssize_t ChangeAtArmedRead(int fd, void* buffer, size_t size) {
+  if (changeArmed) {
+    changeArmed = false;
+    ChangeQvCfgInPlace();
+  }
+  return kHostCalls.read(fd, buffer, size);
+}
+// After the backup's rename, the next look at the watch: only the watch can
+// see a change there, after the last look at the file itself.
+int ArmAtBackupRename(const char* from, const char* to) {
+  if (std::string(to) == "QV-CFG.BAK") changeArmed = true;
+  return kHostCalls.rename(from, to);
+}
+ssize_t ChangeAtArmedWatchRead(int fd, void* buffer, size_t size) {
+  char link[64] = {};
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (changeArmed && ::readlink(self.c_str(), link, sizeof link - 1) > 0 && std::string(link) == "anon_inode:inotify") {
+    changeArmed = false;
+    ChangeQvCfgInPlace();
+  }
+  return kHostCalls.read(fd, buffer, size);
+}
+// Just before the step that puts the new file in place.
+int ChangeAtExchange(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  if (std::string(to) == "QV.CFG") ChangeQvCfgInPlace();
+  return kHostCalls.renameat2(fromFolder, from, toFolder, to, flags);
+}
+
+}  // namespace
+
+TEST(SaveFaultsTest, AnotherProgramsChangeUpToTheReplacementIsNeverLost) {
+  // A same-size change outside the block, made by another program while the
+  // last check reads the block again, or just before the exchange that puts
+  // the new file in place: error 75, and QV.CFG keeps the change.
+  struct Case {
+    const char* what;
+    bool watch;     // the host has inotify
+    bool exchange;  // the file system can exchange two names
+    void (*arm)();
+  };
+  const Case cases[] = {
+      {"during the last check", true, true,
+       [] {
+         sys.link = ArmAtBackupLink;
+         sys.read = ChangeAtArmedRead;
+       }},
+      {"during the last check, no exchange", true, false,
+       [] {
+         sys.link = ArmAtBackupLink;
+         sys.read = ChangeAtArmedRead;
+       }},
+      {"after the last look at the file, no exchange", true, false,
+       [] {
+         sys.rename = ArmAtBackupRename;
+         sys.read = ChangeAtArmedWatchRead;
+       }},
+      {"at the exchange", true, true, [] { sys.renameat2 = ChangeAtExchange; }},
+      {"at the exchange, no watch", false, true, [] { sys.renameat2 = ChangeAtExchange; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    Prepare();
+    if (!c.watch) InjectFileFault(FileStep::Watch, 0, ENOSYS);
+    if (!c.exchange) InjectFileFault(FileStep::Exchange, 0, EINVAL);
+    changeArmed = false;
+    c.arm();
+    int number = Save();
+    ClearFileFaults();
+    EXPECT_EQ(number, err::kPathAccess);
+    EXPECT_EQ(ReadFileBytes("QV.CFG"), "X" + kOld.substr(1)) << "the other program's change stays";
+    EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder);
+    EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
+    EXPECT_EQ(RowText(0, 22, 10, 19), "Working...");
+  }
+}
+
+namespace {
+
+// Where the kill run's QV.CFG lives.
+enum class Place { Plain, Sticky, Linked };
+
+// One case of the kill run, as its text for the trace.
+struct KillCase {
+  std::string what;
+  bool asRoot;  // root saving the file of the user nobody; else the user (nobody, when the tests run as root)
+  Place place;
+  bool unnamed;  // the file system makes unnamed files
+};
+
+// The user's own files beside QV.CFG, which no save may touch.
+const char* const kUsersFiles[] = {"QV-CFG.BAK.before", "QV.CFG.new.backup", "QV.CFG~qv-color~mine"};
+
+// Makes the folder of a kill-run case afresh in the current folder (work/):
+// QV.CFG (or the file it links to, in real/), the older backup, the user's files.
+std::string MakeKillFolder(const KillCase& c, const Nobody& nobody) {
+  std::filesystem::remove_all("work");
+  ::mkdir("work", c.place == Place::Sticky ? 0777 : 0755);
+  if (c.place == Place::Sticky) ::chmod("work", 01777);
+  std::string target = "work/QV.CFG";
+  if (c.place == Place::Linked) {
+    ::mkdir("work/real", 0755);
+    target = "work/real/quorvan.cfg";
+    if (::symlink("real/quorvan.cfg", "work/QV.CFG") != 0) return "";
+  }
+  WriteFileBytes(target, kOld);
+  WriteFileBytes("work/QV-CFG.BAK", kOlder);
+  for (const char* name : kUsersFiles) WriteFileBytes(std::string("work/") + name, std::string("the user's ") + name);
+  if (::geteuid() == 0) {
+    // Every file the user's (nobody's): root saves another user's file, and the user saves its own.
+    for (std::string name : {std::string("work"), std::string("work/real"), target, std::string("work/QV-CFG.BAK"),
+                             std::string("work/QV.CFG")}) {
+      if (::lchown(name.c_str(), nobody.uid, nobody.gid) != 0 && errno != ENOENT) return "";
+    }
+    for (const char* name : kUsersFiles) ::chown((std::string("work/") + name).c_str(), nobody.uid, nobody.gid);
+  }
+  return target;
+}
+
+// Reads the block of work/QV.CFG and saves it with new values, in a child
+// process killed just before its file call killAt (0: never); the child's wait status.
+int SaveInWork(int killAt, bool unnamed, int& calls) {
+  int counted[2];
+  if (::pipe(counted) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    ::close(counted[0]);
+    if (::chdir("work") != 0) _exit(90);
+    ResetProgramState();
+    ConsoleReset();
+    ClearFileFaults();
+    try {
+      ReadColorSetBlock();
+    } catch (...) {
+      _exit(91);
+    }
+    chosenIndex = 2;
+    LoadColorSet(2);
+    ColorSlots = Slots(20);
+    ClearFileFaults();
+    if (!unnamed) InjectFileFault(FileStep::Unnamed, 0, EOPNOTSUPP);
+    KillAtFileCall(killAt);
+    int number = Save();
+    int n = FileCallCount();
+    if (::write(counted[1], &n, sizeof n) != sizeof n) _exit(92);
+    _exit(number);
+  }
+  ::close(counted[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (::read(counted[0], &calls, sizeof calls) != sizeof calls) calls = -1;
+  ::close(counted[0]);
+  return status;
+}
+
+// What is wrong in work/ after a save killed at call n and the next save; "" when nothing.
+std::string CheckAfterKill(const KillCase& c, const std::string& target, int n) {
+  std::string at = " (killed before call " + std::to_string(n) + ")";
+  std::string now = ReadFileBytes(target), backup = ReadFileBytes("work/QV-CFG.BAK");
+  bool isOld = now == kOld, isNew = now == kNew;
+  if (!isOld && !isNew) return "QV.CFG is neither the old nor the new file" + at;
+  if (isNew && backup != kOld) return "QV.CFG is new but QV-CFG.BAK is not the previous file" + at;
+  if (isOld && backup != kOlder && backup != kOld) return "QV-CFG.BAK is neither backup" + at;
+  if (c.place == Place::Linked && !IsSymbolicLink("work/QV.CFG")) return "the link is gone" + at;
+  // The next save removes what the killed one left.
+  int calls = 0;
+  int status = SaveInWork(0, c.unnamed, calls);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "the next save failed with status " + std::to_string(status) + at;
+  std::string expected = "QV-CFG.BAK QV-CFG.BAK.before QV.CFG QV.CFG.new.backup QV.CFG~qv-color~mine";
+  if (c.place == Place::Linked) expected += " real";
+  if (FolderListing("work") != expected) return "left in the folder: " + FolderListing("work") + at;
+  if (c.place == Place::Linked && FolderListing("work/real") != "quorvan.cfg")
+    return "left beside the linked file: " + FolderListing("work/real") + at;
+  for (const char* name : kUsersFiles)
+    if (ReadFileBytes(std::string("work/") + name) != std::string("the user's ") + name)
+      return std::string("the user's file ") + name + " changed" + at;
+  if (ReadFileBytes(target) != NewWith(20) || ReadFileBytes("work/QV-CFG.BAK") != now)
+    return "the next save did not save" + at;
+  return "";
+}
+
+// The kill run of one case: a save killed before each of its file calls in
+// turn, each followed by the next save. What went wrong, "" when nothing.
+std::string KillRun(const KillCase& c, const Nobody& nobody) {
+  std::string target = MakeKillFolder(c, nobody);
+  if (target.empty()) return "cannot make the folder";
+  int calls = 0;
+  int status = SaveInWork(0, c.unnamed, calls);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || calls <= 0)
+    return "the save without a kill failed with status " + std::to_string(status);
+  for (int n = 1; n <= calls + 1; ++n) {
+    if (MakeKillFolder(c, nobody).empty()) return "cannot make the folder";
+    int ignored = 0;
+    status = SaveInWork(n, c.unnamed, ignored);
+    bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (!killed && n <= calls) return "not killed before call " + std::to_string(n);
+    std::string wrong = CheckAfterKill(c, target, n);
+    if (!wrong.empty()) return wrong;
+  }
+  return "";
+}
+
+// Runs body as the user nobody (dropping root's rights) in a child; what it
+// gives back, or why it could not run.
+std::string RunAsNobodyGiving(const Nobody& nobody, const std::function<std::string()>& body) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  pid_t pid = fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    std::string text = "cannot become nobody";
+    if (::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(nobody.gid) == 0 && ::setuid(nobody.uid) == 0))
+      text = body();
+    if (::write(out[1], text.data(), text.size()) < 0) _exit(1);
+    _exit(0);
+  }
+  ::close(out[1]);
+  std::string text;
+  char piece[512];
+  for (ssize_t n; (n = ::read(out[0], piece, sizeof piece)) > 0;) text.append(piece, static_cast<size_t>(n));
+  ::close(out[0]);
+  waitpid(pid, nullptr, 0);
+  return text;
+}
+
+}  // namespace
+
+TEST(SaveFaultsTest, AKillBeforeEveryFileCallLeavesNothingTheNextSaveKeeps) {
+  // Every file call of a save, for root saving another user's file and for
+  // the user itself, in a plain, a sticky shared and a linked folder, with
+  // and without unnamed files: killed just before that call, QV.CFG is the
+  // old file or the complete new one, QV-CFG.BAK the older backup or the
+  // previous file (the previous file once QV.CFG is new), and the next save
+  // leaves no name of the killed one and every file of the user's.
+  Nobody nobody = FindNobody();
+  if (::geteuid() == 0 && !nobody.found) GTEST_SKIP() << "as root this needs the user nobody";
+  std::vector<KillCase> cases;
+  for (bool asRoot : {true, false}) {
+    for (Place place : {Place::Plain, Place::Sticky, Place::Linked}) {
+      for (bool unnamed : {true, false}) {
+        const char* names[] = {"plain", "sticky", "linked"};
+        cases.push_back({std::string(asRoot ? "root" : "the user") + ", " + names[static_cast<int>(place)] +
+                             (unnamed ? ", unnamed files" : ", named files"),
+                         asRoot, place, unnamed});
+      }
+    }
+  }
+  TempFolder folder;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(".", nobody.uid, nobody.gid), 0);  // nobody makes its folder here
+  }
+  bool rootSkipped = false;
+  for (const KillCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.asRoot && ::geteuid() != 0) {
+      rootSkipped = true;
+      continue;
+    }
+    std::string wrong = c.asRoot ? KillRun(c, nobody) : RunAsNobodyGiving(nobody, [&] { return KillRun(c, nobody); });
+    EXPECT_EQ(wrong, "");
+  }
+  if (rootSkipped) GTEST_SKIP() << "root's cases need root (the user's cases ran)";
+}
+
+TEST(SaveFaultsTest, ASecondNameOfQvCfgOrTheBackupGoesWhoeverOwnsIt) {
+  // Root saving another user's file gives its temporary files to that user,
+  // so a killed save of root's leaves that user's files: second names of
+  // QV.CFG or QV-CFG.BAK go whoever owns them (only a name goes), and so does
+  // a file of one name of the file's owner that no save holds; a third
+  // user's file of our shape stays.
+  enum class Made { LinkToQvCfg, LinkToBackup, OneName, Locked };
+  struct Case {
+    const char* name;
+    Made made;
+    uid_t owner;  // of a file of one name (0: the file's owner)
+    bool removed;
+    bool rootOnly;
+  };
+  constexpr uid_t kThirdUser = 4242;
+  const Case cases[] = {
+      {"QV.CFG~qv-color~CfgLink1", Made::LinkToQvCfg, 0, true, false},
+      {"QV-CFG.BAK~qv-color~BakLink1", Made::LinkToBackup, 0, true, false},
+      {"QV.CFG~qv-color~BakLink2", Made::LinkToBackup, 0, true, false},
+      {"QV.CFG~qv-color~OwnerOne", Made::OneName, 0, true, true},
+      {"QV.CFG~qv-color~OwnLockd", Made::Locked, 0, false, true},
+      {"QV.CFG~qv-color~ThirdUsr", Made::OneName, kThirdUser, false, true},
+  };
+  Nobody nobody = FindNobody();
+  bool asRoot = ::geteuid() == 0 && nobody.found;
+  TempFolder folder;
+  WriteFileBytes("QV.CFG", kOld);
+  WriteFileBytes("QV-CFG.BAK", kOlder);
+  uid_t fileOwner = asRoot ? nobody.uid : ::geteuid();
+  if (asRoot) {
+    ASSERT_EQ(::chown("QV.CFG", nobody.uid, nobody.gid), 0);
+    ASSERT_EQ(::chown("QV-CFG.BAK", nobody.uid, nobody.gid), 0);
+  }
+  int held = -1;
+  for (const Case& c : cases) {
+    if (c.rootOnly && !asRoot) continue;
+    if (c.made == Made::LinkToQvCfg || c.made == Made::LinkToBackup) {
+      ASSERT_EQ(::link(c.made == Made::LinkToQvCfg ? "QV.CFG" : "QV-CFG.BAK", c.name), 0);
+    }
+    if (c.made == Made::OneName || c.made == Made::Locked) {
+      WriteFileBytes(c.name, "left over");
+      uid_t owner = c.owner != 0 ? c.owner : fileOwner;
+      ASSERT_EQ(::chown(c.name, owner, static_cast<gid_t>(-1)), 0);
+    }
+    if (c.made == Made::Locked) {
+      held = ::open(c.name, O_RDONLY);
+      ASSERT_EQ(::flock(held, LOCK_EX), 0);  // as a running save of that user holds its file
+    }
+  }
+  // Read and save as a run does (Prepare would write the files anew).
+  ResetProgramState();
+  ConsoleReset();
+  ClearFileFaults();
+  ReadColorSetBlock();
+  chosenIndex = 2;
+  LoadColorSet(2);
+  ColorSlots = Slots(20);
+  // The lock is another open file's: this run's own is a fresh one.
+  EXPECT_EQ(Save(), 0);
+  if (held >= 0) ::close(held);
+  for (const Case& c : cases) {
+    if (c.rootOnly && !asRoot) continue;
+    SCOPED_TRACE(c.name);
+    struct stat st;
+    EXPECT_EQ(::lstat(c.name, &st) != 0, c.removed);
+  }
+  EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
+  EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
+  struct stat cfg {};
+  ASSERT_EQ(::stat("QV.CFG", &cfg), 0);
+  EXPECT_EQ(cfg.st_nlink, 1u) << "QV.CFG has one name";
+  if (!asRoot) GTEST_SKIP() << "root's cases (another user's leftovers) need root and the user nobody";
+}
+
+namespace {
+
+// A file system that gives every name an inode number of its own (some
+// FUSE file systems): lstat answers a number made from the name, but for
+// QV.CFG, whose number is that of the file open through it.
+int LstatOfOwnNumber(const char* path, struct stat* status) {
+  int result = kHostCalls.lstat(path, status);
+  if (result == 0 && BaseName(path) != "QV.CFG")
+    status->st_ino = static_cast<ino_t>(std::hash<std::string>{}(BaseName(path)) | 1);
+  return result;
+}
+
+}  // namespace
+
+TEST(SaveFaultsTest, OnAFileSystemOfANumberPerNameAFailedSaveRemovesItsNames) {
+  // A name's number is not its file's: the names a run made go by what the
+  // name itself stood for when made, on every failure path.
+  struct Case {
+    const char* what;
+    FileStep step;
+    int nth;
+  };
+  const Case cases[] = {
+      {"the backup's rename fails", FileStep::Rename, 1},
+      {"the exchange fails", FileStep::Exchange, 1},
+      {"the copied backup's sync fails", FileStep::Sync, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    Prepare();
+    if (c.step == FileStep::Sync) InjectFileFault(FileStep::Link, 0, EXDEV);  // the backups are copies
+    InjectFileFault(c.step, c.nth, EIO);
+    sys.lstat = LstatOfOwnNumber;
+    int number = Save();
+    ClearFileFaults();
+    EXPECT_EQ(number, err::kDeviceIo);
+    EXPECT_EQ(ReadFileBytes("QV.CFG"), kOld);
+    EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder);
+    EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
+  }
+}
