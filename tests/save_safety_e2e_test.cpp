@@ -88,6 +88,34 @@ TEST(SaveSafetyE2E, OnlyCertainLeftoversGoEvenInAStickySharedFolder) {
   EXPECT_EQ(folder.Read("QV-CFG.BAK"), kCfg);
 }
 
+TEST(SaveSafetyE2E, RootsLeftoversInAnotherUsersFileGoAtTheNextSave) {
+  // Root saving nobody's QV.CFG gives its temporary files to nobody: what a
+  // killed save of root's left (a second name of QV.CFG or of QV-CFG.BAK, a
+  // file of one name of nobody's) goes at root's next save; a third user's
+  // file of that shape stays.
+  if (::geteuid() != 0 || Nobody() == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  const passwd* nobody = Nobody();
+  SharedFolder folder;
+  folder.Write("QV.CFG", kCfg);
+  folder.Write("QV-CFG.BAK", "older backup\r\n");
+  folder.Write("QV.CFG~qv-color~HalfFile", "half a file");
+  folder.Write("QV.CFG~qv-color~ThirdUsr", "a third user's");
+  for (const char* name : {"QV.CFG", "QV-CFG.BAK", "QV.CFG~qv-color~HalfFile"})
+    ASSERT_EQ(::chown(folder.At(name).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::chown(folder.At("QV.CFG~qv-color~ThirdUsr").c_str(), 4242, 4242), 0);
+  ASSERT_EQ(::link(folder.At("QV.CFG").c_str(), folder.At("QV-CFG.BAK~qv-color~CfgLink1").c_str()), 0);
+  ASSERT_EQ(::link(folder.At("QV-CFG.BAK").c_str(), folder.At("QV.CFG~qv-color~BakLink1").c_str()), 0);
+  Pty pty({.folder = folder.path});
+  std::string screen = SaveFirstSet(pty);
+  EXPECT_NE(screen.find(kDone), std::string::npos) << screen;
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QV-CFG.BAK", "QV.CFG", "QV.CFG~qv-color~ThirdUsr"}));
+  EXPECT_EQ(folder.Read("QV-CFG.BAK"), kCfg);
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.At("QV.CFG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, nobody->pw_uid) << "the file stays nobody's";
+  EXPECT_EQ(st.st_nlink, 1u) << "QV.CFG has one name";
+}
+
 TEST(SaveSafetyE2E, ABackupThatCannotTakeThePreviousFileFailsBeforeQvCfgChanges) {
   // An immutable QV-CFG.BAK (chattr +i): its rename fails, which now comes
   // before QV.CFG is replaced; the screen never says the file was kept.
