@@ -452,7 +452,9 @@ TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
   TempFolder folder;
   WriteFileBytes("QV.CFG", kOld);  // (Prepare writes it again, into the same file, and reads it)
   WriteFileBytes("notes.txt", "the user's notes");
+  bool noOtherUser = ::geteuid() != 0 || !nobody.found;  // nobody to give a file to
   for (const Case& c : cases) {
+    if (c.made == Made::OfNobody && noOtherUser) continue;
     switch (c.made) {
       case Made::Folder: ::mkdir(c.name, 0755); break;
       case Made::LinkToAnother: ASSERT_EQ(::link("notes.txt", c.name), 0); break;
@@ -460,7 +462,6 @@ TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
       default: WriteFileBytes(c.name, "left over");
     }
     if (c.made == Made::OfNobody) {
-      if (::geteuid() != 0 || !nobody.found) continue;  // no other user to give it to
       ASSERT_EQ(::chown(c.name, nobody.uid, nobody.gid), 0);
     }
   }
@@ -486,6 +487,7 @@ TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
   ::close(ready[0]);
   ::close(ready[1]);
   for (const Case& c : cases) {
+    if (c.made == Made::OfNobody && noOtherUser) continue;
     SCOPED_TRACE(c.name);
     struct stat st;
     EXPECT_EQ(::lstat(c.name, &st) == 0, !c.removed);
