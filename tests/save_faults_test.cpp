@@ -1180,3 +1180,89 @@ TEST(SaveFaultsTest, OnAFileSystemOfANumberPerNameAFailedSaveRemovesItsNames) {
     EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
   }
 }
+
+namespace {
+
+// Another program's lock of QV.CFG held from here until Release: a flock
+// of an open file of this process, or a lockf record lock of a child's.
+struct HeldLock {
+  int fd = -1;
+  pid_t child = -1;
+  explicit HeldLock(bool record) {
+    if (!record) {
+      fd = ::open("QV.CFG", O_RDONLY | O_CLOEXEC);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ADD_FAILURE() << "cannot flock";
+      return;
+    }
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    child = fork();
+    if (child == 0) {
+      int own = ::open("QV.CFG", O_RDWR);
+      char byte = own >= 0 && ::lockf(own, F_LOCK, 0) == 0 ? 'r' : 'x';
+      if (::write(ready[1], &byte, 1) != 1) _exit(1);
+      ::pause();
+      _exit(0);
+    }
+    char byte = 0;
+    if (::read(ready[0], &byte, 1) != 1 || byte != 'r') ADD_FAILURE() << "cannot lockf";
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  ~HeldLock() { Release(); }
+  void Release() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (child > 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    child = -1;
+  }
+};
+
+}  // namespace
+
+TEST(SaveFaultsTest, EachKindOfLockHoldsTheSaveWhereTheOtherCannotBeTaken) {
+  // A file system without record locks (fcntl answers EINVAL or ENOLCK)
+  // still waits for another program's flock; one without flock (EOPNOTSUPP)
+  // still waits for another program's lockf; one with neither goes ahead.
+  struct Case {
+    const char* what;
+    FileStep missing;  // the kind of lock the file system cannot take
+    int hostErrno;
+    bool otherRecord;  // the other program holds a lockf record lock (else a flock)
+    bool waits;
+  };
+  const Case cases[] = {
+      {"no record locks, another flock", FileStep::RecordLock, EINVAL, false, true},
+      {"no record locks (NFS without its lock daemon), another flock", FileStep::RecordLock, ENOLCK, false, true},
+      {"no flock, another lockf", FileStep::Lock, EOPNOTSUPP, true, true},
+      {"no flock, another flock (nothing to wait for)", FileStep::Lock, EOPNOTSUPP, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    WriteFileBytes("QV.CFG", kOld);
+    HeldLock other(c.otherRecord);
+    ClearFileFaults();
+    InjectFileFault(c.missing, 0, c.hostErrno);
+    InputFile file;
+    OpenForReading(file, "QV.CFG");
+    EXPECT_EQ(LockFile(file, 30), !c.waits);
+    other.Release();
+    EXPECT_TRUE(LockFile(file, 30)) << "let go";
+    ClearFileFaults();
+  }
+  // Neither kind: nothing to wait for, whatever the others hold.
+  TempFolder folder;
+  WriteFileBytes("QV.CFG", kOld);
+  HeldLock other(true);
+  ClearFileFaults();
+  InjectFileFault(FileStep::RecordLock, 0, ENOLCK);
+  InjectFileFault(FileStep::Lock, 0, EOPNOTSUPP);
+  InputFile file;
+  OpenForReading(file, "QV.CFG");
+  EXPECT_TRUE(LockFile(file, 30));
+  ClearFileFaults();
+}
