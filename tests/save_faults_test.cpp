@@ -884,7 +884,8 @@ enum class Place { Plain, Sticky, Linked };
 // One case of the kill run, as its text for the trace.
 struct KillCase {
   std::string what;
-  bool asRoot;  // root saving the file of the user nobody; else the user (nobody, when the tests run as root)
+  bool asRoot;      // root saving; else the user (nobody, when the tests run as root)
+  bool othersFile;  // root saving the file of the user nobody (else root's own)
   Place place;
   bool unnamed;  // the file system makes unnamed files
 };
@@ -895,8 +896,9 @@ const char* const kUsersFiles[] = {"QV-CFG.BAK.before", "QV.CFG.new.backup", "QV
 // Makes the folder of a kill-run case afresh in the current folder (work/):
 // QV.CFG (or the file it links to, in real/), the older backup, the user's files.
 std::string MakeKillFolder(const KillCase& c, const Nobody& nobody) {
-  std::filesystem::remove_all("work");
-  ::mkdir("work", c.place == Place::Sticky ? 0777 : 0755);
+  std::error_code ignored;
+  std::filesystem::remove_all("work", ignored);
+  if (::mkdir("work", c.place == Place::Sticky ? 0777 : 0755) != 0) return "";
   if (c.place == Place::Sticky) ::chmod("work", 01777);
   std::string target = "work/QV.CFG";
   if (c.place == Place::Linked) {
@@ -907,7 +909,7 @@ std::string MakeKillFolder(const KillCase& c, const Nobody& nobody) {
   WriteFileBytes(target, kOld);
   WriteFileBytes("work/QV-CFG.BAK", kOlder);
   for (const char* name : kUsersFiles) WriteFileBytes(std::string("work/") + name, std::string("the user's ") + name);
-  if (::geteuid() == 0) {
+  if (::geteuid() == 0 && !(c.asRoot && !c.othersFile)) {
     // Every file the user's (nobody's): root saves another user's file, and the user saves its own.
     for (std::string name : {std::string("work"), std::string("work/real"), target, std::string("work/QV-CFG.BAK"),
                              std::string("work/QV.CFG")}) {
@@ -941,7 +943,11 @@ int SaveInWork(int killAt, bool unnamed, int& calls) {
     ClearFileFaults();
     if (!unnamed) InjectFileFault(FileStep::Unnamed, 0, EOPNOTSUPP);
     KillAtFileCall(killAt);
-    int number = Save();
+    int number = 94;
+    try {
+      number = Save();
+    } catch (...) {  // never back into the test's own run
+    }
     int n = FileCallCount();
     if (::write(counted[1], &n, sizeof n) != sizeof n) _exit(92);
     _exit(number);
@@ -1011,8 +1017,12 @@ std::string RunAsNobodyGiving(const Nobody& nobody, const std::function<std::str
   if (pid == 0) {
     ::close(out[0]);
     std::string text = "cannot become nobody";
-    if (::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(nobody.gid) == 0 && ::setuid(nobody.uid) == 0))
-      text = body();
+    try {
+      if (::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(nobody.gid) == 0 && ::setuid(nobody.uid) == 0))
+        text = body();
+    } catch (const std::exception& e) {  // never back into the test's own run
+      text = e.what();
+    }
     if (::write(out[1], text.data(), text.size()) < 0) _exit(1);
     _exit(0);
   }
@@ -1028,8 +1038,8 @@ std::string RunAsNobodyGiving(const Nobody& nobody, const std::function<std::str
 }  // namespace
 
 TEST(SaveFaultsTest, AKillBeforeEveryFileCallLeavesNothingTheNextSaveKeeps) {
-  // Every file call of a save, for root saving another user's file and for
-  // the user itself, in a plain, a sticky shared and a linked folder, with
+  // Every file call of a save, for root saving another user's file and its
+  // own, and for the user itself, in a plain, a sticky shared and a linked folder, with
   // and without unnamed files: killed just before that call, QV.CFG is the
   // old file or the complete new one, QV-CFG.BAK the older backup or the
   // previous file (the previous file once QV.CFG is new), and the next save
@@ -1037,13 +1047,18 @@ TEST(SaveFaultsTest, AKillBeforeEveryFileCallLeavesNothingTheNextSaveKeeps) {
   Nobody nobody = FindNobody();
   if (::geteuid() == 0 && !nobody.found) GTEST_SKIP() << "as root this needs the user nobody";
   std::vector<KillCase> cases;
-  for (bool asRoot : {true, false}) {
+  struct Saver {
+    const char* what;
+    bool asRoot, othersFile;
+  };
+  for (Saver saver : {Saver{"root, another user's file", true, true}, Saver{"root, its own file", true, false},
+                      Saver{"the user", false, false}}) {
     for (Place place : {Place::Plain, Place::Sticky, Place::Linked}) {
       for (bool unnamed : {true, false}) {
         const char* names[] = {"plain", "sticky", "linked"};
-        cases.push_back({std::string(asRoot ? "root" : "the user") + ", " + names[static_cast<int>(place)] +
+        cases.push_back({std::string(saver.what) + ", " + names[static_cast<int>(place)] +
                              (unnamed ? ", unnamed files" : ", named files"),
-                         asRoot, place, unnamed});
+                         saver.asRoot, saver.othersFile, place, unnamed});
       }
     }
   }
@@ -1058,6 +1073,8 @@ TEST(SaveFaultsTest, AKillBeforeEveryFileCallLeavesNothingTheNextSaveKeeps) {
       rootSkipped = true;
       continue;
     }
+    std::error_code ignored;
+    std::filesystem::remove_all("work", ignored);  // the last case's, which may be root's
     std::string wrong = c.asRoot ? KillRun(c, nobody) : RunAsNobodyGiving(nobody, [&] { return KillRun(c, nobody); });
     EXPECT_EQ(wrong, "");
   }
