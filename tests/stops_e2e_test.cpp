@@ -127,6 +127,19 @@ TEST(StopsE2E, EveryStopEndsASaveWaitingForTheLockWithNothingWritten) {
   }
 }
 
+TEST(StopsE2E, AStopEndsASaveWaitingForAnotherProgramsRecordLock) {
+  // The wait for a lockf lock is the same wait: a stop ends it with nothing written.
+  for (const StopCase& c : {kStops[0], kStops[1]}) {
+    SCOPED_TRACE(c.name);
+    Pty pty({.files = {{"QV.CFG", kCfg}}});
+    OtherLock lock(pty, "QV.CFG", LockKind::Lockf);
+    ReachLockWait(pty, true);
+    if (HasFatalFailure()) return;
+    c.stop(pty);
+    ExpectNothingWritten(pty, c.name, c.terminalKept);
+  }
+}
+
 TEST(StopsE2E, ASaveWaitingForTheLockGoesOnWhenTheOtherProgramLetsGo) {
   struct Case {
     const char* what;
