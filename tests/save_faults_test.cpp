@@ -878,8 +878,10 @@ TEST(SaveFaultsTest, AnotherProgramsChangeUpToTheReplacementIsNeverLost) {
 
 namespace {
 
-// Where the kill run's QV.CFG lives.
-enum class Place { Plain, Sticky, Linked };
+// Where the kill run's QV.CFG lives: in a plain folder, a sticky shared
+// one, a plain one without hard links (both backups copied), or linked into
+// a folder of its own, open to others or not (the backup then copied).
+enum class Place { Plain, Sticky, NoHardLinks, Linked, LinkedPrivate };
 
 // One case of the kill run, as its text for the trace.
 struct KillCase {
@@ -901,7 +903,8 @@ std::string MakeKillFolder(const KillCase& c, const Nobody& nobody) {
   if (::mkdir("work", c.place == Place::Sticky ? 0777 : 0755) != 0) return "";
   if (c.place == Place::Sticky) ::chmod("work", 01777);
   std::string target = "work/QV.CFG";
-  if (c.place == Place::Linked) {
+  bool linked = c.place == Place::Linked || c.place == Place::LinkedPrivate;
+  if (linked) {
     ::mkdir("work/real", 0755);
     target = "work/real/quorvan.cfg";
     if (::symlink("real/quorvan.cfg", "work/QV.CFG") != 0) return "";
@@ -917,12 +920,13 @@ std::string MakeKillFolder(const KillCase& c, const Nobody& nobody) {
     }
     for (const char* name : kUsersFiles) ::chown((std::string("work/") + name).c_str(), nobody.uid, nobody.gid);
   }
+  if (c.place == Place::LinkedPrivate) ::chmod("work/real", 0700);
   return target;
 }
 
 // Reads the block of work/QV.CFG and saves it with new values, in a child
 // process killed just before its file call killAt (0: never); the child's wait status.
-int SaveInWork(int killAt, bool unnamed, int& calls) {
+int SaveInWork(int killAt, const KillCase& c, int& calls) {
   int counted[2];
   if (::pipe(counted) != 0) return -1;
   pid_t pid = fork();
@@ -941,7 +945,8 @@ int SaveInWork(int killAt, bool unnamed, int& calls) {
     LoadColorSet(2);
     ColorSlots = Slots(20);
     ClearFileFaults();
-    if (!unnamed) InjectFileFault(FileStep::Unnamed, 0, EOPNOTSUPP);
+    if (!c.unnamed) InjectFileFault(FileStep::Unnamed, 0, EOPNOTSUPP);
+    if (c.place == Place::NoHardLinks) InjectFileFault(FileStep::Link, 0, EPERM);
     KillAtFileCall(killAt);
     int number = 94;
     try {
@@ -968,16 +973,17 @@ std::string CheckAfterKill(const KillCase& c, const std::string& target, int n) 
   if (!isOld && !isNew) return "QV.CFG is neither the old nor the new file" + at;
   if (isNew && backup != kOld) return "QV.CFG is new but QV-CFG.BAK is not the previous file" + at;
   if (isOld && backup != kOlder && backup != kOld) return "QV-CFG.BAK is neither backup" + at;
-  if (c.place == Place::Linked && !IsSymbolicLink("work/QV.CFG")) return "the link is gone" + at;
+  bool linked = c.place == Place::Linked || c.place == Place::LinkedPrivate;
+  if (linked && !IsSymbolicLink("work/QV.CFG")) return "the link is gone" + at;
   // The next save removes what the killed one left.
   int calls = 0;
-  int status = SaveInWork(0, c.unnamed, calls);
+  int status = SaveInWork(0, c, calls);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return "the next save failed with status " + std::to_string(status) + at;
   std::string expected = "QV-CFG.BAK QV-CFG.BAK.before QV.CFG QV.CFG.new.backup QV.CFG~qv-color~mine";
-  if (c.place == Place::Linked) expected += " real";
+  if (linked) expected += " real";
   if (FolderListing("work") != expected) return "left in the folder: " + FolderListing("work") + at;
-  if (c.place == Place::Linked && FolderListing("work/real") != "quorvan.cfg")
+  if (linked && FolderListing("work/real") != "quorvan.cfg")
     return "left beside the linked file: " + FolderListing("work/real") + at;
   for (const char* name : kUsersFiles)
     if (ReadFileBytes(std::string("work/") + name) != std::string("the user's ") + name)
@@ -993,13 +999,13 @@ std::string KillRun(const KillCase& c, const Nobody& nobody) {
   std::string target = MakeKillFolder(c, nobody);
   if (target.empty()) return "cannot make the folder";
   int calls = 0;
-  int status = SaveInWork(0, c.unnamed, calls);
+  int status = SaveInWork(0, c, calls);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || calls <= 0)
     return "the save without a kill failed with status " + std::to_string(status);
   for (int n = 1; n <= calls + 1; ++n) {
     if (MakeKillFolder(c, nobody).empty()) return "cannot make the folder";
     int ignored = 0;
-    status = SaveInWork(n, c.unnamed, ignored);
+    status = SaveInWork(n, c, ignored);
     bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     if (!killed && n <= calls) return "not killed before call " + std::to_string(n);
     std::string wrong = CheckAfterKill(c, target, n);
@@ -1053,9 +1059,9 @@ TEST(SaveFaultsTest, AKillBeforeEveryFileCallLeavesNothingTheNextSaveKeeps) {
   };
   for (Saver saver : {Saver{"root, another user's file", true, true}, Saver{"root, its own file", true, false},
                       Saver{"the user", false, false}}) {
-    for (Place place : {Place::Plain, Place::Sticky, Place::Linked}) {
+    for (Place place : {Place::Plain, Place::Sticky, Place::NoHardLinks, Place::Linked, Place::LinkedPrivate}) {
       for (bool unnamed : {true, false}) {
-        const char* names[] = {"plain", "sticky", "linked"};
+        const char* names[] = {"plain", "sticky", "without hard links", "linked", "linked into a private folder"};
         cases.push_back({std::string(saver.what) + ", " + names[static_cast<int>(place)] +
                              (unnamed ? ", unnamed files" : ", named files"),
                          saver.asRoot, saver.othersFile, place, unnamed});
