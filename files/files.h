@@ -166,29 +166,65 @@ struct FileIdentity {
   long long size = -1;
   timespec modified{};
   timespec changed{};
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
 };
 // The identity of the open file.
 FileIdentity IdentityOf(const InputFile& file);
 // True when a and b are the same file in the same state.
 bool SameIdentity(const FileIdentity& a, const FileIdentity& b);
+// The same, leaving out the status time (which a rename or a second name
+// changes too): the same file with the same contents, mode and owner.
+bool SameContents(const FileIdentity& a, const FileIdentity& b);
 // True when path (links followed) names the file that is open as file.
 bool PathNamesFile(const std::string& path, const InputFile& file);
-// Takes the exclusive lock of the file (flock), waiting up to waitMs while
-// another holds it; false when it still does then. The kernel releases the
-// lock when the file is closed or the process ends. Where the file system has
-// no locks, nothing is locked (and the answer is true). A stop request ends
-// the wait through StopCheck, whatever the file's stopChecks.
+// Takes the locks of the file, waiting up to waitMs while another program
+// holds one; false when it still does then. Two locks, for the two kinds
+// other programs take: the exclusive flock, and a read lock of the whole file
+// on the open file (F_OFD_SETLK), which waits for any program's write lock of
+// lockf or fcntl. The kernel releases both when the file is closed or the
+// process ends. Where the file system cannot take one of them at all, the
+// other suffices; where it takes neither, nothing is locked (and the answer is
+// true). A stop request ends the wait through StopCheck, whatever the file's
+// stopChecks.
 bool LockFile(InputFile& file, int waitMs);
+// A watch on a file and on its name in its folder (inotify), kept from before
+// the last read of the file until it is replaced: it sees every write, every
+// change of its mode or owner, and every name put over, taken from or moved
+// onto the file's name, however close to the replacement.
+struct ChangeGuard {
+  int fd = -1;  // -1: no watch could be set (no inotify here); the checks alone guard
+  int fileWatch = -1;
+  int folderWatch = -1;
+  std::string name;  // the file's name in its folder
+  ChangeGuard() = default;
+  ChangeGuard(const ChangeGuard&) = delete;
+  ChangeGuard& operator=(const ChangeGuard&) = delete;
+  ~ChangeGuard();
+};
+// Starts watching path (the file open as file); never raises.
+void StartChangeGuard(ChangeGuard& guard, const std::string& path);
+// True when, by what the watch saw since it started, the file may have been
+// changed by another program: written, its mode, owner or times changed from
+// expected, removed, or its name taken or replaced. With ownName, looks only
+// at what came before the first event of that name in the folder (this run's
+// own rename, which also ends the guard) and sets reachedOwn when it came.
+bool GuardSawChange(ChangeGuard& guard, const InputFile& file, const FileIdentity& expected,
+                    const std::string& ownName = "", bool* reachedOwn = nullptr);
 // The mark of the program's temporary names: "<base>~qv-color~XXXXXXXX".
 inline constexpr const char* kTempMark = "~qv-color~";
 // Removes the temporary files of base in folder that an earlier run left
 // behind, and only what is certainly such a leftover: a regular file with the
-// mark and eight random letters, owned by the running user (as root too,
-// never another user's), that is either a second name of the file open as
-// mine or a file of one name that no running save holds locked. A folder
-// that cannot be listed is left alone. True when a name of mine went (which
-// changes its status time).
-bool RemoveLeftovers(const std::string& folder, const std::string& base, const InputFile& mine);
+// mark and eight random letters that is either a second name of the file open
+// as mine or of the file named alsoOf (whoever owns it: only a name goes), or
+// a file of one name that no running save holds locked and that belongs to
+// the running user (as root: to root or to the owner of mine, whom root's
+// saves give their files; never to a third user). A folder that cannot be
+// listed is left alone. True when a name of mine went (which changes its
+// status time).
+bool RemoveLeftovers(const std::string& folder, const std::string& base, const InputFile& mine,
+                     const std::string& alsoOf = "");
 // True when the file holds no further line.
 bool AtEndOfFile(InputFile& file);
 // The same into line, reusing its room (for loops over many lines).
@@ -240,6 +276,22 @@ void CloseFileQuietly(OutputFile& file);
 bool DeleteOwnName(const std::string& path, int fd);
 // Renames from to to; an existing to is replaced in one atomic step.
 void RenameFile(const std::string& from, const std::string& to);
+// Puts the file from in the place of the existing to in one atomic step:
+// exchanged where the file system can (renameat2 with RENAME_EXCHANGE; from
+// then names the file that was to), renamed otherwise. True when exchanged.
+bool ExchangeOrRename(const std::string& from, const std::string& to);
+// Renames from to to; never raises. True when done.
+bool RenameFileQuietly(const std::string& from, const std::string& to);
+// Exchanges the files of two names back; never raises. True when done.
+bool ExchangeBack(const std::string& a, const std::string& b);
+// What the name path itself stands for now (device and inode of the name,
+// links not followed; zero when there is none): recorded when this run makes
+// a name, so that the name can go again even on a file system that gives
+// every name an inode number of its own.
+FileIdentity NameIdentity(const std::string& path);
+// Deletes the name path only while it stands for what made recorded (a name
+// this run made); never raises. True when it went.
+bool DeleteMadeName(const std::string& path, const FileIdentity& made);
 // Makes a second name, a fresh temporary name of base in folder, for the
 // file existing and returns it.
 std::string LinkToTempName(const std::string& existing, const std::string& folder, const std::string& base);

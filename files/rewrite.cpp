@@ -1,7 +1,7 @@
-// The steps of a safe rewrite: who a file is (identity checks), its lock,
-// new files made beside it (unnamed until complete where the file system
+// The steps of a safe rewrite: who a file is (identity checks), its locks,
+// the watch that guards it until it is replaced, new files made beside it (unnamed until complete where the file system
 // allows, otherwise under a name that carries the program's mark), second
-// names, renames, folder syncs, and the removal of what a killed run left:
+// names, renames and exchanges, folder syncs, and the removal of what a killed run left:
 // only files that are certainly such leftovers.
 #include <cctype>
 #include <cerrno>
@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <random>
 #include <string>
+#include <stdio.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +63,52 @@ bool rewrite_same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The errors that say a file system cannot take a kind of lock at all.
+bool rewrite_no_locks(int hostErrno) {
+  return hostErrno == ENOLCK || hostErrno == EOPNOTSUPP || hostErrno == ENOSYS || hostErrno == EINVAL;
+}
+
+// The errors of renameat2 that say the file system (or the kernel) cannot exchange.
+bool rewrite_no_exchange(int hostErrno) {
+  return hostErrno == EINVAL || hostErrno == ENOSYS || hostErrno == EOPNOTSUPP;
+}
+
+// What the watch looks for: on the file, writes, changes of its attributes
+// and its removal; in its folder, names made, removed or moved.
+constexpr uint32_t kFileEvents = IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF;
+constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+// The events that mean the watch no longer sees everything.
+constexpr uint32_t kBlindEvents = IN_Q_OVERFLOW | IN_IGNORED | IN_UNMOUNT;
+// Room for the events of one read: many at once.
+constexpr size_t kEventRoom = 64 * (sizeof(inotify_event) + NAME_MAX + 1);
+
+// The identity of a stat's file.
+FileIdentity rewrite_identity(const struct stat& st) {
+  return {st.st_dev, st.st_ino, static_cast<long long>(st.st_size), st.st_mtim, st.st_ctim, st.st_mode,
+          st.st_uid, st.st_gid};
+}
+
+// True when one event of the watch says the file may have been changed by
+// another program; sets own (and says nothing) at the event of ownName.
+bool rewrite_foreign_event(const ChangeGuard& guard, const inotify_event& event, const InputFile& file,
+                           const FileIdentity& expected, const std::string& ownName, bool& own) {
+  if ((event.mask & kBlindEvents) != 0) return true;
+  std::string_view name = event.len > 0 ? std::string_view(event.name) : std::string_view();
+  if (event.wd == guard.folderWatch) {
+    if (!ownName.empty() && name == ownName) {
+      own = true;
+      return false;
+    }
+    return name == guard.name && (event.mask & kFolderEvents) != 0;
+  }
+  if (event.wd != guard.fileWatch) return false;
+  if ((event.mask & (IN_MODIFY | IN_DELETE_SELF)) != 0) return true;
+  // A new or removed second name changes only the link count and the
+  // status time: that is this run's own work (the backup's name, a leftover
+  // gone). Anything else in the attributes is another program's.
+  return (event.mask & IN_ATTRIB) != 0 && !SameContents(IdentityOf(file), expected);
+}
+
 }  // namespace
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -71,13 +119,16 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 FileIdentity IdentityOf(const InputFile& file) {
   struct stat st;
   if (::fstat(file.fd, &st) != 0) RaiseHostError(errno, "cannot look at", file.path);
-  return {st.st_dev, st.st_ino, static_cast<long long>(st.st_size), st.st_mtim, st.st_ctim};
+  return rewrite_identity(st);
+}
+
+bool SameContents(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
+         a.modified.tv_nsec == b.modified.tv_nsec && a.mode == b.mode && a.owner == b.owner && a.group == b.group;
 }
 
 bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
-  auto same = [](const timespec& x, const timespec& y) { return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec; };
-  return a.device == b.device && a.inode == b.inode && a.size == b.size && same(a.modified, b.modified) &&
-         same(a.changed, b.changed);
+  return SameContents(a, b) && a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
 }
 
 bool PathNamesFile(const std::string& path, const InputFile& file) {
@@ -87,33 +138,95 @@ bool PathNamesFile(const std::string& path, const InputFile& file) {
 
 bool LockFile(InputFile& file, int waitMs) {
   StopRetry retry(waitMs);
+  bool recordLocked = false, flocked = false;
   do {
-    if (sys.flock(file.fd, LOCK_EX | LOCK_NB) == 0) return true;
-    // A file system without locks: the save's check of the file still holds.
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) RaiseHostError(errno, "cannot lock", file.path);
+    // The record lock (a read lock of every byte: it waits for any other
+    // program's write lock), then the flock. A file system that cannot take
+    // one at all leaves the other; without either, the save's checks of the
+    // file still hold.
+    if (!recordLocked) {
+      struct flock range {};
+      range.l_type = F_RDLCK;
+      range.l_whence = SEEK_SET;
+      if (sys.fcntl(file.fd, F_OFD_SETLK, &range) == 0 || rewrite_no_locks(errno)) {
+        recordLocked = true;
+      } else if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+        RaiseHostError(errno, "cannot lock", file.path);
+      }
+    }
+    if (recordLocked && !flocked) {
+      if (sys.flock(file.fd, LOCK_EX | LOCK_NB) == 0 || rewrite_no_locks(errno)) {
+        flocked = true;
+      } else if (errno != EWOULDBLOCK && errno != EINTR) {
+        RaiseHostError(errno, "cannot lock", file.path);
+      }
+    }
+    if (recordLocked && flocked) return true;
   } while (retry.Wait());
   return false;
 }
 
-bool RemoveLeftovers(const std::string& folder, const std::string& base, const InputFile& mine) {
+ChangeGuard::~ChangeGuard() {
+  if (fd >= 0) ::close(fd);
+}
+
+void StartChangeGuard(ChangeGuard& guard, const std::string& path) {
+  guard.name = BaseName(path);
+  guard.fd = sys.inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (guard.fd < 0) return;
+  guard.fileWatch = sys.inotify_add_watch(guard.fd, path.c_str(), kFileEvents | IN_DONT_FOLLOW);
+  guard.folderWatch = sys.inotify_add_watch(guard.fd, FolderOf(path).c_str(), kFolderEvents | IN_ONLYDIR);
+  if (guard.fileWatch < 0 || guard.folderWatch < 0) {
+    // A watch of half the cases is none: the checks alone guard.
+    ::close(guard.fd);
+    guard.fd = -1;
+  }
+}
+
+bool GuardSawChange(ChangeGuard& guard, const InputFile& file, const FileIdentity& expected, const std::string& ownName,
+                    bool* reachedOwn) {
+  if (guard.fd < 0) return false;
+  alignas(inotify_event) static char events[kEventRoom];
+  bool own = false;
+  while (!own) {
+    ssize_t n = sys.read(guard.fd, events, sizeof events);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
+    if (n <= 0) RaiseHostError(n < 0 ? errno : EIO, "cannot watch", file.path);
+    for (ssize_t at = 0; at < n && !own;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (rewrite_foreign_event(guard, *event, file, expected, ownName, own)) return true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  if (reachedOwn != nullptr) *reachedOwn = own;
+  return false;
+}
+
+bool RemoveLeftovers(const std::string& folder, const std::string& base, const InputFile& mine,
+                     const std::string& alsoOf) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return false;
   bool mineChanged = false;
-  struct stat own;
+  struct stat own, also;
   bool haveOwn = ::fstat(mine.fd, &own) == 0;
+  bool haveAlso = !alsoOf.empty() && ::lstat(alsoOf.c_str(), &also) == 0 && S_ISREG(also.st_mode);
   // Reading and removing here never fails the save: these are the host's
   // calls themselves, not steps of the rewrite.
   while (const dirent* entry = ::readdir(dir)) {
     if (!rewrite_is_temp_name(entry->d_name, base)) continue;
     int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    // Ours for certain: a regular file of the running user (as root too,
-    // never another user's), and either a second name of the file this run
-    // holds locked, or a file of one name that no running save holds.
+    // Ours for certain: a regular file that is either a second name of the
+    // file this run holds locked or of the backup (whoever owns it: only the
+    // name goes), or a file of one name that no running save holds, of the
+    // running user (as root: root's, or that of the owner of the file being
+    // saved, to whom root's saves give their files).
     struct stat st, again;
-    bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                ((haveOwn && rewrite_same_file(st, own)) || (st.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0));
+    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool secondName = regular && ((haveOwn && rewrite_same_file(st, own)) || (haveAlso && rewrite_same_file(st, also)));
+    bool owner = st.st_uid == ::geteuid() || (::geteuid() == 0 && haveOwn && st.st_uid == own.st_uid);
+    bool ours = secondName || (regular && owner && st.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0);
     // The name must still be that file when it goes.
     if (ours && ::fstatat(::dirfd(dir), entry->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 &&
         rewrite_same_file(st, again) && ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
@@ -185,8 +298,7 @@ std::string LinkToTempName(const std::string& existing, const std::string& folde
 
 bool DeleteOwnName(const std::string& path, int fd) {
   struct stat named, open;
-  if (path.empty() || ::lstat(path.c_str(), &named) != 0 || ::fstat(fd, &open) != 0 ||
-      !rewrite_same_file(named, open))
+  if (path.empty() || ::lstat(path.c_str(), &named) != 0 || ::fstat(fd, &open) != 0 || !rewrite_same_file(named, open))
     return false;
   return sys.unlink(path.c_str()) == 0;
 }
@@ -196,6 +308,37 @@ void RenameFile(const std::string& from, const std::string& to) {
   int hostErrno = errno;
   RaiseError(HostErrorNumber(hostErrno, from),
              "cannot rename " + ShownPath(from) + " to " + ShownPath(to) + ": " + HostReason(hostErrno));
+}
+
+bool ExchangeOrRename(const std::string& from, const std::string& to) {
+  if (sys.renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) return true;
+  int hostErrno = errno;
+  if (!rewrite_no_exchange(hostErrno))
+    RaiseError(HostErrorNumber(hostErrno, from),
+               "cannot rename " + ShownPath(from) + " to " + ShownPath(to) + ": " + HostReason(hostErrno));
+  RenameFile(from, to);
+  return false;
+}
+
+bool RenameFileQuietly(const std::string& from, const std::string& to) {
+  return sys.rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool ExchangeBack(const std::string& a, const std::string& b) {
+  return sys.renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+FileIdentity NameIdentity(const std::string& path) {
+  struct stat st;
+  if (path.empty() || sys.lstat(path.c_str(), &st) != 0) return {};
+  return rewrite_identity(st);
+}
+
+bool DeleteMadeName(const std::string& path, const FileIdentity& made) {
+  if (path.empty() || made.inode == 0) return false;
+  FileIdentity now = NameIdentity(path);
+  if (now.device != made.device || now.inode != made.inode) return false;
+  return sys.unlink(path.c_str()) == 0;
 }
 
 void SyncFolderQuietly(const std::string& folder, OutputFile& file) {

@@ -4,7 +4,11 @@
 // read as the plain calls. The entries start as the host's own calls.
 #pragma once
 
+#include <stdint.h>
 #include <sys/types.h>
+
+struct flock;
+struct stat;
 
 struct SystemCalls {
   int (*open)(const char* path, int flags, mode_t mode);
@@ -22,6 +26,14 @@ struct SystemCalls {
   int (*fchmod)(int fd, mode_t mode);
   int (*fchown)(int fd, uid_t owner, gid_t group);
   int (*flock)(int fd, int operation);
+  // renameat2(2) with its flags (RENAME_EXCHANGE); fcntl(2) for record locks
+  // (F_OFD_SETLK); the watch on a file and its folder (inotify, whose events
+  // are read with read); lstat(2), for what a name this run made stands for.
+  int (*renameat2)(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags);
+  int (*fcntl)(int fd, int command, struct flock* lock);
+  int (*inotify_init1)(int flags);
+  int (*inotify_add_watch)(int fd, const char* path, uint32_t mask);
+  int (*lstat)(const char* path, struct stat* status);
 };
 
 // The table in use.

@@ -1,13 +1,18 @@
 // Composing a colour-set line and rewriting QV.CFG with the edited set as the
 // active one. The rewrite never leaves a broken QV.CFG, never loses another
-// run's update and never loses the previous file: under the lock of the file
-// (waited for up to ten seconds while another program holds it),
-// and only when it is still the file that was read, the new file is written
-// beside it (unnamed until complete, the parts before and after the block
-// copied by the kernel, the block written) with the old file's owner, mode
-// and attributes, and synced; QV-CFG.BAK takes the previous file (a second
-// name of it, or a synced copy); the file is checked once more, and one
-// atomic rename puts the new file in place. After that nothing can fail.
+// run's update or another program's change, and never loses the previous
+// file or the older backup: under the locks of the file (waited for up to ten
+// seconds while another program holds one), watched from before the new
+// file's copy until it is replaced, and only when it is still the file that
+// was read, the new file is written beside it (unnamed until complete, the
+// parts before and after the block copied by the kernel, the block written)
+// with the old file's owner, mode and attributes, and synced; QV-CFG.BAK
+// takes the previous file (a second name of it, or a synced copy) while the
+// older backup stays under a temporary name; the file is checked once more,
+// and one atomic step puts the new file in place: an exchange where the file
+// system has one, so that a change seen after it is undone by a second.
+// Every failure puts the older backup back and removes every name the save
+// made. After the new file is in place nothing can fail.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -32,15 +37,50 @@ constexpr int kLockNoticeMs = 1000;   // a save waiting this long for the lock s
 constexpr int kLockGiveUpMs = 10000;  // and this long gives up
 
 // A temporary name this save made, removed when the save ends before the
-// name has gone into place (only while it still names the file open as fd).
+// name has gone into place (only while it still stands for what it stood for
+// when made).
 struct SaveName {
   std::string path;
-  int fd = -1;
+  FileIdentity made;
   SaveName() = default;
   SaveName(const SaveName&) = delete;
   SaveName& operator=(const SaveName&) = delete;
-  ~SaveName() { DeleteOwnName(path, fd); }
+  ~SaveName() { DeleteMadeName(path, made); }
+  // Records the name path, which now exists.
+  void Made(const std::string& name) {
+    path = name;
+    made = NameIdentity(name);
+  }
 };
+
+// The older QV-CFG.BAK, kept under a temporary name from before the backup's
+// rename until the new file is in place. A save that ends before puts it back
+// (or, when there was none, takes the new backup away again), so that a failed
+// save leaves both files as they were.
+struct KeptBackup {
+  OutputFile copy;      // the older backup's copy, where it could not get a second name
+  SaveName kept;        // the temporary name that holds it (none when there was no older backup)
+  FileIdentity placed;  // what QV-CFG.BAK stands for once the backup's rename has put it there
+  bool done = false;    // the new file is in place: the older backup may go
+  KeptBackup() = default;
+  KeptBackup(const KeptBackup&) = delete;
+  KeptBackup& operator=(const KeptBackup&) = delete;
+  ~KeptBackup();
+};
+
+KeptBackup::~KeptBackup() {
+  // Before the backup's rename QV-CFG.BAK still is the older backup, and
+  // once the new file is in place it may go: either way kept's name goes.
+  if (done || placed.inode == 0) return;
+  FileIdentity now = NameIdentity(kBackupFile);
+  if (now.device != placed.device || now.inode != placed.inode) return;  // another program's since: left alone
+  if (kept.path.empty()) {
+    DeleteMadeName(kBackupFile, placed);
+  } else {
+    // (When it was a name of the same file, the rename leaves both names and kept's goes.)
+    RenameFileQuietly(kept.path, kBackupFile);
+  }
+}
 
 // Marks the previously active line inactive. A line in the layout has its two
 // leading blanks replaced by "% "; any other active line gets "% " before its
@@ -75,13 +115,14 @@ void colorset_save_update_table(ColorSetTable& table, const std::string& head, c
 }
 
 // Error 75 unless source is still the file that was read, in the state it was
-// read (expected), and target still names it; with block, the block's lines
-// are read again and compared (by their digests) too.
+// read (expected), and target still names it (itself, no link); with block, the block's lines
+// are read again and compared (by their digests) first.
 void colorset_save_check(InputFile& source, const std::string& target, const ColorSetTable& table,
                          const FileIdentity& expected, bool block) {
   const std::string changed =
       ShownPath(kConfigFile) + " was changed by another program while you edited it; nothing was written";
-  if (!SameIdentity(IdentityOf(source), expected) || !PathNamesFile(target, source))
+  FileIdentity now = IdentityOf(source), named = NameIdentity(target);
+  if (!SameIdentity(now, expected) || named.device != now.device || named.inode != now.inode)
     RaiseError(err::kPathAccess, changed);
   if (!block) return;
   SeekFile(source, table.blockStart);
@@ -125,8 +166,21 @@ void colorset_save_check_backup() {
   if (!backup.regular) RaiseError(err::kPathAccess, cannot + "it is no regular file; nothing was written");
   FileStatus here = StatusOfLink(".");
   if (here.sticky && !backup.mine && !here.mine)
-    RaiseError(err::kPermissionDenied,
-               cannot + "it belongs to another user in a folder where only owners may replace names; nothing was written");
+    RaiseError(
+        err::kPermissionDenied,
+        cannot + "it belongs to another user in a folder where only owners may replace names; nothing was written");
+}
+
+// Copies the whole file source to a new file with its metadata (less
+// dropBits) under a fresh temporary name of base in the current folder,
+// synced, and records the name.
+void colorset_save_copy(InputFile& source, const std::string& base, OutputFile& copy, SaveName& name, mode_t dropBits) {
+  CreateTempLike(copy, ".", base, source, base, dropBits);
+  if (!copy.unnamed) name.Made(copy.path);
+  CopyRange(source, 0, IdentityOf(source).size, copy);
+  SyncFile(copy);
+  NameTempFile(copy);
+  name.Made(copy.path);
 }
 
 // Gives the previous file source a temporary name of QV-CFG.BAK in the
@@ -136,25 +190,31 @@ void colorset_save_check_backup() {
 // of it, which a name here would undo), a synced copy with its metadata,
 // less the permission bits those folders withhold.
 // True when it made a second name (which changes the file's status time).
-bool colorset_save_backup(const std::string& target, InputFile& source, bool linked, OutputFile& copy,
-                          SaveName& name) {
+bool colorset_save_backup(const std::string& target, InputFile& source, bool linked, OutputFile& copy, SaveName& name) {
   mode_t drop = linked ? BitsShutOutOnTheWay(target, ".") & FilePermissions(target) : 0;
   if (drop == 0) {
     try {
-      name.path = LinkToTempName(target, ".", kBackupFile);
-      name.fd = source.fd;
+      name.Made(LinkToTempName(target, ".", kBackupFile));
       return true;
-    } catch (const QvError&) {
-    }
+    } catch (const QvError&) {}
   }
-  CreateTempLike(copy, ".", kBackupFile, source, kBackupFile, drop);
-  name.path = copy.path;
-  name.fd = copy.fd;
-  CopyRange(source, 0, IdentityOf(source).size, copy);
-  SyncFile(copy);
-  NameTempFile(copy);
-  name.path = copy.path;
+  colorset_save_copy(source, kBackupFile, copy, name, drop);
   return false;
+}
+
+// Keeps the older QV-CFG.BAK, if there is one, under a temporary name of its
+// own until the new file is in place: a second name of it, or a synced copy
+// where it cannot have one.
+void colorset_save_keep_older(KeptBackup& older) {
+  if (!StatusOfLink(kBackupFile).exists) return;
+  try {
+    older.kept.Made(LinkToTempName(kBackupFile, ".", kBackupFile));
+    return;
+  } catch (const QvError&) {}
+  InputFile previous;
+  previous.stopChecks = false;
+  OpenForReading(previous, kBackupFile);
+  colorset_save_copy(previous, kBackupFile, older.copy, older.kept, 0);
 }
 
 // Takes the lock of the file. While another program holds it the save waits,
@@ -170,6 +230,51 @@ void colorset_save_lock(InputFile& source) {
     RaiseError(err::kPathAccess, ShownPath(kConfigFile) + " is locked by another program; nothing was written");
   MoveCursor(kLockNoticeRow, kMessageColumn);
   PrintText(std::string(std::string_view(kLockNotice).size(), ' '), false);
+}
+
+// Error 75 when the watch saw another program change the file since it
+// started.
+void colorset_save_guard(ChangeGuard& guard, const InputFile& source, const FileIdentity& expected) {
+  if (GuardSawChange(guard, source, expected))
+    RaiseError(err::kPathAccess,
+               ShownPath(kConfigFile) + " was changed by another program while you edited it; nothing was written");
+}
+
+// Puts the new file (newName) in the place of target: exchanged where the
+// file system can, then undone with error 75 when the file swapped out is not
+// the one read, as it was read, or the watch saw a change before the
+// exchange; renamed otherwise. The old file's extra name goes.
+void colorset_save_put_in_place(SaveName& newName, const std::string& target, InputFile& source, ChangeGuard& guard,
+                                const FileIdentity& expected) {
+  if (!ExchangeOrRename(newName.path, target)) {
+    newName.path.clear();
+    return;
+  }
+  bool reached = false, changed = true;
+  std::string why = ShownPath(kConfigFile) + " was changed by another program while you edited it; nothing was written";
+  int number = err::kPathAccess;
+  FileIdentity out, now;
+  try {
+    changed = GuardSawChange(guard, source, expected, BaseName(newName.path), &reached);
+    out = NameIdentity(newName.path);
+    now = IdentityOf(source);
+  } catch (const QvError& e) {
+    // The watch or the file could not be read: it cannot vouch for the file.
+    number = e.number;
+    why = e.detail;
+  }
+  if (changed || out.device != now.device || out.inode != now.inode || !SameContents(now, expected)) {
+    if (!ExchangeBack(newName.path, target)) {
+      // The changed file keeps the temporary name: nothing may remove it.
+      why = ShownPath(kConfigFile) + " was changed by another program while it was replaced; that file is now " +
+            ShownPath(newName.path);
+      number = err::kPathAccess;
+      newName.path.clear();
+    }
+    RaiseError(number, why);
+  }
+  DeleteOwnName(newName.path, source.fd);
+  newName.path.clear();
 }
 
 // The file steps of the save, with block as colorset_save_write_new takes it.
@@ -189,6 +294,10 @@ bool colorset_save_files(const std::vector<std::string>* block, bool keepBackup)
   colorset_save_lock(source);
   StopHold hold;
   StopCheck();  // a stop that came with the answer or since wins: nothing is written yet
+  // The watch starts before the first check and the copy: from here on any
+  // other program's change of the file is seen, however late it comes.
+  ChangeGuard guard;
+  StartChangeGuard(guard, target);
   colorset_save_check(source, target, table, table.source, false);
   CheckMayReplace(source, kConfigFile);
   const bool makeBackup = !keepBackup || !StatusOfLink(kBackupFile).exists;
@@ -196,39 +305,56 @@ bool colorset_save_files(const std::vector<std::string>* block, bool keepBackup)
   // Our own second names of the file go, and with them its status time: from
   // here on the checks expect the one this run has made.
   FileIdentity expected = table.source;
-  bool renamed = RemoveLeftovers(folder, BaseName(target), source);
-  if (RemoveLeftovers(".", kBackupFile, source) || renamed) expected.changed = IdentityOf(source).changed;
+  bool renamed = RemoveLeftovers(folder, BaseName(target), source, kBackupFile);
+  if (RemoveLeftovers(".", kBackupFile, source, kBackupFile) || renamed) expected.changed = IdentityOf(source).changed;
 
   // The new file, complete and synced under its temporary name.
   OutputFile out;
   SaveName newName;
   CreateTempLike(out, folder, BaseName(target), source, kConfigFile);
-  newName.path = out.path;
-  newName.fd = out.fd;
+  if (!out.unnamed) newName.Made(out.path);
   colorset_save_write_new(out, source, table, block);
   SyncFile(out);
   NameTempFile(out);
-  newName.path = out.path;
+  newName.Made(out.path);
 
   // The previous file under a temporary name of the backup (a copy made and
-  // synced now, before the last check, so that the check stays close to the rename).
+  // synced now, before the last check, so that the check stays close to the
+  // rename), and the older backup under one of its own.
   OutputFile copy;
   SaveName backupName;
   colorset_save_check(source, target, table, expected, false);
-  if (makeBackup && colorset_save_backup(target, source, linked, copy, backupName))
-    expected.changed = IdentityOf(source).changed;
+  bool secondName = makeBackup && colorset_save_backup(target, source, linked, copy, backupName);
+  if (secondName) expected.changed = IdentityOf(source).changed;
+  KeptBackup older;
+  bool sameFile = false;
+  if (makeBackup) {
+    colorset_save_keep_older(older);
+    sameFile = older.kept.made.inode == expected.inode && older.kept.made.device == expected.device;
+    if (sameFile) expected.changed = IdentityOf(source).changed;  // QV-CFG.BAK already was a name of it
+  }
 
-  // The last check, then the backup takes the previous file and the new file
-  // takes QV.CFG's place. (When QV-CFG.BAK already was a name of the
-  // previous file, its rename leaves both names: the temporary one goes.)
-  colorset_save_check(source, target, table, expected, true);
+  // The backup takes the previous file (when QV-CFG.BAK already was a name
+  // of it, its rename leaves both names: the temporary one goes); from here
+  // a failure puts the older backup back. A later change of the same run
+  // leaves the backup as its first change made it.
+  colorset_save_check(source, target, table, expected, false);
+  colorset_save_guard(guard, source, expected);
   if (makeBackup) {
     RenameFile(backupName.path, kBackupFile);
-    DeleteOwnName(backupName.path, backupName.fd);
+    older.placed = NameIdentity(kBackupFile);
+    DeleteMadeName(backupName.path, backupName.made);
     backupName.path.clear();
+    if (secondName || sameFile) expected.changed = IdentityOf(source).changed;  // a rename changes the status time too
   }
-  RenameFile(newName.path, target);
-  newName.path.clear();
+
+  // The last checks right before the new file takes QV.CFG's place: the
+  // block read again, the file looked at once more, the watch read.
+  colorset_save_check(source, target, table, expected, true);
+  colorset_save_check(source, target, table, expected, false);
+  colorset_save_guard(guard, source, expected);
+  colorset_save_put_in_place(newName, target, source, guard, expected);
+  older.done = true;
 
   // The new file is in place: the save has succeeded, and nothing after this
   // may fail.
@@ -250,8 +376,8 @@ std::string ComposeColorSetLine(const ColorSlotArray& slots, std::string_view na
     // characters there (-100 and less) would run into the one before it.
     bool joinsPrevious = slot > 1 && slot < kSlotCount && value.size() == kValueWidth && value[0] != ' ';
     if (value.size() > kValueWidth || joinsPrevious)
-      RaiseError(err::kArgument, "the value " + std::to_string(slots[slot]) + " of colour slot " + std::to_string(slot) +
-                                     " is too wide for a colour-set line; nothing was written");
+      RaiseError(err::kArgument, "the value " + std::to_string(slots[slot]) + " of colour slot " +
+                                     std::to_string(slot) + " is too wide for a colour-set line; nothing was written");
     line += std::string(kValueWidth - value.size(), ' ') + value;
   }
   line += "  ";

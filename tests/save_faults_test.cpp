@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <grp.h>
 #include <pwd.h>
@@ -40,15 +41,15 @@
 
 namespace {
 
-
 const std::string kOlder = "older backup\r\n";
 const std::string kOld =
     CrLf({"; head", "Origin 1:2/3", Active(0, "Alpha"), Inactive(10, "Beta"), "Editor vi", "tail"});
 const std::string kNew =
     CrLf({"; head", "Origin 1:2/3", Inactive(0, "Alpha"), Active(20, "Beta"), "Editor vi", "tail"});
 
-const char* const kStepNames[] = {"Open", "Create", "Read", "Write", "Sync",    "SyncFolder", "Close", "Delete",
-                                  "Rename", "Link", "Chmod", "Lock", "Copy", "Unnamed", "Name",       "Chown"};
+const char* const kStepNames[] = {"Open",   "Create", "Read",     "Write",      "Sync",  "SyncFolder", "Close",
+                                  "Delete", "Rename", "Link",     "Chmod",      "Lock",  "Copy",       "Unnamed",
+                                  "Name",   "Chown",  "Exchange", "RecordLock", "Watch", "Look"};
 static_assert(std::size(kStepNames) == static_cast<size_t>(FileStep::Count));
 
 // Writes config (QV.CFG by default at path) and an older backup, reads the
@@ -90,8 +91,7 @@ int SaveInChild(const std::function<void()>& setup) {
 
 // The counts of each kind of file step of one save without faults, with the
 // extra faults given first.
-std::array<int, static_cast<size_t>(FileStep::Count)> CountSteps(
-    const std::function<void()>& extraFaults) {
+std::array<int, static_cast<size_t>(FileStep::Count)> CountSteps(const std::function<void()>& extraFaults) {
   TempFolder folder;
   Prepare();
   extraFaults();
@@ -104,20 +104,29 @@ std::array<int, static_cast<size_t>(FileStep::Count)> CountSteps(
 }
 
 // True for the steps that come after the new file is in place: the folder
-// syncs and the closes (the files stay open until then). None of them may
-// fail the save.
-bool AfterTheNewFileIsInPlace(FileStep step) { return step == FileStep::SyncFolder || step == FileStep::Close; }
+// syncs and the closes (the files stay open until then), and the removal of
+// the names the save no longer needs (the older backup's, the old file's
+// after an exchange), which the next save removes when it failed. None of
+// them may fail the save.
+bool AfterTheNewFileIsInPlace(FileStep step) {
+  return step == FileStep::SyncFolder || step == FileStep::Close || step == FileStep::Delete;
+}
+
+// True for the steps whose failure only takes a way out: no second name (the
+// backups are copied), no watch (the checks alone guard).
+bool HasAnotherWay(FileStep step) { return step == FileStep::Link || step == FileStep::Watch; }
 
 // Fails each file step of the save in turn and checks what is left: before
-// the backup has the previous file, the error with QV.CFG and the older
-// backup as they were; at the rename that puts the new file in place, the
-// error with QV.CFG as it was and the backup holding it; after it, a save
-// that succeeded.
+// the new file is in place, the error with QV.CFG and the older backup as
+// they were (the older backup put back where the backup had already taken
+// the previous file) and no name of the save's left; after it, a save that
+// succeeded. (A failed look at a name is left out: the save then keeps the
+// name, as it cannot tell that it is its own.)
 void FailEachStep(const std::function<void()>& extraFaults, FileStep alwaysFails) {
   auto counts = CountSteps(extraFaults);
   for (size_t k = 0; k < counts.size(); ++k) {
     FileStep step = static_cast<FileStep>(k);
-    if (step == alwaysFails) continue;
+    if (step == alwaysFails || step == FileStep::Look) continue;
     for (int n = 1; n <= counts[k]; ++n) {
       SCOPED_TRACE(std::string(kStepNames[k]) + " #" + std::to_string(n));
       TempFolder folder;
@@ -127,28 +136,23 @@ void FailEachStep(const std::function<void()>& extraFaults, FileStep alwaysFails
       InjectFileFault(step, n, hostErrno);
       int number = Save();
       EXPECT_TRUE(FileFaultFired());
-      EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG") << "no temporary file is left";
-      if (step == FileStep::Link) {
-        // No hard links here: the backup is made as a byte copy instead.
-        EXPECT_EQ(number, 0);
-        EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
-        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
-      } else if (AfterTheNewFileIsInPlace(step)) {
+      if (HasAnotherWay(step) || AfterTheNewFileIsInPlace(step)) {
         EXPECT_EQ(number, 0) << "nothing fails once the new file is in place";
         EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
         EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
         EXPECT_EQ(RowText(0, 22, 10, 19), "Done. The ");
-      } else if (step == FileStep::Rename && n == counts[k]) {
-        EXPECT_EQ(number, HostErrorNumber(hostErrno));
-        EXPECT_EQ(ReadFileBytes("QV.CFG"), kOld);
-        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld) << "the backup has the previous file before it is replaced";
-        EXPECT_EQ(RowText(0, 22, 10, 19), "Working...") << "no completion line";
+        if (step == FileStep::Delete) {
+          // A name that could not go goes at the next save.
+          Prepare(kNew);
+          EXPECT_EQ(Save(), 0);
+        }
       } else {
         EXPECT_EQ(number, HostErrorNumber(hostErrno));
         EXPECT_EQ(ReadFileBytes("QV.CFG"), kOld);
-        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder) << "the older backup is replaced only by the previous file";
+        EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder) << "a failed save keeps the older backup";
         EXPECT_EQ(RowText(0, 22, 10, 19), "Working...") << "no completion line";
       }
+      EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG") << "no temporary file is left";
     }
   }
 }
@@ -164,6 +168,13 @@ TEST(SaveFaultsTest, AFailureAtEachStepOfTheCopiedBackupLeavesTheOldFile) {
 TEST(SaveFaultsTest, AFailureAtEachStepWithoutUnnamedFilesLeavesTheOldFile) {
   // A file system without O_TMPFILE: the new file has its temporary name from the start.
   FailEachStep([] { InjectFileFault(FileStep::Unnamed, 0, EOPNOTSUPP); }, FileStep::Unnamed);
+}
+
+TEST(SaveFaultsTest, AFailureAtEachStepWithoutExchangeLeavesTheOldFileAndTheOlderBackup) {
+  // A file system that cannot exchange two names: the new file is renamed
+  // into place, and a failure of that rename (an immutable QV.CFG, EBUSY,
+  // EIO, a full disk) puts the older backup back.
+  FailEachStep([] { InjectFileFault(FileStep::Exchange, 0, EINVAL); }, FileStep::Exchange);
 }
 
 TEST(SaveFaultsTest, AFullDiskIsError61AndLeavesTheOldFile) {
@@ -285,12 +296,11 @@ TEST(SaveFaultsTest, AFileChangedSinceItWasReadIsError75AndStaysAsItIs) {
     std::string changed;
   };
   const Case cases[] = {
-      {"a line before the block", CrLf({"; head", "Origin 9:9/9", Active(0, "Alpha"), Inactive(10, "Beta"),
-                                        "Editor vi", "tail"})},
-      {"a line before the block added", CrLf({"; new", "; head", "Origin 1:2/3", Active(0, "Alpha"),
-                                              Inactive(10, "Beta"), "Editor vi", "tail"})},
-      {"a block line", CrLf({"; head", "Origin 1:2/3", Active(0, "Alpha"), Inactive(11, "Beta"),
-                             "Editor vi", "tail"})},
+      {"a line before the block",
+       CrLf({"; head", "Origin 9:9/9", Active(0, "Alpha"), Inactive(10, "Beta"), "Editor vi", "tail"})},
+      {"a line before the block added",
+       CrLf({"; new", "; head", "Origin 1:2/3", Active(0, "Alpha"), Inactive(10, "Beta"), "Editor vi", "tail"})},
+      {"a block line", CrLf({"; head", "Origin 1:2/3", Active(0, "Alpha"), Inactive(11, "Beta"), "Editor vi", "tail"})},
       {"the file cut inside the block", CrLf({"; head", "Origin 1:2/3", Active(0, "Alpha")})},
       {"the file cut before the block", CrLf({"; head"})},
   };
@@ -442,22 +452,16 @@ TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
   TempFolder folder;
   WriteFileBytes("QV.CFG", kOld);  // (Prepare writes it again, into the same file, and reads it)
   WriteFileBytes("notes.txt", "the user's notes");
+  bool noOtherUser = ::geteuid() != 0 || !nobody.found;  // nobody to give a file to
   for (const Case& c : cases) {
+    if (c.made == Made::OfNobody && noOtherUser) continue;
     switch (c.made) {
-      case Made::Folder:
-        ::mkdir(c.name, 0755);
-        break;
-      case Made::LinkToAnother:
-        ASSERT_EQ(::link("notes.txt", c.name), 0);
-        break;
-      case Made::LinkToQvCfg:
-        ASSERT_EQ(::link("QV.CFG", c.name), 0);
-        break;
-      default:
-        WriteFileBytes(c.name, "left over");
+      case Made::Folder: ::mkdir(c.name, 0755); break;
+      case Made::LinkToAnother: ASSERT_EQ(::link("notes.txt", c.name), 0); break;
+      case Made::LinkToQvCfg: ASSERT_EQ(::link("QV.CFG", c.name), 0); break;
+      default: WriteFileBytes(c.name, "left over");
     }
     if (c.made == Made::OfNobody) {
-      if (::geteuid() != 0 || !nobody.found) continue;  // no other user to give it to
       ASSERT_EQ(::chown(c.name, nobody.uid, nobody.gid), 0);
     }
   }
@@ -483,6 +487,7 @@ TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
   ::close(ready[0]);
   ::close(ready[1]);
   for (const Case& c : cases) {
+    if (c.made == Made::OfNobody && noOtherUser) continue;
     SCOPED_TRACE(c.name);
     struct stat st;
     EXPECT_EQ(::lstat(c.name, &st) == 0, !c.removed);
@@ -491,7 +496,6 @@ TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
   EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
   EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
 }
-
 
 // Runs body in a child as the user nobody (when we are root) or as ourselves;
 // its result is the child's exit status, 200 when it could not drop.
@@ -639,7 +643,11 @@ TEST(SaveFaultsTest, AnOwnerTheFileSystemRefusesIsError70WithNothingReplaced) {
     const char* detail;
   };
   const Case cases[] = {
-      {"chown refused", [](int, uid_t, gid_t) { errno = EPERM; return -1; },
+      {"chown refused",
+       [](int, uid_t, gid_t) {
+         errno = EPERM;
+         return -1;
+       },
        "cannot change the owner of QV.CFG: Operation not permitted"},
       {"chown ignored", [](int, uid_t, gid_t) { return 0; },
        "cannot change the owner of QV.CFG: the file system keeps its own owner"},
@@ -722,7 +730,7 @@ TEST(SaveFaultsTest, AChangeWhileTheBackupIsCopiedIsSeenByTheLastCheck) {
   TempFolder folder;
   Prepare();
   InjectFileFault(FileStep::Link, 0, EXDEV);  // no second name here: the backup is copied
-  sys.fsync = InPlaceChangeAtSecondSync;        // the new file's sync, then the copy's
+  sys.fsync = InPlaceChangeAtSecondSync;      // the new file's sync, then the copy's
   int number = Save();
   ClearFileFaults();
   EXPECT_EQ(number, err::kPathAccess);
@@ -773,3 +781,511 @@ TEST(SaveFaultsTest, ALongColorsLineCostsAboutTwiceItsBytesToReadOpenAndSave) {
 }
 
 }  // namespace
+
+namespace {
+
+// The other program of the next test: changes a byte of QV.CFG's head in
+// place (same size, outside the block), once, at a chosen moment of the save.
+void ChangeQvCfgInPlace() {
+  int other = ::open("QV.CFG", O_WRONLY);
+  if (other >= 0) {
+    if (::pwrite(other, "X", 1, 0) != 1) ADD_FAILURE() << "cannot change QV.CFG";
+    ::close(other);
+  }
+}
+bool changeArmed = false;
+// After the backup's second name, the next read: the last check's re-read of the block.
+int ArmAtBackupLink(const char* existing, const char* name) {
+  changeArmed = true;
+  return kHostCalls.link(existing, name);
+}
+ssize_t ChangeAtArmedRead(int fd, void* buffer, size_t size) {
+  if (changeArmed) {
+    changeArmed = false;
+    ChangeQvCfgInPlace();
+  }
+  return kHostCalls.read(fd, buffer, size);
+}
+// After the backup's rename, the next look at the watch: only the watch can
+// see a change there, after the last look at the file itself.
+int ArmAtBackupRename(const char* from, const char* to) {
+  if (std::string(to) == "QV-CFG.BAK") changeArmed = true;
+  return kHostCalls.rename(from, to);
+}
+ssize_t ChangeAtArmedWatchRead(int fd, void* buffer, size_t size) {
+  char link[64] = {};
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (changeArmed && ::readlink(self.c_str(), link, sizeof link - 1) > 0 && std::string(link) == "anon_inode:inotify") {
+    changeArmed = false;
+    ChangeQvCfgInPlace();
+  }
+  return kHostCalls.read(fd, buffer, size);
+}
+// Just before the step that puts the new file in place.
+int ChangeAtExchange(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  if (std::string(to) == "QV.CFG") ChangeQvCfgInPlace();
+  return kHostCalls.renameat2(fromFolder, from, toFolder, to, flags);
+}
+
+}  // namespace
+
+TEST(SaveFaultsTest, AnotherProgramsChangeUpToTheReplacementIsNeverLost) {
+  // A same-size change outside the block, made by another program while the
+  // last check reads the block again, or just before the exchange that puts
+  // the new file in place: error 75, and QV.CFG keeps the change.
+  struct Case {
+    const char* what;
+    bool watch;     // the host has inotify
+    bool exchange;  // the file system can exchange two names
+    void (*arm)();
+  };
+  const Case cases[] = {
+      {"during the last check", true, true,
+       [] {
+         sys.link = ArmAtBackupLink;
+         sys.read = ChangeAtArmedRead;
+       }},
+      {"during the last check, no exchange", true, false,
+       [] {
+         sys.link = ArmAtBackupLink;
+         sys.read = ChangeAtArmedRead;
+       }},
+      {"after the last look at the file, no exchange", true, false,
+       [] {
+         sys.rename = ArmAtBackupRename;
+         sys.read = ChangeAtArmedWatchRead;
+       }},
+      {"at the exchange", true, true, [] { sys.renameat2 = ChangeAtExchange; }},
+      {"at the exchange, no watch", false, true, [] { sys.renameat2 = ChangeAtExchange; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    Prepare();
+    if (!c.watch) InjectFileFault(FileStep::Watch, 0, ENOSYS);
+    if (!c.exchange) InjectFileFault(FileStep::Exchange, 0, EINVAL);
+    changeArmed = false;
+    c.arm();
+    int number = Save();
+    ClearFileFaults();
+    EXPECT_EQ(number, err::kPathAccess);
+    EXPECT_EQ(ReadFileBytes("QV.CFG"), "X" + kOld.substr(1)) << "the other program's change stays";
+    EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder);
+    EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
+    EXPECT_EQ(RowText(0, 22, 10, 19), "Working...");
+  }
+}
+
+namespace {
+
+// Where the kill run's QV.CFG lives: in a plain folder, a sticky shared
+// one, a plain one without hard links (both backups copied), or linked into
+// a folder of its own, open to others or not (the backup then copied).
+enum class Place { Plain, Sticky, NoHardLinks, Linked, LinkedPrivate };
+
+// One case of the kill run, as its text for the trace.
+struct KillCase {
+  std::string what;
+  bool asRoot;      // root saving; else the user (nobody, when the tests run as root)
+  bool othersFile;  // root saving the file of the user nobody (else root's own)
+  Place place;
+  bool unnamed;  // the file system makes unnamed files
+};
+
+// The user's own files beside QV.CFG, which no save may touch.
+const char* const kUsersFiles[] = {"QV-CFG.BAK.before", "QV.CFG.new.backup", "QV.CFG~qv-color~mine"};
+
+// Makes the folder of a kill-run case afresh in the current folder (work/):
+// QV.CFG (or the file it links to, in real/), the older backup, the user's files.
+std::string MakeKillFolder(const KillCase& c, const Nobody& nobody) {
+  std::error_code ignored;
+  std::filesystem::remove_all("work", ignored);
+  if (::mkdir("work", c.place == Place::Sticky ? 0777 : 0755) != 0) return "";
+  if (c.place == Place::Sticky) ::chmod("work", 01777);
+  std::string target = "work/QV.CFG";
+  bool linked = c.place == Place::Linked || c.place == Place::LinkedPrivate;
+  if (linked) {
+    ::mkdir("work/real", 0755);
+    target = "work/real/quorvan.cfg";
+    if (::symlink("real/quorvan.cfg", "work/QV.CFG") != 0) return "";
+  }
+  WriteFileBytes(target, kOld);
+  WriteFileBytes("work/QV-CFG.BAK", kOlder);
+  for (const char* name : kUsersFiles) WriteFileBytes(std::string("work/") + name, std::string("the user's ") + name);
+  if (::geteuid() == 0 && !(c.asRoot && !c.othersFile)) {
+    // Every file the user's (nobody's): root saves another user's file, and the user saves its own.
+    for (std::string name : {std::string("work"), std::string("work/real"), target, std::string("work/QV-CFG.BAK"),
+                             std::string("work/QV.CFG")}) {
+      if (::lchown(name.c_str(), nobody.uid, nobody.gid) != 0 && errno != ENOENT) return "";
+    }
+    for (const char* name : kUsersFiles) ::chown((std::string("work/") + name).c_str(), nobody.uid, nobody.gid);
+  }
+  if (c.place == Place::LinkedPrivate) ::chmod("work/real", 0700);
+  return target;
+}
+
+// Reads the block of work/QV.CFG and saves it with new values, in a child
+// process killed just before its file call killAt (0: never); the child's wait status.
+int SaveInWork(int killAt, const KillCase& c, int& calls) {
+  int counted[2];
+  if (::pipe(counted) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    ::close(counted[0]);
+    if (::chdir("work") != 0) _exit(90);
+    ResetProgramState();
+    ConsoleReset();
+    ClearFileFaults();
+    try {
+      ReadColorSetBlock();
+    } catch (...) {
+      _exit(91);
+    }
+    chosenIndex = 2;
+    LoadColorSet(2);
+    ColorSlots = Slots(20);
+    ClearFileFaults();
+    if (!c.unnamed) InjectFileFault(FileStep::Unnamed, 0, EOPNOTSUPP);
+    if (c.place == Place::NoHardLinks) InjectFileFault(FileStep::Link, 0, EPERM);
+    KillAtFileCall(killAt);
+    int number = 94;
+    try {
+      number = Save();
+    } catch (...) {  // never back into the test's own run
+    }
+    int n = FileCallCount();
+    if (::write(counted[1], &n, sizeof n) != sizeof n) _exit(92);
+    _exit(number);
+  }
+  ::close(counted[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (::read(counted[0], &calls, sizeof calls) != sizeof calls) calls = -1;
+  ::close(counted[0]);
+  return status;
+}
+
+// What is wrong in work/ after a save killed at call n and the next save; "" when nothing.
+std::string CheckAfterKill(const KillCase& c, const std::string& target, int n) {
+  std::string at = " (killed before call " + std::to_string(n) + ")";
+  std::string now = ReadFileBytes(target), backup = ReadFileBytes("work/QV-CFG.BAK");
+  bool isOld = now == kOld, isNew = now == kNew;
+  if (!isOld && !isNew) return "QV.CFG is neither the old nor the new file" + at;
+  if (isNew && backup != kOld) return "QV.CFG is new but QV-CFG.BAK is not the previous file" + at;
+  if (isOld && backup != kOlder && backup != kOld) return "QV-CFG.BAK is neither backup" + at;
+  bool linked = c.place == Place::Linked || c.place == Place::LinkedPrivate;
+  if (linked && !IsSymbolicLink("work/QV.CFG")) return "the link is gone" + at;
+  // The next save removes what the killed one left.
+  int calls = 0;
+  int status = SaveInWork(0, c, calls);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "the next save failed with status " + std::to_string(status) + at;
+  std::string expected = "QV-CFG.BAK QV-CFG.BAK.before QV.CFG QV.CFG.new.backup QV.CFG~qv-color~mine";
+  if (linked) expected += " real";
+  if (FolderListing("work") != expected) return "left in the folder: " + FolderListing("work") + at;
+  if (linked && FolderListing("work/real") != "quorvan.cfg")
+    return "left beside the linked file: " + FolderListing("work/real") + at;
+  for (const char* name : kUsersFiles)
+    if (ReadFileBytes(std::string("work/") + name) != std::string("the user's ") + name)
+      return std::string("the user's file ") + name + " changed" + at;
+  if (ReadFileBytes(target) != NewWith(20) || ReadFileBytes("work/QV-CFG.BAK") != now)
+    return "the next save did not save" + at;
+  return "";
+}
+
+// The kill run of one case: a save killed before each of its file calls in
+// turn, each followed by the next save. What went wrong, "" when nothing.
+std::string KillRun(const KillCase& c, const Nobody& nobody) {
+  std::string target = MakeKillFolder(c, nobody);
+  if (target.empty()) return "cannot make the folder";
+  int calls = 0;
+  int status = SaveInWork(0, c, calls);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || calls <= 0)
+    return "the save without a kill failed with status " + std::to_string(status);
+  for (int n = 1; n <= calls + 1; ++n) {
+    if (MakeKillFolder(c, nobody).empty()) return "cannot make the folder";
+    int ignored = 0;
+    status = SaveInWork(n, c, ignored);
+    bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (!killed && n <= calls) return "not killed before call " + std::to_string(n);
+    std::string wrong = CheckAfterKill(c, target, n);
+    if (!wrong.empty()) return wrong;
+  }
+  return "";
+}
+
+// Runs body as the user nobody (dropping root's rights) in a child; what it
+// gives back, or why it could not run.
+std::string RunAsNobodyGiving(const Nobody& nobody, const std::function<std::string()>& body) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  pid_t pid = fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    std::string text = "cannot become nobody";
+    try {
+      if (::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(nobody.gid) == 0 && ::setuid(nobody.uid) == 0))
+        text = body();
+    } catch (const std::exception& e) {  // never back into the test's own run
+      text = e.what();
+    }
+    if (::write(out[1], text.data(), text.size()) < 0) _exit(1);
+    _exit(0);
+  }
+  ::close(out[1]);
+  std::string text;
+  char piece[512];
+  for (ssize_t n; (n = ::read(out[0], piece, sizeof piece)) > 0;) text.append(piece, static_cast<size_t>(n));
+  ::close(out[0]);
+  waitpid(pid, nullptr, 0);
+  return text;
+}
+
+}  // namespace
+
+TEST(SaveFaultsTest, AKillBeforeEveryFileCallLeavesNothingTheNextSaveKeeps) {
+  // Every file call of a save, for root saving another user's file and its
+  // own, and for the user itself, in a plain, a sticky shared and a linked folder, with
+  // and without unnamed files: killed just before that call, QV.CFG is the
+  // old file or the complete new one, QV-CFG.BAK the older backup or the
+  // previous file (the previous file once QV.CFG is new), and the next save
+  // leaves no name of the killed one and every file of the user's.
+  Nobody nobody = FindNobody();
+  if (::geteuid() == 0 && !nobody.found) GTEST_SKIP() << "as root this needs the user nobody";
+  std::vector<KillCase> cases;
+  struct Saver {
+    const char* what;
+    bool asRoot, othersFile;
+  };
+  for (Saver saver : {Saver{"root, another user's file", true, true}, Saver{"root, its own file", true, false},
+                      Saver{"the user", false, false}}) {
+    for (Place place : {Place::Plain, Place::Sticky, Place::NoHardLinks, Place::Linked, Place::LinkedPrivate}) {
+      for (bool unnamed : {true, false}) {
+        const char* names[] = {"plain", "sticky", "without hard links", "linked", "linked into a private folder"};
+        cases.push_back({std::string(saver.what) + ", " + names[static_cast<int>(place)] +
+                             (unnamed ? ", unnamed files" : ", named files"),
+                         saver.asRoot, saver.othersFile, place, unnamed});
+      }
+    }
+  }
+  TempFolder folder;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(".", nobody.uid, nobody.gid), 0);  // nobody makes its folder here
+  }
+  bool rootSkipped = false;
+  for (const KillCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.asRoot && ::geteuid() != 0) {
+      rootSkipped = true;
+      continue;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all("work", ignored);  // the last case's, which may be root's
+    std::string wrong = c.asRoot ? KillRun(c, nobody) : RunAsNobodyGiving(nobody, [&] { return KillRun(c, nobody); });
+    EXPECT_EQ(wrong, "");
+  }
+  if (rootSkipped) GTEST_SKIP() << "root's cases need root (the user's cases ran)";
+}
+
+TEST(SaveFaultsTest, ASecondNameOfQvCfgOrTheBackupGoesWhoeverOwnsIt) {
+  // Root saving another user's file gives its temporary files to that user,
+  // so a killed save of root's leaves that user's files: second names of
+  // QV.CFG or QV-CFG.BAK go whoever owns them (only a name goes), and so does
+  // a file of one name of the file's owner that no save holds; a third
+  // user's file of our shape stays.
+  enum class Made { LinkToQvCfg, LinkToBackup, OneName, Locked };
+  struct Case {
+    const char* name;
+    Made made;
+    uid_t owner;  // of a file of one name (0: the file's owner)
+    bool removed;
+    bool rootOnly;
+  };
+  constexpr uid_t kThirdUser = 4242;
+  const Case cases[] = {
+      {"QV.CFG~qv-color~CfgLink1", Made::LinkToQvCfg, 0, true, false},
+      {"QV-CFG.BAK~qv-color~BakLink1", Made::LinkToBackup, 0, true, false},
+      {"QV.CFG~qv-color~BakLink2", Made::LinkToBackup, 0, true, false},
+      {"QV.CFG~qv-color~OwnerOne", Made::OneName, 0, true, true},
+      {"QV.CFG~qv-color~OwnLockd", Made::Locked, 0, false, true},
+      {"QV.CFG~qv-color~ThirdUsr", Made::OneName, kThirdUser, false, true},
+  };
+  Nobody nobody = FindNobody();
+  bool asRoot = ::geteuid() == 0 && nobody.found;
+  TempFolder folder;
+  WriteFileBytes("QV.CFG", kOld);
+  WriteFileBytes("QV-CFG.BAK", kOlder);
+  uid_t fileOwner = asRoot ? nobody.uid : ::geteuid();
+  if (asRoot) {
+    ASSERT_EQ(::chown("QV.CFG", nobody.uid, nobody.gid), 0);
+    ASSERT_EQ(::chown("QV-CFG.BAK", nobody.uid, nobody.gid), 0);
+  }
+  int held = -1;
+  for (const Case& c : cases) {
+    if (c.rootOnly && !asRoot) continue;
+    if (c.made == Made::LinkToQvCfg || c.made == Made::LinkToBackup) {
+      ASSERT_EQ(::link(c.made == Made::LinkToQvCfg ? "QV.CFG" : "QV-CFG.BAK", c.name), 0);
+    }
+    if (c.made == Made::OneName || c.made == Made::Locked) {
+      WriteFileBytes(c.name, "left over");
+      uid_t owner = c.owner != 0 ? c.owner : fileOwner;
+      ASSERT_EQ(::chown(c.name, owner, static_cast<gid_t>(-1)), 0);
+    }
+    if (c.made == Made::Locked) {
+      held = ::open(c.name, O_RDONLY);
+      ASSERT_EQ(::flock(held, LOCK_EX), 0);  // as a running save of that user holds its file
+    }
+  }
+  // Read and save as a run does (Prepare would write the files anew).
+  ResetProgramState();
+  ConsoleReset();
+  ClearFileFaults();
+  ReadColorSetBlock();
+  chosenIndex = 2;
+  LoadColorSet(2);
+  ColorSlots = Slots(20);
+  // The lock is another open file's: this run's own is a fresh one.
+  EXPECT_EQ(Save(), 0);
+  if (held >= 0) ::close(held);
+  for (const Case& c : cases) {
+    if (c.rootOnly && !asRoot) continue;
+    SCOPED_TRACE(c.name);
+    struct stat st;
+    EXPECT_EQ(::lstat(c.name, &st) != 0, c.removed);
+  }
+  EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
+  EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
+  struct stat cfg {};
+  ASSERT_EQ(::stat("QV.CFG", &cfg), 0);
+  EXPECT_EQ(cfg.st_nlink, 1u) << "QV.CFG has one name";
+  if (!asRoot) GTEST_SKIP() << "root's cases (another user's leftovers) need root and the user nobody";
+}
+
+namespace {
+
+// A file system that gives every name an inode number of its own (some
+// FUSE file systems): lstat answers a number made from the name, but for
+// QV.CFG, whose number is that of the file open through it.
+int LstatOfOwnNumber(const char* path, struct stat* status) {
+  int result = kHostCalls.lstat(path, status);
+  if (result == 0 && BaseName(path) != "QV.CFG")
+    status->st_ino = static_cast<ino_t>(std::hash<std::string>{}(BaseName(path)) | 1);
+  return result;
+}
+
+}  // namespace
+
+TEST(SaveFaultsTest, OnAFileSystemOfANumberPerNameAFailedSaveRemovesItsNames) {
+  // A name's number is not its file's: the names a run made go by what the
+  // name itself stood for when made, on every failure path.
+  struct Case {
+    const char* what;
+    FileStep step;
+    int nth;
+  };
+  const Case cases[] = {
+      {"the backup's rename fails", FileStep::Rename, 1},
+      {"the exchange fails", FileStep::Exchange, 1},
+      {"the copied backup's sync fails", FileStep::Sync, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    Prepare();
+    if (c.step == FileStep::Sync) InjectFileFault(FileStep::Link, 0, EXDEV);  // the backups are copies
+    InjectFileFault(c.step, c.nth, EIO);
+    sys.lstat = LstatOfOwnNumber;
+    int number = Save();
+    ClearFileFaults();
+    EXPECT_EQ(number, err::kDeviceIo);
+    EXPECT_EQ(ReadFileBytes("QV.CFG"), kOld);
+    EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder);
+    EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
+  }
+}
+
+namespace {
+
+// Another program's lock of QV.CFG held from here until Release: a flock
+// of an open file of this process, or a lockf record lock of a child's.
+struct HeldLock {
+  int fd = -1;
+  pid_t child = -1;
+  explicit HeldLock(bool record) {
+    if (!record) {
+      fd = ::open("QV.CFG", O_RDONLY | O_CLOEXEC);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ADD_FAILURE() << "cannot flock";
+      return;
+    }
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    child = fork();
+    if (child == 0) {
+      int own = ::open("QV.CFG", O_RDWR);
+      char byte = own >= 0 && ::lockf(own, F_LOCK, 0) == 0 ? 'r' : 'x';
+      if (::write(ready[1], &byte, 1) != 1) _exit(1);
+      ::pause();
+      _exit(0);
+    }
+    char byte = 0;
+    if (::read(ready[0], &byte, 1) != 1 || byte != 'r') ADD_FAILURE() << "cannot lockf";
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  ~HeldLock() { Release(); }
+  void Release() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (child > 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    child = -1;
+  }
+};
+
+}  // namespace
+
+TEST(SaveFaultsTest, EachKindOfLockHoldsTheSaveWhereTheOtherCannotBeTaken) {
+  // A file system without record locks (fcntl answers EINVAL or ENOLCK)
+  // still waits for another program's flock; one without flock (EOPNOTSUPP)
+  // still waits for another program's lockf; one with neither goes ahead.
+  struct Case {
+    const char* what;
+    FileStep missing;  // the kind of lock the file system cannot take
+    int hostErrno;
+    bool otherRecord;  // the other program holds a lockf record lock (else a flock)
+    bool waits;
+  };
+  const Case cases[] = {
+      {"no record locks, another flock", FileStep::RecordLock, EINVAL, false, true},
+      {"no record locks (NFS without its lock daemon), another flock", FileStep::RecordLock, ENOLCK, false, true},
+      {"no flock, another lockf", FileStep::Lock, EOPNOTSUPP, true, true},
+      {"no flock, another flock (nothing to wait for)", FileStep::Lock, EOPNOTSUPP, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    WriteFileBytes("QV.CFG", kOld);
+    HeldLock other(c.otherRecord);
+    ClearFileFaults();
+    InjectFileFault(c.missing, 0, c.hostErrno);
+    InputFile file;
+    OpenForReading(file, "QV.CFG");
+    EXPECT_EQ(LockFile(file, 30), !c.waits);
+    other.Release();
+    EXPECT_TRUE(LockFile(file, 30)) << "let go";
+    ClearFileFaults();
+  }
+  // Neither kind: nothing to wait for, whatever the others hold.
+  TempFolder folder;
+  WriteFileBytes("QV.CFG", kOld);
+  HeldLock other(true);
+  ClearFileFaults();
+  InjectFileFault(FileStep::RecordLock, 0, ENOLCK);
+  InjectFileFault(FileStep::Lock, 0, EOPNOTSUPP);
+  InputFile file;
+  OpenForReading(file, "QV.CFG");
+  EXPECT_TRUE(LockFile(file, 30));
+  ClearFileFaults();
+}

@@ -2,7 +2,8 @@
 // terminal: files of any shape that are not certainly the program's own
 // survive a save (in a sticky shared folder too, another user's among them)
 // while a killed save's leftovers go; a QV-CFG.BAK that cannot take the
-// previous file fails the save before QV.CFG changes; an owner that cannot
+// previous file fails the save before QV.CFG changes, and a QV.CFG that
+// cannot be replaced fails it with the older backup kept; an owner that cannot
 // be kept and a QV.CFG the user may not write are error 70 with nothing
 // changed; the backup of a linked QV.CFG lets nobody in whom the folders on
 // the way kept out; and root follows no other user's link in a shared folder.
@@ -77,14 +78,42 @@ TEST(SaveSafetyE2E, OnlyCertainLeftoversGoEvenInAStickySharedFolder) {
   Pty pty({.folder = folder.path});
   std::string screen = SaveFirstSet(pty);
   EXPECT_NE(screen.find(kDone), std::string::npos) << screen;
-  std::vector<std::string> expected = {"QV-CFG.BAK", "QV-CFG.BAK.2023ok", "QV-CFG.BAK.before",
-                                       "QV-CFG.BAK~qv-color~PlantedX", "QV.CFG", "QV.CFG.new.backup",
-                                       "QV.CFG~qv-color~NobodyXy", "mine.txt"};
+  std::vector<std::string> expected = {
+      "QV-CFG.BAK", "QV-CFG.BAK.2023ok", "QV-CFG.BAK.before",        "QV-CFG.BAK~qv-color~PlantedX",
+      "QV.CFG",     "QV.CFG.new.backup", "QV.CFG~qv-color~NobodyXy", "mine.txt"};
   EXPECT_EQ(folder.Names(), expected);
   for (const std::string& name : kept) EXPECT_EQ(folder.Read(name), "the user's " + name);
   EXPECT_EQ(folder.Read("QV.CFG~qv-color~NobodyXy"), "nobody's");
   EXPECT_EQ(folder.Read("QV-CFG.BAK~qv-color~PlantedX"), "nobody's own file");
   EXPECT_EQ(folder.Read("QV-CFG.BAK"), kCfg);
+}
+
+TEST(SaveSafetyE2E, RootsLeftoversInAnotherUsersFileGoAtTheNextSave) {
+  // Root saving nobody's QV.CFG gives its temporary files to nobody: what a
+  // killed save of root's left (a second name of QV.CFG or of QV-CFG.BAK, a
+  // file of one name of nobody's) goes at root's next save; a third user's
+  // file of that shape stays.
+  if (::geteuid() != 0 || Nobody() == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  const passwd* nobody = Nobody();
+  SharedFolder folder;
+  folder.Write("QV.CFG", kCfg);
+  folder.Write("QV-CFG.BAK", "older backup\r\n");
+  folder.Write("QV.CFG~qv-color~HalfFile", "half a file");
+  folder.Write("QV.CFG~qv-color~ThirdUsr", "a third user's");
+  for (const char* name : {"QV.CFG", "QV-CFG.BAK", "QV.CFG~qv-color~HalfFile"})
+    ASSERT_EQ(::chown(folder.At(name).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::chown(folder.At("QV.CFG~qv-color~ThirdUsr").c_str(), 4242, 4242), 0);
+  ASSERT_EQ(::link(folder.At("QV.CFG").c_str(), folder.At("QV-CFG.BAK~qv-color~CfgLink1").c_str()), 0);
+  ASSERT_EQ(::link(folder.At("QV-CFG.BAK").c_str(), folder.At("QV.CFG~qv-color~BakLink1").c_str()), 0);
+  Pty pty({.folder = folder.path});
+  std::string screen = SaveFirstSet(pty);
+  EXPECT_NE(screen.find(kDone), std::string::npos) << screen;
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QV-CFG.BAK", "QV.CFG", "QV.CFG~qv-color~ThirdUsr"}));
+  EXPECT_EQ(folder.Read("QV-CFG.BAK"), kCfg);
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.At("QV.CFG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, nobody->pw_uid) << "the file stays nobody's";
+  EXPECT_EQ(st.st_nlink, 1u) << "QV.CFG has one name";
 }
 
 TEST(SaveSafetyE2E, ABackupThatCannotTakeThePreviousFileFailsBeforeQvCfgChanges) {
@@ -111,12 +140,37 @@ TEST(SaveSafetyE2E, ABackupThatCannotTakeThePreviousFileFailsBeforeQvCfgChanges)
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QV-CFG.BAK", "QV.CFG"})) << "no temporary name is left";
 }
 
+TEST(SaveSafetyE2E, AnImmutableQvCfgFailsTheSaveAndKeepsTheOlderBackup) {
+  // The step that puts the new file in place fails (chattr +i on QV.CFG):
+  // QV.CFG stays, and QV-CFG.BAK is the older backup again, not a copy of
+  // QV.CFG; the temporary names are gone.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file immutable";
+  SharedFolder folder;
+  folder.Write("QV.CFG", kCfg);
+  folder.Write("QV-CFG.BAK", "older backup\r\n");
+  int fd = ::open(folder.At("QV.CFG").c_str(), O_RDONLY);
+  int flags = 0;
+  if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) GTEST_SKIP() << "no file flags here";
+  flags |= FS_IMMUTABLE_FL;
+  if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) GTEST_SKIP() << "this file system has no immutable files";
+  Pty pty({.folder = folder.path});
+  std::string screen = SaveFirstSet(pty);
+  flags &= ~FS_IMMUTABLE_FL;
+  ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  ::close(fd);
+  EXPECT_NE(screen.find(kError70), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Done."), std::string::npos) << screen;
+  EXPECT_EQ(folder.Read("QV.CFG"), kCfg);
+  EXPECT_EQ(folder.Read("QV-CFG.BAK"), "older backup\r\n") << "a failed save keeps the older backup";
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QV-CFG.BAK", "QV.CFG"})) << "no temporary name is left";
+}
+
 // A QV.CFG that the save must refuse with error 70, leaving everything as it was.
 struct RefusedCase {
   const char* what;
-  bool asNobody;       // the program runs as nobody (in nobody's folder)
-  bool ownerNobody;    // QV.CFG belongs to nobody (else to root)
-  bool groupRoot;      // QV.CFG's group is root's (nobody is no member)
+  bool asNobody;     // the program runs as nobody (in nobody's folder)
+  bool ownerNobody;  // QV.CFG belongs to nobody (else to root)
+  bool groupRoot;    // QV.CFG's group is root's (nobody is no member)
   mode_t mode;
 };
 

@@ -1,7 +1,8 @@
 // Stops and signals through the real program in a terminal: a save waiting
 // for the lock that another program holds on QV.CFG (its notice, every stop
 // ending it with nothing written, the save going on when the lock is let go,
-// error 75 after ten seconds), a stop that comes in one write with the answer
+// error 75 after ten seconds; a flock as well as another program's record
+// lock), a stop that comes in one write with the answer
 // Y, every signal whose default would end the process, and a save past the
 // file-size limit. The terminal must come back in order and QV.CFG must be the
 // old file or the complete new one.
@@ -31,13 +32,26 @@ const char* kNotice = "Another program holds QV.CFG; waiting for it. Ctrl-C give
 constexpr int kNoticeRow = 23;
 constexpr int kGiveUpLimitMs = 30000;  // a generous limit for the ten seconds of the lock wait
 
+// The kinds of lock other programs take.
+enum class LockKind {
+  Flock,   // flock(2), as `flock QV.CFG sleep 60` holds it
+  Lockf,   // lockf(3): a POSIX record lock for writing, as many Unix programs and DOS emulators hold it
+  OfdRead  // an open file's record lock for reading (F_OFD_SETLK), which a writer waits for
+};
+
 // Another program's lock on a file of the run's folder, held from here (an
-// open file of its own, as `flock QV.CFG sleep 60` would hold it) until Release.
+// open file of its own) until Release.
 struct OtherLock {
   int fd = -1;
-  OtherLock(Pty& pty, const std::string& name) {
-    fd = ::open((pty.Dir() + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) ADD_FAILURE() << "cannot lock " << name;
+  OtherLock(Pty& pty, const std::string& name, LockKind kind = LockKind::Flock) {
+    fd = ::open((pty.Dir() + "/" + name).c_str(), (kind == LockKind::Lockf ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    struct flock range {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    bool locked = fd >= 0 && (kind == LockKind::Flock   ? ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                              : kind == LockKind::Lockf ? ::lockf(fd, F_TLOCK, 0) == 0
+                                                        : ::fcntl(fd, F_OFD_SETLK, &range) == 0);
+    if (!locked) ADD_FAILURE() << "cannot lock " << name;
   }
   ~OtherLock() { Release(); }
   void Release() {
@@ -113,25 +127,61 @@ TEST(StopsE2E, EveryStopEndsASaveWaitingForTheLockWithNothingWritten) {
   }
 }
 
+TEST(StopsE2E, AStopEndsASaveWaitingForAnotherProgramsRecordLock) {
+  // The wait for a lockf lock is the same wait: a stop ends it with nothing written.
+  for (const StopCase& c : {kStops[0], kStops[1]}) {
+    SCOPED_TRACE(c.name);
+    Pty pty({.files = {{"QV.CFG", kCfg}}});
+    OtherLock lock(pty, "QV.CFG", LockKind::Lockf);
+    ReachLockWait(pty, true);
+    if (HasFatalFailure()) return;
+    c.stop(pty);
+    ExpectNothingWritten(pty, c.name, c.terminalKept);
+  }
+}
+
 TEST(StopsE2E, ASaveWaitingForTheLockGoesOnWhenTheOtherProgramLetsGo) {
+  struct Case {
+    const char* what;
+    LockKind kind;
+  };
+  for (Case c : {Case{"flock", LockKind::Flock}, Case{"lockf", LockKind::Lockf}}) {
+    SCOPED_TRACE(c.what);
+    Pty pty({.files = {{"QV.CFG", kCfg}}});
+    OtherLock lock(pty, "QV.CFG", c.kind);
+    ReachLockWait(pty, true);
+    if (HasFatalFailure()) return;
+    lock.Release();
+    ASSERT_TRUE(pty.WaitText(kDone)) << pty.ScreenText();
+    EXPECT_EQ(pty.RowText(kNoticeRow), "") << "the notice goes once the lock is taken";
+    pty.Key("x");
+    EXPECT_EQ(pty.WaitExit(), 0);
+    ExpectRestored(pty, "saved after the wait");
+    EXPECT_EQ(pty.ReadFile("QV.CFG"), kSaved);
+    EXPECT_EQ(pty.ReadFile("QV-CFG.BAK"), kCfg);
+    EXPECT_EQ(pty.Files(), (std::vector<std::string>{"QV-CFG.BAK", "QV.CFG"}));
+  }
+}
+
+TEST(StopsE2E, AnotherProgramsReadLockDoesNotHoldTheSave) {
+  // A reader's record lock keeps nobody from replacing the file: the save
+  // goes ahead at once.
   Pty pty({.files = {{"QV.CFG", kCfg}}});
-  OtherLock lock(pty, "QV.CFG");
-  ReachLockWait(pty, true);
+  OtherLock lock(pty, "QV.CFG", LockKind::OfdRead);
+  ReachPrompt(pty);
   if (HasFatalFailure()) return;
-  lock.Release();
+  pty.Key("Y");
   ASSERT_TRUE(pty.WaitText(kDone)) << pty.ScreenText();
-  EXPECT_EQ(pty.RowText(kNoticeRow), "") << "the notice goes once the lock is taken";
+  EXPECT_FALSE(pty.Contains(kNotice));
   pty.Key("x");
   EXPECT_EQ(pty.WaitExit(), 0);
-  ExpectRestored(pty, "saved after the wait");
   EXPECT_EQ(pty.ReadFile("QV.CFG"), kSaved);
-  EXPECT_EQ(pty.ReadFile("QV-CFG.BAK"), kCfg);
-  EXPECT_EQ(pty.Files(), (std::vector<std::string>{"QV-CFG.BAK", "QV.CFG"}));
 }
 
 TEST(StopsE2E, ASaveStillLockedAfterTenSecondsIsError75WithNothingWritten) {
+  // A record lock (lockf) as well as a flock: each alone holds the save.
   Pty pty({.files = {{"QV.CFG", kCfg}}});
-  OtherLock lock(pty, "QV.CFG");
+  OtherLock lock(pty, "QV.CFG", LockKind::Lockf);
   ReachLockWait(pty, true);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(pty.WaitText(std::string(kError) + " 75", kGiveUpLimitMs)) << pty.ScreenText();
@@ -152,8 +202,16 @@ struct AnswerCase {
 const AnswerCase kAnswers[] = {
     {"Ctrl-C and y in one write", [](Pty& pty) { pty.Send("\x03y"); }},
     {"Ctrl-C and Y in one write", [](Pty& pty) { pty.Send("\x03Y"); }},
-    {"SIGTERM, then y", [](Pty& pty) { pty.Signal(SIGTERM); pty.Send("y"); }},
-    {"SIGHUP, then Y", [](Pty& pty) { pty.Signal(SIGHUP); pty.Send("Y"); }},
+    {"SIGTERM, then y",
+     [](Pty& pty) {
+       pty.Signal(SIGTERM);
+       pty.Send("y");
+     }},
+    {"SIGHUP, then Y",
+     [](Pty& pty) {
+       pty.Signal(SIGHUP);
+       pty.Send("Y");
+     }},
 };
 constexpr int kAnswerTrials = 8;  // the race was lost every time: a few trials find it
 
@@ -180,9 +238,9 @@ struct SignalCase {
 
 TEST(StopsE2E, EverySignalThatWouldEndTheProcessEndsTheRunAsSigtermDoes) {
   const SignalCase signals[] = {
-      {"SIGTERM", SIGTERM},     {"SIGPIPE", SIGPIPE},     {"SIGALRM", SIGALRM},   {"SIGUSR1", SIGUSR1},
-      {"SIGUSR2", SIGUSR2},     {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},   {"SIGXCPU", SIGXCPU},
-      {"SIGPOLL", SIGPOLL},     {"SIGPWR", SIGPWR},       {"SIGSTKFLT", SIGSTKFLT}, {"SIGRTMIN", SIGRTMIN},
+      {"SIGTERM", SIGTERM},   {"SIGPIPE", SIGPIPE},     {"SIGALRM", SIGALRM},     {"SIGUSR1", SIGUSR1},
+      {"SIGUSR2", SIGUSR2},   {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},     {"SIGXCPU", SIGXCPU},
+      {"SIGPOLL", SIGPOLL},   {"SIGPWR", SIGPWR},       {"SIGSTKFLT", SIGSTKFLT}, {"SIGRTMIN", SIGRTMIN},
       {"SIGRTMAX", SIGRTMAX},
   };
   for (const char* state : {"editor", "save waiting for the lock"}) {

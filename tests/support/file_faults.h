@@ -1,11 +1,16 @@
 // Failing file steps on purpose: counting entries in the table of system
 // calls that the file services use (files/syscalls.h), each call counted
 // as one kind of step, and the nth call of a kind (or every one) failing as
-// if the host had answered with a given errno.
+// if the host had answered with a given errno; or the process killed
+// (SIGKILL) just before the nth call of any kind.
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -32,6 +37,10 @@ enum class FileStep {
   Unnamed,     // creating an unnamed file (O_TMPFILE)
   Name,        // giving an unnamed file its name
   Chown,       // setting owner and group
+  Exchange,    // renameat2 (the exchange that puts the new file in place)
+  RecordLock,  // taking a file's record lock (fcntl)
+  Watch,       // starting the watch of a file (inotify)
+  Look,        // looking at a name (lstat)
   Count        // the number of kinds
 };
 
@@ -48,6 +57,8 @@ struct FileFaultState {
   std::vector<FileFault> faults;
   bool fired = false;
   std::array<int, static_cast<size_t>(FileStep::Count)> counts{};
+  int calls = 0;   // calls of any kind
+  int killAt = 0;  // the call (from 1) before which the process is killed; 0: none
 };
 
 inline FileFaultState& FileFaults() {
@@ -58,6 +69,7 @@ inline FileFaultState& FileFaults() {
 // Counts one step of kind step; true (errno set) when it is to fail.
 inline bool FileStepFails(FileStep step) {
   FileFaultState& state = FileFaults();
+  if (++state.calls == state.killAt) ::raise(SIGKILL);
   int count = ++state.counts[static_cast<size_t>(step)];
   for (FileFault& fault : state.faults) {
     if (fault.step != step || (fault.nth != 0 && (fault.fired || fault.nth != count))) continue;
@@ -121,6 +133,19 @@ inline const SystemCalls kCountingCalls = {
       return FileStepFails(FileStep::Chown) ? -1 : kHostCalls.fchown(fd, owner, group);
     },
     [](int fd, int operation) { return FileStepFails(FileStep::Lock) ? -1 : kHostCalls.flock(fd, operation); },
+    [](int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+      return FileStepFails(FileStep::Exchange) ? -1 : kHostCalls.renameat2(fromFolder, from, toFolder, to, flags);
+    },
+    [](int fd, int command, struct flock* lock) {
+      return FileStepFails(FileStep::RecordLock) ? -1 : kHostCalls.fcntl(fd, command, lock);
+    },
+    [](int flags) { return FileStepFails(FileStep::Watch) ? -1 : kHostCalls.inotify_init1(flags); },
+    [](int fd, const char* path, uint32_t mask) {
+      return FileStepFails(FileStep::Watch) ? -1 : kHostCalls.inotify_add_watch(fd, path, mask);
+    },
+    [](const char* path, struct stat* status) {
+      return FileStepFails(FileStep::Look) ? -1 : kHostCalls.lstat(path, status);
+    },
 };
 
 // Removes every fault, resets the counts and counts from now on.
@@ -136,6 +161,15 @@ inline void InjectFileFault(FileStep step, int nth, int hostErrno) {
   sys = kCountingCalls;
   FileFaults().faults.push_back({step, nth, hostErrno, false});
 }
+
+// Kills the process (SIGKILL) just before its nth call (from 1) of any kind.
+inline void KillAtFileCall(int nth) {
+  sys = kCountingCalls;
+  FileFaults().killAt = nth;
+}
+
+// How many calls of any kind ran since the last ClearFileFaults.
+inline int FileCallCount() { return FileFaults().calls; }
 
 // True when an injected fault has fired.
 inline bool FileFaultFired() { return FileFaults().fired; }
