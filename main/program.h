@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "main/colorset.h"
+
 // How a run ended, as the shell is told after the terminal is restored.
 struct RunOutcome {
   std::string line;       // the line for the shell
@@ -15,6 +17,7 @@ struct RunOutcome {
 // The shell's lines of the ordinary ends.
 inline constexpr const char* kSavedLine = "qv-color: QV.CFG saved; the previous file is QV-CFG.BAK.";
 inline constexpr const char* kUnchangedLine = "qv-color: QV.CFG not changed.";
+inline const std::string kNoBlockShellLine = std::string("qv-color: ") + kNoBlockMessage;
 
 // The editor step of a pass, on the set in ColorSlots: the editor set-up (the
 // video segment into ColorSlots[kVideoSegmentIndex], the key legend off, 80 x

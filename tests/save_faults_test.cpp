@@ -411,7 +411,8 @@ Nobody FindNobody() {
 
 TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
   // What a leftover is: how the file is made, and whether the next save removes it.
-  enum class Made { Plain, Locked, OfNobody, LinkToAnother, LinkToQvCfg, Folder };
+  // (Another user's leftover has a test of its own: only root can make one.)
+  enum class Made { Plain, Locked, LinkToAnother, LinkToQvCfg, Folder };
   struct Case {
     const char* name;
     Made made;
@@ -434,11 +435,9 @@ TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
       {"notes~qv-color~Ab3dE9Xy", Made::Plain, false},
       // Our shape, but not certainly ours.
       {"QV.CFG~qv-color~LockedXy", Made::Locked, false},
-      {"QV.CFG~qv-color~NobodyXy", Made::OfNobody, false},
       {"QV.CFG~qv-color~LinkedXy", Made::LinkToAnother, false},
       {"QV.CFG~qv-color~FolderXy", Made::Folder, false},
   };
-  Nobody nobody = FindNobody();
   TempFolder folder;
   WriteFileBytes("QV.CFG", kOld);  // (Prepare writes it again, into the same file, and reads it)
   WriteFileBytes("notes.txt", "the user's notes");
@@ -455,10 +454,6 @@ TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
         break;
       default:
         WriteFileBytes(c.name, "left over");
-    }
-    if (c.made == Made::OfNobody) {
-      if (::geteuid() != 0 || !nobody.found) continue;  // no other user to give it to
-      ASSERT_EQ(::chown(c.name, nobody.uid, nobody.gid), 0);
     }
   }
   Prepare();
@@ -492,6 +487,23 @@ TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
   EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
 }
 
+
+TEST(SaveFaultsTest, ALeftoverOfAnotherUserIsKept) {
+  // A file of the leftovers' shape that another user owns is not certainly
+  // ours: the next save leaves it where it is.
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  Nobody nobody = FindNobody();
+  if (!nobody.found) GTEST_SKIP() << "needs the user nobody to own the file";
+  const char* name = "QV.CFG~qv-color~NobodyXy";
+  TempFolder folder;
+  WriteFileBytes(name, "left over");
+  ASSERT_EQ(::chown(name, nobody.uid, nobody.gid), 0);
+  Prepare();
+  EXPECT_EQ(Save(), 0);
+  EXPECT_EQ(ReadFileBytes(name), "left over");
+  EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
+  EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
+}
 
 // Runs body in a child as the user nobody (when we are root) or as ourselves;
 // its result is the child's exit status, 200 when it could not drop.
