@@ -95,4 +95,4 @@ deb: | deps
 	@ls $(BUILD)/deb/*.deb $(BUILD)/deb/*.dsc
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(CLANG_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(CLANG_BUILD) build-fuzz
