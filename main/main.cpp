@@ -90,9 +90,11 @@ constexpr option kOptions[] = {
 // clang-format on
 constexpr const char* kShortOptions = "hV";
 
-// The line for a command line that is not understood. Names from the command
-// line reach the terminal with their control bytes escaped.
+// The line for a command line that is not understood.
 std::string main_wrong(const std::string& what) { return "qv-color: " + what + "; try 'qv-color --help'"; }
+
+// An argument in quotes, as the line shows it: its control bytes as '?', so
+// that none reaches the terminal.
 std::string main_quoted(const std::string& text) {
   std::string shown = text;
   for (char& ch : shown)
