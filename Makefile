@@ -34,12 +34,16 @@ demo: build
 	cd $(BUILD)/demo && ../qv-color
 
 # The program alone is `all`; the tests and their tools are the target `tests`.
+# Their libraries are installed first, and CMake looks for them again.
 test: build
+	@scripts/deps.sh --test
+	cmake -S . -B $(BUILD) >/dev/null
 	cmake --build $(BUILD) --target tests -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder.
 $(SANITIZE_BUILD)/build.ninja: | deps
+	@scripts/deps.sh --test
 	$(CMAKE_CONFIGURE) -B $(SANITIZE_BUILD) -DQV_SANITIZE=ON
 
 sanitize: $(SANITIZE_BUILD)/build.ninja
@@ -60,6 +64,7 @@ clang: $(CLANG_BUILD)/build.ninja
 bench: | deps
 	@scripts/deps.sh --bench
 	$(MAKE) $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) >/dev/null
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	bench/run.sh $(BUILD)
 
@@ -90,4 +95,4 @@ deb: | deps
 	@ls $(BUILD)/deb/*.deb $(BUILD)/deb/*.dsc
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(CLANG_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(CLANG_BUILD) build-fuzz

@@ -267,7 +267,7 @@ RunOutcome RunProgram() {
       program_start();
     } catch (const ProgramEnd&) {
       ConsolePresent();  // the message stays on the screen as the program ends
-      return {kNoBlockMessage, true, true};
+      return {kNoBlockShellLine, true, true};
     } catch (const std::exception&) {
       // Out of memory is no missing file: it gets the error screen with its number.
       Failure f = program_failure_of(std::current_exception());

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "main/colorset.h"
+
 // How a run ended, as the shell is told after the terminal is restored.
 struct RunOutcome {
   std::string line;       // the line for the shell
@@ -19,6 +21,7 @@ inline constexpr const char* kUnchangedLine = "qv-color: QV.CFG not changed.";
 // kSavedLine, or "qv-color: 2 changes saved to QV.CFG; QV-CFG.BAK holds it as
 // it was before." (the backup keeps the file as the run's first write found it).
 std::string ChangesLine(int changes);
+inline const std::string kNoBlockShellLine = std::string("qv-color: ") + kNoBlockMessage;
 
 // The editor step of a pass, on the set in ColorSlots: the editor set-up (the
 // video segment into ColorSlots[kVideoSegmentIndex], the key legend off, 80 x

@@ -3,22 +3,61 @@
 # as root directly or through sudo, and says what it installs. A user without
 # sudo is told in one line which packages are missing and how root installs
 # them (exit status 1).
+#
+# The packages of the build come from debian/control, the one list: its
+# Build-Depends are what the program needs, those marked <!nocheck> are for
+# the tests only. Without an argument (make, make install, make demo) only
+# the program's own are installed; --test adds the tests' ones, and --bench,
+# --clang, --fuzz and --deb add what those targets need on top.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ make pkg-config
-  libncurses-dev ncurses-term ncurses-base
-  libgtest-dev libgmock-dev
-  libvterm-dev
-  screen  # the end-to-end tests run the program inside GNU screen too
-  libattr1-dev
-  libbenchmark-dev
-)
-# Extra packages for `make bench`, `make clang`, `make fuzz` and `make deb` only.
-if [ "${1:-}" = "--bench" ]; then packages+=(dialog); fi
-if [ "${1:-}" = "--clang" ]; then packages+=(clang); fi
-if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi
-if [ "${1:-}" = "--deb" ]; then packages+=(debhelper dpkg-dev fakeroot lintian git); fi
+here="${BASH_SOURCE[0]%/*}"
+[ "$here" != "${BASH_SOURCE[0]}" ] || here=.
+control="$here/../debian/control"
+
+# The Build-Depends of debian/control, one package a line; with "test" the
+# ones marked <!nocheck>, else the others. Versions and architectures are
+# dropped; debhelper-compat is debhelper's, which only the package needs.
+build_depends() {
+  local want="$1" field="" line in=0 item name
+  while IFS= read -r line || [ -n "$line" ]; do
+    if [[ "$line" == Build-Depends:* ]]; then
+      in=1
+      field+="${line#Build-Depends:},"
+    elif [ $in -eq 1 ] && [[ "$line" == [[:space:]]* ]]; then
+      field+="$line,"
+    else
+      in=0
+    fi
+  done <"$control"
+  IFS=',' read -ra items <<<"$field"
+  for item in "${items[@]}"; do
+    read -r name _ <<<"$item" || true
+    [ -n "$name" ] && [ "$name" != debhelper-compat ] || continue
+    if [[ "$item" == *"<!nocheck>"* ]]; then
+      [ "$want" = test ] && echo "$name"
+    else
+      [ "$want" = test ] || echo "$name"
+    fi
+  done
+}
+
+# The compiler and make, which Debian's Build-Depends take for granted.
+packages=(g++ make)
+mapfile -t -O ${#packages[@]} packages < <(build_depends program)
+with_tests() { mapfile -t -O ${#packages[@]} packages < <(build_depends test); }
+case "${1:-}" in
+  "") ;;
+  --test) with_tests ;;
+  --bench) with_tests; packages+=(libbenchmark-dev dialog) ;;
+  --clang) with_tests; packages+=(clang) ;;
+  --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  --deb)
+    [[ " ${DEB_BUILD_PROFILES:-} ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]] || with_tests
+    packages+=(debhelper dpkg-dev fakeroot lintian git)
+    ;;
+  *) echo "scripts/deps.sh: unknown argument '$1' (none, --test, --bench, --clang, --fuzz or --deb)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

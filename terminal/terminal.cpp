@@ -459,6 +459,12 @@ bool TerminalOpen() {
   TerminalState& t = tstate;
   t = TerminalState{};
   std::vector<KeyString> keys;
+  if (term.empty()) {
+    std::fputs(name ? "qv-color: TERM is empty; set it to the terminal type (such as xterm)\n"
+                    : "qv-color: TERM is not set; set it to the terminal type (such as xterm)\n",
+               stderr);
+    return false;
+  }
   if (!TermStringsLoad(nullptr, t.strings, [&](const TermLookup& look) { keys = KeyStringsFromTerminfo(look); })) {
     std::fprintf(stderr, "qv-color: the terminal type \"%s\" is not known\n", term.c_str());
     return false;

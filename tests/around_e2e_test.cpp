@@ -26,7 +26,7 @@ const std::string kCfg =
 const char* kPrompt = "Do you want to write the new values to QV.CFG ?  Y/N";
 const char* kSaved = "qv-color: QV.CFG saved; the previous file is QV-CFG.BAK.";
 const char* kUnchanged = "qv-color: QV.CFG not changed.";
-const char* kNoBlock = "Sorry, can't find the Colors configuration line in QV.CFG...";
+const char* kNoBlock = "qv-color: Sorry, can't find the Colors configuration line in QV.CFG...";
 const char* kTooWide =
     "qv-color: error 5: the value 1000 of colour slot 10 is too wide for a colour-set line; nothing was written";
 

@@ -38,7 +38,7 @@ struct AroundTest : ::testing::Test {
 TEST_F(AroundTest, TheMissingBlockMessageIsShownInYellowBeforeTheRunEnds) {
   WriteFileBytes("QV.CFG", "; no colour lines\r\n");
   RunOutcome end = RunProgram();
-  EXPECT_EQ(end.line, kNoBlockMessage);
+  EXPECT_EQ(end.line, kNoBlockShellLine);
   EXPECT_TRUE(end.failure) << "on standard error";
   EXPECT_TRUE(end.highlight) << "in yellow there";
   const std::string message = kNoBlockMessage;

@@ -33,22 +33,39 @@ void MakeCommands(const fs::path& bin) {
 }
 
 TEST(DepsScript, WithoutRootOrSudoItNamesThePackagesAndRootsCommand) {
+  // The packages come from debian/control: the program's own for the program
+  // alone, the tests' (<!nocheck>) too for the tests and for the package
+  // unless it is built without them.
   if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "as root this needs setpriv";
-  TempFolder folder;
-  MakeCommands(folder.path + "/bin");
-  fs::permissions(folder.path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-  const std::string script = std::string(QV_SOURCE_DIR) + "/scripts/deps.sh";
-  const std::string asUser = ::geteuid() == 0 ? "/usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
-  const std::string command = asUser + "/usr/bin/env -i PATH=" + folder.path + "/bin /usr/bin/bash " + script +
-                              " --deb >" + folder.path + "/out 2>" + folder.path + "/err";
-  int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status)) << command;
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(ReadFileBytes(folder.path + "/out"), "") << "nothing on standard output";
-  const std::string line = ReadFileBytes(folder.path + "/err");
-  EXPECT_EQ(line.find("scripts/deps.sh: missing Debian packages: cmake ninja-build g++"), 0u) << line;
-  EXPECT_NE(line.find("lintian git; as root, run: apt-get install cmake ninja-build g++"), std::string::npos) << line;
-  EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line";
+  const std::string program = "g++ make cmake ninja-build pkgconf libncurses-dev libattr1-dev";
+  const std::string tests = "libgtest-dev libgmock-dev libvterm-dev ncurses-term screen";
+  const std::string deb = "debhelper dpkg-dev fakeroot lintian git";
+  struct Case {
+    std::string settings, argument, packages;
+  } cases[] = {
+      {"", "", program},
+      {"", "--test", program + " " + tests},
+      {"", "--deb", program + " " + tests + " " + deb},
+      {"DEB_BUILD_PROFILES=nocheck", "--deb", program + " " + deb},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings + " " + c.argument);
+    TempFolder folder;
+    MakeCommands(folder.path + "/bin");
+    fs::permissions(folder.path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    const std::string script = std::string(QV_SOURCE_DIR) + "/scripts/deps.sh";
+    const std::string asUser =
+        ::geteuid() == 0 ? "/usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+    const std::string command = asUser + "/usr/bin/env -i PATH=" + folder.path + "/bin " + c.settings +
+                                " /usr/bin/bash " + script + " " + c.argument + " >" + folder.path + "/out 2>" +
+                                folder.path + "/err";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFileBytes(folder.path + "/out"), "") << "nothing on standard output";
+    EXPECT_EQ(ReadFileBytes(folder.path + "/err"), "scripts/deps.sh: missing Debian packages: " + c.packages +
+                                                       "; as root, run: apt-get install " + c.packages + "\n");
+  }
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ struct HelpTest : ::testing::Test {
     before = Console().pages[0];
     std::filesystem::create_directory(help);
     ::setenv("HELP", help.c_str(), 1);
+    InstalledHelpFolders().clear();  // what the machine has installed plays no part
   }
   void TearDown() override { ::unsetenv("HELP"); }
 
@@ -74,6 +75,20 @@ TEST_F(HelpTest, NoFilesGiveTheMessage) {
   ASSERT_EQ(device.waits.size(), 1u);
   EXPECT_TRUE(Shows(device.waits[0], "There are no Help files currently available"));
   EXPECT_TRUE(Shows(device.waits[0], "Press any key to continue "));
+}
+
+TEST_F(HelpTest, TheInstalledFoldersComeAfterTheOthersInTheirOrder) {
+  // HELP's folder and the folder HELP beside QV.CFG hold nothing: the first
+  // installed folder that holds a help file is listed.
+  const std::string empty = folder.path + "/installed-empty", second = folder.path + "/installed";
+  std::filesystem::create_directory(empty);
+  std::filesystem::create_directory(second);
+  WriteFileBytes(second + "/INSTALL.HLP", "installed topic\r\n");
+  InstalledHelpFolders() = {folder.path + "/not-there", empty, second};
+  device.Keys({key::kEsc});
+  Run();
+  ASSERT_EQ(device.waits.size(), 1u);
+  EXPECT_TRUE(Shows(device.waits[0], " INSTALL ")) << "the second installed folder's topic";
 }
 
 TEST_F(HelpTest, TwoFilesListedAndShown) {

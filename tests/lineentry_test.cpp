@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/keycodes.h"
 #include "entry/entry.h"
+#include "toolkit/toolkit.h"
 #include "tests/support/script_device.h"
 #include "tests/support/table_case.h"
 #include "tests/support/temp_folder.h"
@@ -46,6 +47,7 @@ struct LineEntryTest : ::testing::Test {
   CaptureDevice device;
   void SetUp() override {
     ConsoleReset();
+    InstalledHelpFolders().clear();  // F1 finds no help files the machine has installed
     device.adapter = kVgaColor;
     MoveCursor(10, 5);
     PrintText("Enter Name for Colors: ", false);

@@ -277,7 +277,7 @@ std::vector<std::string> FilesUnder(const std::string& folder) {
 // --help and --version answer without touching the terminal.
 TEST(ProgramE2EArguments, HelpAndVersionAnswerWithoutTheScreen) {
   struct Case { const char* arg; const char* shows; } cases[] = {
-      {"--help", "Usage: qv-color [FOLDER]"}, {"--version", "qv-color 1.0.0"}, {"-h", "Alt+F1 .. Alt+F10"}};
+      {"--help", "Usage: qv-color [OPTION]... [FOLDER]"}, {"--version", "qv-color 1.0.0"}, {"-h", "Alt+F1 .. Alt+F10"}};
   for (const Case& c : cases) {
     PtyOptions o;
     o.args = {c.arg};
@@ -312,13 +312,27 @@ TEST(ProgramE2EArguments, AWrongCommandLineSaysSoInOneLineWithStatusTwo) {
       {{"-x", "--help"}, "qv-color: unknown option '-x'; try 'qv-color --help'"},
       {{"--colour", "QV.CFG"}, "qv-color: unknown option '--colour'; try 'qv-color --help'"},
       {{"fido", "--bogus"}, "qv-color: unknown option '--bogus'; try 'qv-color --help'"},
+      {{"--bogus", "-h"}, "qv-color: unknown option '--bogus'; try 'qv-color --help'"},
+      {{"-h", "--bogus"}, "qv-color: unknown option '--bogus'; try 'qv-color --help'"},
+      {{"--version", "-hx"}, "qv-color: unknown option '-x'; try 'qv-color --help'"},
+      {{"--help=yes"}, "qv-color: the option '--help' takes no value; try 'qv-color --help'"},
+      {{"nowhere"}, "qv-color: 'nowhere' is neither a folder nor a file QV.CFG; name the folder that holds QV.CFG; "
+                    "try 'qv-color --help'"},
+      {{"fido/NOTES.TXT"}, "qv-color: 'fido/NOTES.TXT' is neither a folder nor a file QV.CFG; name the folder that "
+                           "holds QV.CFG; try 'qv-color --help'"},
+      {{"nowhere/QV.CFG"}, "qv-color: 'nowhere/QV.CFG' is neither a folder nor a file QV.CFG; name the folder that "
+                           "holds QV.CFG; try 'qv-color --help'"},
+      {{"fido\x1b[2J"}, "qv-color: 'fido?[2J' is neither a folder nor a file QV.CFG; name the folder that holds "
+                         "QV.CFG; try 'qv-color --help'"},
       {{"fido", "other"}, "qv-color: one folder only, and 'other' is a second one; try 'qv-color --help'"},
       {{"fido", "--", "--help"}, "qv-color: one folder only, and '--help' is a second one; try 'qv-color --help'"},
       {{""}, "qv-color: the folder name is empty; try 'qv-color --help'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    Pty pty({.args = c.args, .files = {{"QV.CFG", kCfg}, {"fido/QV.CFG", kCfg}}, .stderrTerminal = false});
+    Pty pty({.args = c.args,
+             .files = {{"QV.CFG", kCfg}, {"fido/QV.CFG", kCfg}, {"fido/NOTES.TXT", "x"}},
+             .stderrTerminal = false});
     EXPECT_EQ(pty.WaitExit(), 2);
     EXPECT_EQ(pty.StderrText(), c.line + "\n");
     pty.WaitQuiet(60);
@@ -326,6 +340,7 @@ TEST(ProgramE2EArguments, AWrongCommandLineSaysSoInOneLineWithStatusTwo) {
     EXPECT_EQ(pty.ReadFile("QV.CFG"), kCfg);
     EXPECT_EQ(pty.ReadFile("fido/QV.CFG"), kCfg);
     EXPECT_EQ(pty.Files(), (std::vector<std::string>{"QV.CFG", "fido"}));
+    EXPECT_EQ(FilesUnder(pty.Dir() + "/fido"), (std::vector<std::string>{"NOTES.TXT", "QV.CFG"}));
   }
 }
 
@@ -391,17 +406,16 @@ TEST(ProgramE2EFolder, AFolderRenamedDuringTheRunIsStillTheOneSaved) {
   EXPECT_EQ(pty.Files(), std::vector<std::string>{"moved"});
 }
 
-// A folder that cannot be worked in gets the start-up screen, and the line on
-// standard error names the folder.
-TEST(ProgramE2EFolder, AFolderThatIsMissingOrHoldsNoQvCfgGetsTheStartUpScreen) {
+// A folder that holds no readable QV.CFG gets the start-up screen, and the
+// line on standard error names the file. (A folder that is not there is a
+// wrong command line.)
+TEST(ProgramE2EFolder, AFolderThatHoldsNoQvCfgGetsTheStartUpScreen) {
   struct Case {
     const char* folder;
     std::string line;
   } cases[] = {
-      {"nowhere", "qv-color: error 76: cannot open the folder nowhere: No such file or directory"},
       {"empty", "qv-color: error 53: cannot read empty/QV.CFG: No such file or directory"},
       {"empty/", "qv-color: error 53: cannot read empty/QV.CFG: No such file or directory"},
-      {"NOTES.TXT", "qv-color: error 75: cannot open the folder NOTES.TXT: Not a directory"},
       {"cfg-folder", "qv-color: error 75: cannot read cfg-folder/QV.CFG: it is no regular file"},
   };
   for (const Case& c : cases) {
@@ -419,7 +433,7 @@ TEST(ProgramE2EFolder, AFolderThatIsMissingOrHoldsNoQvCfgGetsTheStartUpScreen) {
 // NO_COLOR (set to anything but "") keeps colour out of the lines left in
 // the shell; the screens keep theirs: they are the colours being edited.
 TEST(ProgramE2EArguments, NoColorTakesTheColourOutOfTheShellLineOnly) {
-  const std::string noBlock = "Sorry, can't find the Colors configuration line in QV.CFG...";
+  const std::string noBlock = "qv-color: Sorry, can't find the Colors configuration line in QV.CFG...";
   struct Case {
     const char* value;
     int fg;

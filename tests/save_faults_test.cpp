@@ -421,7 +421,8 @@ Nobody FindNobody() {
 
 TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
   // What a leftover is: how the file is made, and whether the next save removes it.
-  enum class Made { Plain, Locked, OfNobody, LinkToAnother, LinkToQvCfg, Folder };
+  // (Another user's leftover has a test of its own: only root can make one.)
+  enum class Made { Plain, Locked, LinkToAnother, LinkToQvCfg, Folder };
   struct Case {
     const char* name;
     Made made;
@@ -444,25 +445,18 @@ TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
       {"notes~qv-color~Ab3dE9Xy", Made::Plain, false},
       // Our shape, but not certainly ours.
       {"QV.CFG~qv-color~LockedXy", Made::Locked, false},
-      {"QV.CFG~qv-color~NobodyXy", Made::OfNobody, false},
       {"QV.CFG~qv-color~LinkedXy", Made::LinkToAnother, false},
       {"QV.CFG~qv-color~FolderXy", Made::Folder, false},
   };
-  Nobody nobody = FindNobody();
   TempFolder folder;
   WriteFileBytes("QV.CFG", kOld);  // (Prepare writes it again, into the same file, and reads it)
   WriteFileBytes("notes.txt", "the user's notes");
-  bool noOtherUser = ::geteuid() != 0 || !nobody.found;  // nobody to give a file to
   for (const Case& c : cases) {
-    if (c.made == Made::OfNobody && noOtherUser) continue;
     switch (c.made) {
       case Made::Folder: ::mkdir(c.name, 0755); break;
       case Made::LinkToAnother: ASSERT_EQ(::link("notes.txt", c.name), 0); break;
       case Made::LinkToQvCfg: ASSERT_EQ(::link("QV.CFG", c.name), 0); break;
       default: WriteFileBytes(c.name, "left over");
-    }
-    if (c.made == Made::OfNobody) {
-      ASSERT_EQ(::chown(c.name, nobody.uid, nobody.gid), 0);
     }
   }
   Prepare();
@@ -487,12 +481,29 @@ TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
   ::close(ready[0]);
   ::close(ready[1]);
   for (const Case& c : cases) {
-    if (c.made == Made::OfNobody && noOtherUser) continue;
     SCOPED_TRACE(c.name);
     struct stat st;
     EXPECT_EQ(::lstat(c.name, &st) == 0, !c.removed);
   }
   EXPECT_EQ(ReadFileBytes("notes.txt"), "the user's notes");
+  EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
+  EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
+}
+
+
+TEST(SaveFaultsTest, ALeftoverOfAnotherUserIsKept) {
+  // A file of the leftovers' shape that another user owns is not certainly
+  // ours: the next save leaves it where it is.
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  Nobody nobody = FindNobody();
+  if (!nobody.found) GTEST_SKIP() << "needs the user nobody to own the file";
+  const char* name = "QV.CFG~qv-color~NobodyXy";
+  TempFolder folder;
+  WriteFileBytes(name, "left over");
+  ASSERT_EQ(::chown(name, nobody.uid, nobody.gid), 0);
+  Prepare();
+  EXPECT_EQ(Save(), 0);
+  EXPECT_EQ(ReadFileBytes(name), "left over");
   EXPECT_EQ(ReadFileBytes("QV.CFG"), kNew);
   EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
 }

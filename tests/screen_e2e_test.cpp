@@ -2,11 +2,14 @@
 // default settings: Esc in the editor asks its question at once (screen holds
 // a lone Esc back while the program inside reports the mouse), and the line
 // left in the shell stands on a row of its own (screen shows no alternate
-// screen by default).
+// screen by default). screen reads no configuration of the machine's
+// (/etc/screenrc) and none of the user's.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,13 +34,31 @@ const std::string kInnerLimit = "timeout --foreground 120 ";
 // A lone Esc must reach the program without another key behind it, within this.
 constexpr int kEscMs = 500;
 
-// A folder of screen's own for its sockets, removed at the end.
+// screen keeps the user name "nobody" for users it gives no rights: run as
+// that user, each of its commands is refused, among them the one that
+// passes on a key it has translated from the outer terminal's key strings to
+// the inner one's, so that every cursor and function key is lost.
+bool screen_user_is_nobody() {
+  const passwd* user = getpwuid(geteuid());
+  return user != nullptr && std::string(user->pw_name) == "nobody";
+}
+
+// A folder of screen's own for its sockets, removed at the end. For the user
+// nobody it also holds an outer terminal entry without key strings and
+// keypad mode: screen then passes every key on as the terminal sends it,
+// which the program reads as it reads xterm's keys.
 struct ScreenDir {
   std::string path;
+  std::string terminfo;  // the folder of that entry, or empty
   ScreenDir() {
     char pattern[] = "/tmp/qv-screen-XXXXXX";
     if (mkdtemp(pattern) != nullptr) path = pattern;
     chmod(path.c_str(), 0700);  // screen insists
+    if (!screen_user_is_nobody()) return;
+    terminfo = path + "/terminfo";
+    std::string command = "infocmp -1 -x xterm-256color | grep -Ev '^\\s*(k[A-Za-z0-9]+|smkx|rmkx)=' > " + path +
+                          "/outer.src && tic -x -o " + terminfo + " " + path + "/outer.src";
+    if (std::system(command.c_str()) != 0) terminfo.clear();
   }
   ~ScreenDir() {
     std::error_code ignored;
@@ -52,6 +73,11 @@ PtyOptions InScreen(const ScreenDir& dir, const std::string& command, const std:
   o.program = kScreen;
   o.args = {"-c", rc, "sh", "-c", command, QV_BINARY};
   o.env["SCREENDIR"] = dir.path;
+  o.env["SYSSCREENRC"] = "/dev/null";
+  if (!dir.terminfo.empty()) {
+    o.env["TERMINFO"] = dir.terminfo;
+    o.args[4] = "unset TERMINFO; " + command;  // the program inside looks up the system's entries
+  }
   o.files = {{"QV.CFG", kCfg}};
   return o;
 }
@@ -104,8 +130,8 @@ TEST(ScreenE2E, TheLineLeftInTheShellStandsOnARowOfItsOwn) {
     std::string rc = dir.path + "/screenrc";
     std::ofstream(rc) << "vbell off\n";
     // Ctrl-C reaches only the program, as from an interactive shell.
-    PtyOptions o = InScreen(dir, "trap '' INT; " + kInnerLimit + "\"$0\"; printf '[prompt]'; " + kInnerLimit +
-                                     "sh -c 'read answer'", rc);
+    PtyOptions o = InScreen(
+        dir, "trap '' INT; " + kInnerLimit + "\"$0\"; printf '[prompt]'; " + kInnerLimit + "sh -c 'read answer'", rc);
     if (!c.withConfig) o.files.clear();
     Pty pty(o);
     c.end(pty);

@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kOwnAttr = 31;       // white on blue, the viewer's own colours
+constexpr int kOwnAttr = 31;  // white on blue, the viewer's own colours
 constexpr int kTabStop = 8;
 
 // The list window: rows 4..20, columns 14..65.
@@ -47,8 +47,8 @@ constexpr size_t kMaxTopicLength = 8;  // a topic names a file of up to 8 charac
 
 // One help file of the folder.
 struct HelpFile {
-  std::string name;  // the file's name in the folder
-  std::string topic; // the name without ".HLP"
+  std::string name;   // the file's name in the folder
+  std::string topic;  // the name without ".HLP"
 };
 
 // The viewer's window colour and its highlight.
@@ -71,9 +71,7 @@ std::vector<fs::path> help_candidate_folders() {
   const char* env = std::getenv("HELP");
   if (env && *env) folders.emplace_back(env);
   folders.emplace_back("HELP");
-  fs::path beside = help_installed_beside_program();
-  if (!beside.empty()) folders.push_back(beside.lexically_normal());
-  folders.emplace_back(QV_HELP_DIR);
+  for (const std::string& installed : InstalledHelpFolders()) folders.emplace_back(installed);
   return folders;
 }
 
@@ -89,9 +87,8 @@ std::vector<HelpFile> help_list_files(const fs::path& folder) {
     if (it->is_directory(typeError)) continue;
     files.push_back({name, name.substr(0, name.size() - extension)});
   }
-  std::sort(files.begin(), files.end(), [](const HelpFile& a, const HelpFile& b) {
-    return UpperCase(a.topic) < UpperCase(b.topic);
-  });
+  std::sort(files.begin(), files.end(),
+            [](const HelpFile& a, const HelpFile& b) { return UpperCase(a.topic) < UpperCase(b.topic); });
   return files;
 }
 
@@ -216,8 +213,7 @@ void help_list(const fs::path& folder, const std::vector<HelpFile>& files, const
                const std::string& title) {
   help_open(kListTop, kListLeft, kListHeight, kListWidth, colors.attr);
   help_caption(kListTop, kListLeft, kListWidth, title.empty() ? " Help " : " " + title + " ", colors.attr);
-  help_caption(kListIntroRow, kListLeft, kListWidth, "Information is available on the following topics",
-               colors.attr);
+  help_caption(kListIntroRow, kListLeft, kListWidth, "Information is available on the following topics", colors.attr);
   help_caption(kListHintRow, kListLeft, kListWidth, "Highlight topic name then press <RETURN>", colors.attr);
   int count = static_cast<int>(files.size());
   int sel = 0, top = 0;
@@ -247,21 +243,31 @@ void help_list(const fs::path& folder, const std::vector<HelpFile>& files, const
 
 }  // namespace
 
+std::vector<std::string>& InstalledHelpFolders() {
+  static std::vector<std::string> folders = [] {
+    std::vector<std::string> found;
+    fs::path beside = help_installed_beside_program();
+    if (!beside.empty()) found.push_back(beside.lexically_normal().string());
+    found.emplace_back(QV_HELP_DIR);
+    return found;
+  }();
+  return folders;
+}
+
 // The viewer: with a topic flag and a topic of 1 to 8 characters that topic
 // at once, otherwise the list of topics.
 void ShowHelp(int attr, const std::string& title, int topicFlag, const std::string& topic) {
   const CursorState cursor = SaveCursor();
   MoveCursor(std::nullopt, std::nullopt, 0);
-  HelpColors colors = attr == 0 ? HelpColors{kOwnAttr, kBlackOnGrey}
-                                : HelpColors{attr, attr == kBlackOnGrey ? kOwnAttr : kBlackOnGrey};
+  HelpColors colors =
+      attr == 0 ? HelpColors{kOwnAttr, kBlackOnGrey} : HelpColors{attr, attr == kBlackOnGrey ? kOwnAttr : kBlackOnGrey};
   std::vector<HelpFile> files;
   fs::path folder = help_folder(files);
 
   if (topicFlag != 0 && !topic.empty() && topic.size() <= kMaxTopicLength) {
     // A topic names a file of the folder, never a path: look it up among the listed files.
-    auto found = std::find_if(files.begin(), files.end(), [&](const HelpFile& f) {
-      return UpperCase(f.topic) == UpperCase(topic);
-    });
+    auto found = std::find_if(files.begin(), files.end(),
+                              [&](const HelpFile& f) { return UpperCase(f.topic) == UpperCase(topic); });
     if (found == files.end())
       help_message("Can't read selected Help topic", colors);
     else

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 // ---- windows and rectangles (toolkit/window.cpp) ----
@@ -89,6 +90,12 @@ int MouseRestoreState();
 // The context-help viewer over the screen; restores the screen, the cursor
 // position and its shape on return.
 void ShowHelp(int attr, const std::string& title, int topicFlag, const std::string& topic);
+
+// The installed help folders, looked in after the one HELP names and the
+// folder HELP beside QV.CFG: share/qv-color/HELP beside the program's bin
+// folder, then under the prefix it was built for. Tests put their own in
+// place, so that what is installed on the machine never reaches them.
+std::vector<std::string>& InstalledHelpFolders();
 
 // ---- adapter detection (toolkit/adapter.cpp) ----
 
