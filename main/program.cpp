@@ -75,9 +75,11 @@ void program_main_error_trap(int number) {
   WaitSecondsOrKey(kTrapWaitSeconds);
 }
 
-// Start-up: reads the block and builds the list of choices once.
+// Start-up: reads the block, refuses a help folder behind a link that the
+// link rule forbids, and builds the list of choices once.
 void program_start() {
   ReadColorSetBlock();
+  CheckHelpVariable();
   pickEntries.assign(1, kNewEntry);
   for (int i = 1; i <= colorSetTable.setCount; ++i) pickEntries.push_back(colorSetTable.displayName[i]);
 }

@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   libvterm-dev
   screen  # the end-to-end tests run the program inside GNU screen too
-  libattr1-dev
+  libattr1-dev libacl1-dev
   libbenchmark-dev
 )
 # Extra packages for `make bench`, `make clang`, `make fuzz` and `make deb` only.
