@@ -206,6 +206,37 @@ void CheckMayReplace(const InputFile& file, const std::string& shownName) {
     RaiseError(err::kPermissionDenied, "cannot write " + ShownPath(shownName) + ": " + HostReason(EACCES));
 }
 
+WriteObstacle FindWriteObstacle(const std::string& path, const std::string& name) {
+  FollowedPath walk;
+  try {
+    FollowPath(path, walk);
+  } catch (const QvError&) {
+    return {};
+  }
+  struct stat st;
+  if (walk.fd < 0 || ::fstat(walk.fd, &st) != 0) return {};
+  if (::geteuid() == 0 && (st.st_mode & kWriteBits) == 0) {
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & kPermissionBits));
+    return {name, ShownPath(path), std::string("read-only, mode ") + mode};
+  }
+  // The kernel's answer for each in turn (the folders need search as well),
+  // each named as the path names it where no link was followed.
+  const std::string file = walk.linked ? walk.real : path;
+  const struct {
+    std::string what, path;
+    int mode;
+  } places[] = {
+      {name, file, W_OK},
+      {"the folder of " + name, FolderOf(file), W_OK | X_OK},
+      {"the backup's folder", ".", W_OK | X_OK},
+  };
+  for (const auto& place : places)
+    if (::faccessat(AT_FDCWD, place.path.c_str(), place.mode, AT_EACCESS) != 0)
+      return {place.what, ShownPath(place.path), HostReason(errno)};
+  return {};
+}
+
 mode_t BitsShutOutOnTheWay(const std::string& path, const std::string& besideFolder) {
   constexpr mode_t kAll = kGroupBits | kOtherBits;
   std::string real = filemeta_real_path(path);

@@ -220,6 +220,20 @@ void CopyMetadata(const InputFile& like, int fd, const std::string& shownName, m
 // Error 70 unless the user may write the file open as file: for root, a file
 // without any write bit; for others, the kernel's answer for the file.
 void CheckMayReplace(const InputFile& file, const std::string& shownName);
+// What the running user may not write and a save needs: the file, the
+// folder the new file is made in, or the folder that keeps the backup.
+struct WriteObstacle {
+  std::string what;    // "QV.CFG", "the folder of QV.CFG", "the backup's folder"; empty when none
+  std::string path;    // the file or folder, as messages show it
+  std::string reason;  // "Permission denied", "read-only, mode 0444"
+};
+// The first obstacle that can be seen before a save of the file path (named
+// name in what) with its backup in the current folder: the file itself as
+// CheckMayReplace judges it, its folder, then the current folder, each as
+// the kernel answers for the running user (a read-only file system, an
+// immutable file, missing permission). None when path cannot be followed:
+// reading it fails first.
+WriteObstacle FindWriteObstacle(const std::string& path, const std::string& name);
 // The group and other bits that the folders on the way to path keep from
 // the file's group and from others, leaving out the folders that lead to
 // besideFolder too: a file of path copied into besideFolder must drop them.

@@ -137,5 +137,6 @@ int main(int argc, char** argv) {
   }
   TerminalClose();
   WriteShellLine(end.line, end.failure ? ShellStream::Err : ShellStream::Out, end.highlight);
+  for (const std::string& note : end.notes) WriteShellLine(note, ShellStream::Err, false);
   return kExitRun;
 }

@@ -6,16 +6,21 @@
 // missing colour block (ProgramEnd) ends the reading phase, a lost terminal or
 // a stop signal (TerminalLost, StopRequest) the whole run. The run then says in
 // one line whether QV.CFG was saved, left alone, or why the run failed (the
-// error number, the step, the file and the system's reason).
+// error number, the step, the file and the system's reason); after a failed
+// save it hands over the set's line, and where this user cannot save QV.CFG
+// it says so under the list (on a terminal with a row to spare) and at the end.
 #include "main/program.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/error.h"
 #include "entry/entry.h"
+#include "files/files.h"
 #include "main/colorset.h"
 #include "main/editor.h"
 #include "main/preview.h"
@@ -51,6 +56,49 @@ constexpr int kFarewellWaitSeconds = 1;
 constexpr int kPromptRow = 20, kPromptColumn = 10;
 constexpr int kFarewellRow = 24, kFarewellColumn = 20;
 constexpr int kNewSetChoice = 0;  // the list's "Add New Color"
+constexpr int kWriteNoteAttr = color::kYellow;  // the note of a QV.CFG this user cannot save
+
+// The run's view of the save: what this user may not write (looked at before
+// each list), and whether the save has begun (a failure then is the save's).
+struct SaveView {
+  WriteObstacle obstacle;
+  bool begun = false;
+};
+SaveView saveView;
+
+// The note under the list of a QV.CFG this user cannot save; "" for none.
+std::string program_write_note(const WriteObstacle& obstacle) {
+  if (obstacle.what.empty()) return "";
+  return "You may not write " + obstacle.what + " (" + obstacle.reason + "): a save fails.";
+}
+
+// Adds the shell's note of a QV.CFG this user cannot save to end, if any.
+void program_add_write_line(RunOutcome& end) {
+  const WriteObstacle& o = saveView.obstacle;
+  if (o.what.empty()) return;
+  end.notes.push_back("qv-color: QV.CFG cannot be saved by this user: " + o.what + " (" + o.path +
+                      ") may not be written: " + o.reason);
+}
+
+// The set being edited as its line in QV.CFG would be, for the shell after a
+// failed save; a value too wide for its four columns (error 5) takes more,
+// with a blank of its own before it.
+std::vector<std::string> program_unsaved_lines() {
+  constexpr size_t kValueWidth = 4;
+  std::string line;
+  try {
+    line = ComposeColorSetLine(ColorSlots, setName);
+  } catch (const QvError&) {
+    line = "  Colors  ";
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+      std::string value = NumberText(ColorSlots[slot]);
+      if (slot == kSlotCount || value.size() > kValueWidth || value.front() != ' ') line += ' ';
+      line += std::string(kValueWidth - std::min(kValueWidth, value.size()), ' ') + value;
+    }
+    line += "  " + setName;
+  }
+  return {kUnsavedLine, line};
+}
 
 // The screen of a failure while QV.CFG is read; it keeps "Reading QV.CFG..." on row 1.
 void program_startup_error_trap() {
@@ -84,10 +132,14 @@ void program_start() {
   for (int i = 1; i <= colorSetTable.setCount; ++i) pickEntries.push_back(colorSetTable.displayName[i]);
 }
 
-// Shows the list; returns its result (-1 for Esc or Cancel).
+// Shows the list, with the note of a QV.CFG this user cannot save under it
+// (it stays until the editor's own note); returns its result (-1 for Esc or
+// Cancel).
 int program_pick() {
   isNewSet = 0;
   ClearScreen();
+  saveView.obstacle = FindWriteObstacle(kConfigFile, kConfigFile);
+  SetRowBelow(program_write_note(saveView.obstacle), kWriteNoteAttr);
   MoveCursor(std::nullopt, std::nullopt, kCursorHidden);  // no cursor behind the dialog
   int mouse = MouseReset();
   std::string title = kTitle;
@@ -125,9 +177,13 @@ bool program_confirm() {
 void program_cycle(bool& saved) {
   for (;;) {
     int choice = program_pick();
-    if (choice < 0) break;
+    if (choice < 0) {
+      SetRowBelow("");
+      break;
+    }
     program_edit(choice);
     if (program_confirm()) {
+      saveView.begun = true;
       SaveColorSet();
       saved = true;
       break;
@@ -224,6 +280,7 @@ void EditColorSlots() {
 
 RunOutcome RunProgram() {
   bool saved = false;
+  saveView = SaveView{};
   try {
     try {
       program_start();
@@ -245,12 +302,17 @@ RunOutcome RunProgram() {
     } catch (const std::exception&) {
       Failure f = program_failure_of(std::current_exception());
       program_show_trap([&f] { program_main_error_trap(f.number); });
-      return {program_failure_line(f), true, false};
+      RunOutcome end{program_failure_line(f), true, false};
+      if (saveView.begun) end.notes = program_unsaved_lines();
+      program_add_write_line(end);
+      return end;
     }
   } catch (const TerminalLost&) {
     // A terminal that went away: nothing more can be shown.
   } catch (const StopRequest&) {
     // A stop request: the run ends at once.
   }
-  return {saved ? kSavedLine : kUnchangedLine, false, false};
+  RunOutcome end{saved ? kSavedLine : kUnchangedLine, false, false};
+  if (!saved) program_add_write_line(end);
+  return end;
 }

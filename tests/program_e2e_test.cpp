@@ -253,7 +253,9 @@ TEST(ProgramE2EFolder, ReadOnlyFolderFailsTheSaveAndKeepsTheFile) {
                  W(kPrompt), K("Y"), W("An unexpected error occurred. Error Nr:  70 "), End()})
     Play(pty, s, "read-only folder");
   EXPECT_EQ(folder.Read("QV.CFG"), kCfg);
-  EXPECT_EQ(pty.StderrText(), "qv-color: error 70: cannot create a file in " + folder.path + ": Permission denied\n")
+  std::string lines = pty.StderrText();
+  EXPECT_EQ(lines.substr(0, lines.find('\n') + 1),
+            "qv-color: error 70: cannot create a file in " + folder.path + ": Permission denied\n")
       << "the current folder is named in full";
   ::chmod(folder.path.c_str(), 0755);
 }
