@@ -50,8 +50,9 @@ void StepAndSave(Pty& pty) {
   EXPECT_EQ(pty.WaitExit(), 0);
 }
 
-// A folder that the user of the run may enter but not write, with a QV.CFG
-// the user may write; the options run the program there (as nobody, for root).
+// A folder fido that the user of the run may enter but not write, with a
+// QV.CFG the user may write; the options run the program on it (as nobody,
+// for root) from the folder above, where standard error is kept.
 struct ReadOnlyFolder {
   SharedFolder folder;
   PtyOptions options;
@@ -59,16 +60,20 @@ struct ReadOnlyFolder {
   explicit ReadOnlyFolder(int rows) {
     options.rows = rows;
     options.stderrTerminal = false;
+    options.args = {"fido"};
     if (!RunAsNobody(options)) return;
-    folder.Write("QV.CFG", kCfg);
+    if (::mkdir(folder.At("fido").c_str(), 0755) != 0) return;
+    folder.Write("fido/QV.CFG", kCfg);
     if (::geteuid() == 0) {
       const passwd* nobody = ::getpwnam("nobody");
-      if (::chown(folder.At("QV.CFG").c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return;
+      if (::chown(folder.At("fido/QV.CFG").c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return;
+      if (::chmod(folder.path.c_str(), 0755) != 0) return;  // nobody may enter it
     }
-    if (::chmod(folder.path.c_str(), 0555) != 0) return;
+    if (::chmod(folder.At("fido").c_str(), 0555) != 0) return;
     options.folder = folder.path;
     ready = true;
   }
+  ~ReadOnlyFolder() { ::chmod(folder.At("fido").c_str(), 0755); }
 };
 
 TEST(UnsavedE2E, AFailedSaveLeavesTheSetsLineAndWhyQvCfgCannotBeSaved) {
@@ -82,11 +87,10 @@ TEST(UnsavedE2E, AFailedSaveLeavesTheSetsLineAndWhyQvCfgCannotBeSaved) {
   StepAndSave(pty);
   EXPECT_EQ(Lines(pty.StderrText()),
             (std::vector<std::string>{
-                "qv-color: error 70: cannot create a file in " + place.folder.path + ": Permission denied", kUnsaved,
-                kSteppedPlain,
-                "qv-color: QV.CFG cannot be saved by this user: the folder of QV.CFG (" + place.folder.path +
-                    ") may not be written: Permission denied"}));
-  EXPECT_EQ(place.folder.Read("QV.CFG"), kCfg);
+                "qv-color: error 70: cannot create a file in fido: Permission denied", kUnsaved, kSteppedPlain,
+                "qv-color: QV.CFG cannot be saved by this user: the folder of QV.CFG (fido) may not be written: "
+                "Permission denied"}));
+  EXPECT_EQ(place.folder.Read("fido/QV.CFG"), kCfg);
 }
 
 TEST(UnsavedE2E, WithoutARowToSpareTheNoteIsOnlyInTheShell) {
@@ -100,8 +104,9 @@ TEST(UnsavedE2E, WithoutARowToSpareTheNoteIsOnlyInTheShell) {
   EXPECT_EQ(pty.WaitExit(), 0);
   pty.WaitQuiet();
   EXPECT_TRUE(pty.Contains(kUnchanged)) << pty.ScreenText();
-  EXPECT_EQ(pty.StderrText(), "qv-color: QV.CFG cannot be saved by this user: the folder of QV.CFG (" +
-                                  place.folder.path + ") may not be written: Permission denied\n");
+  EXPECT_EQ(pty.StderrText(),
+            "qv-color: QV.CFG cannot be saved by this user: the folder of QV.CFG (fido) may not be written: "
+            "Permission denied\n");
 }
 
 TEST(UnsavedE2E, TheSetsLineComesWithItsNameEscaped) {
