@@ -253,8 +253,17 @@ mode_t BitsShutOutOnTheWay(const std::string& path, const std::string& besideFol
     // but the owner out, as far as the backup knows.
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0 || filemeta_has_extended_acl(folder)) return kAll;
-    bool othersPass = (st.st_mode & S_IXOTH) != 0;
-    bool groupPasses = othersPass || ((st.st_mode & S_IXGRP) != 0 && st.st_gid == file.st_gid);
+    // The backup's group (the file's) and its others meet the folder as its
+    // owner, as members of its group or as others, and a class passes only
+    // where each of these that one of its members may be lets it search:
+    // the folder's owner, unless the file's, is in one of the two classes;
+    // the folder's group holds the file's group when the two are one, and
+    // may hold any member of either class when they are not.
+    bool ownerSearches = st.st_uid == file.st_uid || (st.st_mode & S_IXUSR) != 0;
+    bool groupSearches = (st.st_mode & S_IXGRP) != 0, otherSearches = (st.st_mode & S_IXOTH) != 0;
+    bool sameGroup = st.st_gid == file.st_gid;
+    bool groupPasses = ownerSearches && groupSearches && (sameGroup || otherSearches);
+    bool othersPass = ownerSearches && otherSearches && (sameGroup || groupSearches);
     if (!othersPass) drop |= kOtherBits;
     if (!groupPasses) drop |= kGroupBits;
   }

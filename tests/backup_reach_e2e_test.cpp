@@ -2,7 +2,8 @@
 // the way to the file it points to has an ACL (one that shuts a user out
 // while its mode bits let everybody pass, or a default ACL), the backup
 // beside the link is the owner's alone, so that nobody reads there what the
-// folder kept from them; a folder of mode bits alone keeps its rule.
+// folder kept from them; a folder of mode bits alone takes from the backup
+// what it keeps from the file's group (who meet it as its group) and others.
 #include <gtest/gtest.h>
 
 #include <acl/libacl.h>
@@ -23,9 +24,11 @@ namespace {
 
 using namespace program_texts;
 
-// The ACL of the file's folder in a case, as setfacl takes it ("" for none).
+// The mode and ACL of the file's folder in a case (ACLs as setfacl takes
+// them, "" for none).
 struct ReachCase {
   const char* what;
+  mode_t placeMode;
   const char* access;
   const char* byDefault;
   mode_t backupMode;
@@ -59,10 +62,12 @@ std::string SaveFirstSet(Pty& pty) {
 
 TEST(BackupReachE2E, AFolderWithAnAclOnTheWayMakesTheBackupTheOwnersAlone) {
   const ReachCase cases[] = {
-      {"mode 0755 and u:4242:--- (the mask lets the group bits stand)", "u::rwx,u:4242:---,g::r-x,m::r-x,o::r-x", "",
-       0600},
-      {"mode 0755 and a default ACL only", "", "u::rwx,u:4242:---,g::r-x,m::r-x,o::r-x", 0600},
-      {"mode 0755 and no ACL", "", "", 0644},
+      {"mode 0755 and u:4242:--- (the mask lets the group bits stand)", 0755, "u::rwx,u:4242:---,g::r-x,m::r-x,o::r-x",
+       "", 0600},
+      {"mode 0755 and a default ACL only", 0755, "", "u::rwx,u:4242:---,g::r-x,m::r-x,o::r-x", 0600},
+      {"mode 0755 and no ACL", 0755, "", "", 0644},
+      {"mode 0705, the file's group: others pass, its group does not", 0705, "", "", 0604},
+      {"mode 0750, the file's group: the group passes, others do not", 0750, "", "", 0640},
   };
   for (const ReachCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -70,6 +75,7 @@ TEST(BackupReachE2E, AFolderWithAnAclOnTheWayMakesTheBackupTheOwnersAlone) {
     ASSERT_EQ(::chmod(folder.path.c_str(), 0755), 0);  // the run's own folder lets everybody in
     std::string place = folder.At("place"), target = place + "/quorvan.cfg";
     ASSERT_EQ(::mkdir(place.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(place.c_str(), c.placeMode), 0);
     folder.Write("place/quorvan.cfg", kCfg);
     ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
     for (auto [text, type] : {std::pair{c.access, ACL_TYPE_ACCESS}, std::pair{c.byDefault, ACL_TYPE_DEFAULT}}) {
@@ -80,7 +86,7 @@ TEST(BackupReachE2E, AFolderWithAnAclOnTheWayMakesTheBackupTheOwnersAlone) {
     }
     struct stat st {};
     ASSERT_EQ(::stat(place.c_str(), &st), 0);
-    ASSERT_EQ(st.st_mode & 07777, 0755u) << "the mode bits let everybody pass";
+    ASSERT_EQ(st.st_mode & 07777, c.placeMode);
     ASSERT_EQ(::symlink(target.c_str(), folder.At("QV.CFG").c_str()), 0);
     Pty pty({.folder = folder.path});
     std::string screen = SaveFirstSet(pty);
