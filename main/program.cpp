@@ -279,7 +279,7 @@ void EditColorSlots() {
 }
 
 RunOutcome RunProgram() {
-  bool saved = false;
+  bool saved = false, stoppedSave = false;
   saveView = SaveView{};
   try {
     try {
@@ -310,9 +310,12 @@ RunOutcome RunProgram() {
   } catch (const TerminalLost&) {
     // A terminal that went away: nothing more can be shown.
   } catch (const StopRequest&) {
-    // A stop request: the run ends at once.
+    // A stop request: the run ends at once. One that cut a save short (while
+    // it waited for the lock, say) leaves the set to the user as a failure does.
+    stoppedSave = saveView.begun && !saved;
   }
   RunOutcome end{saved ? kSavedLine : kUnchangedLine, false, false};
+  if (stoppedSave) end.notes = program_unsaved_lines();
   if (!saved) program_add_write_line(end);
   return end;
 }

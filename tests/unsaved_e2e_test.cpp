@@ -4,8 +4,12 @@
 // it, names escaped; and where this user cannot save QV.CFG at all (a folder
 // that may not be written), the row under the picture says so before the
 // edit begins on a terminal of 26 rows, and a line at the end says so too.
+// A save that a stop cuts short (waiting for another program's lock) hands
+// the set over as well.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +111,28 @@ TEST(UnsavedE2E, WithoutARowToSpareTheNoteIsOnlyInTheShell) {
   EXPECT_EQ(pty.StderrText(),
             "qv-color: QV.CFG cannot be saved by this user: the folder of QV.CFG (fido) may not be written: "
             "Permission denied\n");
+}
+
+TEST(UnsavedE2E, ASaveStoppedWhileItWaitsForTheLockLeavesTheSetsLineToo) {
+  SharedFolder folder;
+  folder.Write("QV.CFG", kCfg);
+  Pty pty({.stderrTerminal = false, .folder = folder.path});
+  ASSERT_TRUE(pty.WaitText(kTitle)) << pty.ScreenText();
+  int other = ::open(folder.At("QV.CFG").c_str(), O_RDONLY);  // another program's lock
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  pty.Keys({"Down", "Enter"});
+  ASSERT_TRUE(pty.WaitText(kEditor)) << pty.ScreenText();
+  pty.Keys({"F1", "Esc"});
+  ASSERT_TRUE(pty.WaitText(kPrompt)) << pty.ScreenText();
+  pty.Key("Y");
+  ASSERT_TRUE(pty.WaitText(kWorking)) << pty.ScreenText();
+  pty.Key("Ctrl+c");
+  EXPECT_EQ(pty.WaitExit(), 0);
+  ::close(other);
+  pty.WaitQuiet();
+  EXPECT_TRUE(pty.Contains(kUnchanged)) << pty.ScreenText();
+  EXPECT_EQ(Lines(pty.StderrText()), (std::vector<std::string>{kUnsaved, kSteppedPlain}));
+  EXPECT_EQ(folder.Read("QV.CFG"), kCfg);
 }
 
 TEST(UnsavedE2E, TheSetsLineComesWithItsNameEscaped) {
