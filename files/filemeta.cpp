@@ -103,10 +103,10 @@ void filemeta_push_names(std::vector<std::string>& rest, const std::string& path
 }
 
 // Error 70 when the link st (named linkPath, found in the folder open as
-// folder; itself: path names the link itself) may not be followed: in a sticky folder that anybody may write,
-// a link of neither the running user nor the folder's owner. The kernel
-// keeps the same rule where fs.protected_symlinks is on; this holds where
-// it is off too.
+// folder; itself: path names the link itself) may not be followed: in a
+// sticky folder that anybody may write, a link of neither the running user
+// nor the folder's owner. The kernel keeps the same rule where
+// fs.protected_symlinks is on; this holds where it is off too.
 void filemeta_check_link(int folder, const struct stat& link, const std::string& linkPath, const std::string& path,
                          bool itself) {
   struct stat st;

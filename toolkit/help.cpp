@@ -3,11 +3,11 @@
 // variable HELP names, the folder HELP beside QV.CFG (in the current folder),
 // then the installed one (share/qv-color/HELP beside the program's bin folder,
 // else under the prefix it was built for); each folder and each file is
-// reached under the link rule (FollowPath), a folder or file behind a link
-// the rule refuses is passed over. A chosen topic shows as plain code
-// page 437 text in a scrolling window, a line too wide for it wrapped at a
-// blank. It works over the screen and puts the screen, the cursor position and
-// the cursor shape back when it returns.
+// reached under the link rule (FollowPath): a folder behind a link the rule
+// refuses is passed over, such a file cannot be read. A chosen topic shows
+// as plain code page 437 text in a scrolling window, a line too wide for it
+// wrapped at a blank. It works over the screen and puts the screen, the
+// cursor position and the cursor shape back when it returns.
 #include <unistd.h>
 
 #include <algorithm>
