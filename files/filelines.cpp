@@ -403,22 +403,28 @@ void OpenForReading(InputFile& file, const std::string& path) {
   file.path = path;
   filelines_reset(file, 0);
   file.irregular = 0;
-  CheckLinkMayBeFollowed(path);
-  // A FIFO, a device or a folder is refused before it is opened (opening a
-  // FIFO waits for a writer); O_NONBLOCK and the second look close the gap.
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    RaiseError(kNotRegular, "cannot read " + ShownPath(path) + ": it is no regular file");
+  // The path is followed name by name under the link rule; a FIFO, a device
+  // or a folder is refused before it is opened (opening a FIFO waits for a
+  // writer). The open takes the name found (no link left to follow) and must
+  // give the file found: O_NONBLOCK and the second look close the gap.
+  FollowedPath walk;
+  FollowPath(path, walk);
+  if (walk.fd < 0) RaiseHostError(walk.hostErrno, "cannot read", path);
+  struct stat found, st;
+  if (::fstat(walk.fd, &found) != 0) RaiseHostError(errno, "cannot read", path);
+  if (!S_ISREG(found.st_mode)) RaiseError(kNotRegular, "cannot read " + ShownPath(path) + ": it is no regular file");
+  const std::string& name = walk.linked ? walk.real : path;
   int fd;
   while (true) {
-    fd = sys.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    fd = sys.open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd >= 0 || errno != EINTR) break;
     if (file.stopChecks) StopCheck();
   }
   if (fd < 0) RaiseHostError(errno, "cannot read", path);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != found.st_dev || st.st_ino != found.st_ino) {
     ::close(fd);
-    RaiseError(kNotRegular, "cannot read " + ShownPath(path) + ": it is no regular file");
+    RaiseError(kNotRegular, "cannot read " + ShownPath(path) +
+                                (S_ISREG(st.st_mode) ? ": it changed while it was opened" : ": it is no regular file"));
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file.fd = fd;

@@ -105,8 +105,8 @@ struct OutputFile {
 
 // Opens path for reading (error 53 when missing, 76 when its folder is, 75
 // when it is no regular file: a FIFO, a device or a folder is never opened
-// for reading, so nothing blocks or runs on without end; 70 for a link that
-// CheckLinkMayBeFollowed refuses).
+// for reading, so nothing blocks or runs on without end; 70 for a link on
+// the way that FollowPath refuses).
 void OpenForReading(InputFile& file, const std::string& path);
 // The file offset of the next byte not yet taken.
 long long FilePosition(const InputFile& file);
@@ -256,14 +256,46 @@ void CopyMetadata(const InputFile& like, int fd, const std::string& shownName, m
 // Error 70 unless the user may write the file open as file: for root, a file
 // without any write bit; for others, the kernel's answer for the file.
 void CheckMayReplace(const InputFile& file, const std::string& shownName);
+// What the running user may not write and a save needs: the file, the
+// folder the new file is made in, or the folder that keeps the backup.
+struct WriteObstacle {
+  std::string what;    // "QV.CFG", "the folder of QV.CFG", "the backup's folder"; empty when none
+  std::string path;    // the file or folder, as messages show it
+  std::string reason;  // "Permission denied", "read-only, mode 0444"
+};
+// The first obstacle that can be seen before a save of the file path (named
+// name in what) with its backup in the current folder: the file itself as
+// CheckMayReplace judges it, its folder, then the current folder, each as
+// the kernel answers for the running user (a read-only file system, an
+// immutable file, missing permission). None when path cannot be followed:
+// reading it fails first.
+WriteObstacle FindWriteObstacle(const std::string& path, const std::string& name);
 // The group and other bits that the folders on the way to path keep from
 // the file's group and from others, leaving out the folders that lead to
 // besideFolder too: a file of path copied into besideFolder must drop them.
 mode_t BitsShutOutOnTheWay(const std::string& path, const std::string& besideFolder);
-// Error 70 when path is a link that the kernel's rule for shared folders
-// forbids following: in a sticky folder anybody may write, a link owned by
-// someone who is neither the running user nor the folder's owner.
-void CheckLinkMayBeFollowed(const std::string& path);
+// A path followed one name at a time (FollowPath).
+struct FollowedPath {
+  int fd = -1;          // an O_PATH descriptor of what the path names; -1 when the walk stopped short
+  std::string real;     // its absolute path, free of links
+  int hostErrno = 0;    // why the walk stopped short
+  bool linked = false;  // a link was followed on the way
+  FollowedPath() = default;
+  FollowedPath(const FollowedPath&) = delete;
+  FollowedPath& operator=(const FollowedPath&) = delete;
+  ~FollowedPath();  // closes fd
+};
+// Follows path one name at a time, from the current folder or "/": each
+// name is opened without following it, and a link is read and its text
+// followed the same way, so that the kernel follows no link and the link
+// rule holds for every link of a chain and of the folders on the way: in a
+// sticky folder that anybody may write, a link owned by someone who is
+// neither the running user nor the folder's owner is refused with error 70,
+// "cannot follow the link <link> on the way to <path>: it is another user's
+// link (uid N) in a folder that anybody may write", whatever the kernel's
+// fs.protected_symlinks. Any other failure (a missing name, a loop, a folder
+// that may not be searched) leaves fd -1 and its errno in hostErrno.
+void FollowPath(const std::string& path, FollowedPath& walk);
 // Writes the buffered bytes out and forces them onto the disk (fsync).
 void SyncFile(OutputFile& file);
 // Writes the buffered bytes out and closes the file.
@@ -302,7 +334,8 @@ std::string LinkToTempName(const std::string& existing, const std::string& folde
 void SyncFolderQuietly(const std::string& folder, OutputFile& file);
 // True when path names a symbolic link (the link itself, not its target).
 bool IsSymbolicLink(const std::string& path);
-// The file a symbolic link finally points to, as an absolute path.
+// The file a symbolic link finally points to, as an absolute path free of
+// links, followed by FollowPath (error 70 for a link it refuses).
 std::string ResolveLinkTarget(const std::string& path);
 // The permission bits (07777) of the file path, links followed.
 mode_t FilePermissions(const std::string& path);

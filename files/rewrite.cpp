@@ -356,15 +356,6 @@ bool IsSymbolicLink(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-std::string ResolveLinkTarget(const std::string& path) {
-  CheckLinkMayBeFollowed(path);
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) RaiseHostError(errno, "cannot follow the link", path);
-  std::string result(resolved);
-  std::free(resolved);
-  return result;
-}
-
 mode_t FilePermissions(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) RaiseHostError(errno, "cannot look at", path);

@@ -21,8 +21,13 @@ std::string shownFolder;
 }  // namespace
 
 void EnterWorkFolder(const std::string& folder) {
-  if (::chdir(folder.c_str()) != 0) {
-    int hostErrno = errno;
+  // Followed name by name, so that the link rule holds for every link on
+  // the way; the folder found is the one entered.
+  FollowedPath walk;
+  FollowPath(folder, walk);
+  int hostErrno = walk.hostErrno;
+  if (walk.fd >= 0 && ::fchdir(walk.fd) != 0) hostErrno = errno;
+  if (walk.fd < 0 || hostErrno != 0) {
     int number = hostErrno == ENOENT ? err::kPathNotFound : HostErrorNumber(hostErrno);
     RaiseError(number, "cannot open the folder " + folder + ": " + HostReason(hostErrno));
   }

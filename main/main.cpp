@@ -100,14 +100,9 @@ constexpr const char* kShortOptions = "hV";
 // The line for a command line that is not understood.
 std::string main_wrong(const std::string& what) { return "qv-color: " + what + "; try 'qv-color --help'"; }
 
-// An argument in quotes, as the line shows it: its control bytes as '?', so
-// that none reaches the terminal.
-std::string main_quoted(const std::string& text) {
-  std::string shown = text;
-  for (char& ch : shown)
-    if (static_cast<unsigned char>(ch) < ' ' || ch == '\x7f') ch = '?';
-  return "'" + shown + "'";
-}
+// An argument in quotes, as the line shows it (WriteShellLine escapes its
+// control bytes, so that none reaches the terminal).
+std::string main_quoted(const std::string& text) { return "'" + text + "'"; }
 
 // The folder an argument names: a folder as it is, a file called QV.CFG (in
 // any case) its folder ("" for the current one); nullopt for anything else.
@@ -237,6 +232,7 @@ int main(int argc, char** argv) {
   }
   TerminalClose();
   WriteShellLine(end.line, end.failure ? ShellStream::Err : ShellStream::Out, end.highlight);
+  for (const std::string& note : end.notes) WriteShellLine(note, ShellStream::Err, false);
   std::string hint = main_hint(end);
   if (!hint.empty()) WriteShellLine(hint, ShellStream::Err, false);
   return kExitRun;

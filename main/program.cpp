@@ -8,17 +8,22 @@
 // missing colour block (ProgramEnd) ends the reading phase, a lost terminal or
 // a stop signal (TerminalLost, StopRequest) the whole run. The run then says in
 // one line whether QV.CFG was saved (and how often), left alone, or why the
-// run failed (the error number, the step, the file and the system's reason).
+// run failed (the error number, the step, the file and the system's reason);
+// after a failed save it hands over the set's line, and where this user
+// cannot save QV.CFG it says so under the list (on a terminal with a row to
+// spare) and at the end.
 #include "main/program.h"
 
 #include <algorithm>
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/error.h"
 #include "entry/entry.h"
+#include "files/files.h"
 #include "main/colorset.h"
 #include "main/editor.h"
 #include "main/preview.h"
@@ -50,11 +55,54 @@ constexpr TrapLine kStartupLines[] = {
 constexpr int kStartupColumn = 20;
 constexpr int kStartupEndRow = 10;
 
-constexpr int kTrapWaitSeconds = 3;      // a trap's screen stays this long, or until a key
+constexpr int kTrapWaitSeconds = 3;  // a trap's screen stays this long, or until a key
 constexpr int kFarewellWaitSeconds = 1;
 constexpr int kPromptRow = 20, kPromptColumn = 10;
 constexpr int kFarewellRow = 24, kFarewellColumn = 20;
 constexpr int kNewSetChoice = 0;  // the list's "Add New Color"
+
+// The run's view of the save: what this user may not write (looked at before
+// each list), and whether the save has begun (a failure then is the save's).
+struct SaveView {
+  WriteObstacle obstacle;
+  bool begun = false;
+  bool done = false;  // the save of the edited set has put its file in place
+};
+SaveView saveView;
+
+// The note under the list of a QV.CFG this user cannot save; "" for none.
+std::string program_write_note(const WriteObstacle& obstacle) {
+  if (obstacle.what.empty()) return "";
+  return "You may not write " + obstacle.what + " (" + obstacle.reason + "): a save fails.";
+}
+
+// Adds the shell's note of a QV.CFG this user cannot save to end, if any.
+void program_add_write_line(RunOutcome& end) {
+  const WriteObstacle& o = saveView.obstacle;
+  if (o.what.empty()) return;
+  end.notes.push_back("qv-color: QV.CFG cannot be saved by this user: " + o.what + " (" + o.path +
+                      ") may not be written: " + o.reason);
+}
+
+// The set being edited as its line in QV.CFG would be, for the shell after a
+// failed save; a value too wide for its four columns (error 5) takes more,
+// with a blank of its own before it.
+std::vector<std::string> program_unsaved_lines() {
+  constexpr size_t kValueWidth = 4;
+  std::string line;
+  try {
+    line = ComposeColorSetLine(ColorSlots, setName);
+  } catch (const QvError&) {
+    line = "  Colors  ";
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+      std::string value = NumberText(ColorSlots[slot]);
+      if (slot == kSlotCount || value.size() > kValueWidth || value.front() != ' ') line += ' ';
+      line += std::string(kValueWidth - std::min(kValueWidth, value.size()), ' ') + value;
+    }
+    line += "  " + setName;
+  }
+  return {kUnsavedLine, line};
+}
 
 // The screen of a failure while QV.CFG is read; it keeps "Reading QV.CFG..." on row 1.
 void program_startup_error_trap() {
@@ -85,17 +133,22 @@ void program_entries() {
   for (int i = 1; i <= colorSetTable.setCount; ++i) pickEntries.push_back(colorSetTable.displayName[i]);
 }
 
-// Start-up: reads the block and builds the list of choices.
+// Start-up: reads the block, refuses a help folder behind a link that the
+// link rule forbids, and builds the list of choices.
 void program_start() {
   ReadColorSetBlock();
+  CheckHelpVariable();
   program_entries();
 }
 
-// Shows the list with the bar on entry bar and the keys of the sets in keys;
-// returns its result (-1 for Esc or Cancel).
+// Shows the list with the bar on entry bar and the keys of the sets in keys,
+// with the note of a QV.CFG this user cannot save under it; returns its
+// result (-1 for Esc or Cancel).
 int program_pick(PickListKeys& keys) {
   isNewSet = 0;
   ClearScreen();
+  saveView.obstacle = FindWriteObstacle(kConfigFile, kConfigFile);
+  SetListWriteNote(program_write_note(saveView.obstacle));
   MoveCursor(std::nullopt, std::nullopt, kCursorHidden);  // no cursor behind the dialog
   int mouse = MouseReset();
   std::string title = kTitle;
@@ -160,7 +213,9 @@ void program_cycle(int& changes) {
       program_edit(choice);
     }
     if (program_confirm()) {
+      saveView.begun = true;
       SaveColorSet(changes > 0);
+      saveView.done = true;
       ++changes;
       break;
     }
@@ -236,8 +291,7 @@ void program_show_trap(Trap trap) {
   try {
     trap();
   } catch (const TerminalLost&) {
-  } catch (const StopRequest&) {
-  }
+  } catch (const StopRequest&) {}
 }
 
 }  // namespace
@@ -262,6 +316,8 @@ std::string ChangesLine(int changes) {
 
 RunOutcome RunProgram() {
   int changes = 0;
+  bool stoppedSave = false;
+  saveView = SaveView{};
   try {
     try {
       program_start();
@@ -283,16 +339,24 @@ RunOutcome RunProgram() {
     } catch (const ProgramEnd&) {
       // QV.CFG read again after a change of the list has lost its block (another program changed it).
       ConsolePresent();
-      return {kNoBlockMessage, true, true};
+      return {kNoBlockShellLine, true, true};
     } catch (const std::exception&) {
       Failure f = program_failure_of(std::current_exception());
       program_show_trap([&f] { program_main_error_trap(f.number); });
-      return {program_failure_line(f), true, false};
+      RunOutcome end{program_failure_line(f), true, false};
+      if (saveView.begun) end.notes = program_unsaved_lines();
+      program_add_write_line(end);
+      return end;
     }
   } catch (const TerminalLost&) {
     // A terminal that went away: nothing more can be shown.
   } catch (const StopRequest&) {
-    // A stop request: the run ends at once.
+    // A stop request: the run ends at once. One that cut a save short (while
+    // it waited for the lock, say) leaves the set to the user as a failure does.
+    stoppedSave = saveView.begun && !saveView.done;
   }
-  return {ChangesLine(changes), false, false};
+  RunOutcome end{ChangesLine(changes), false, false};
+  if (stoppedSave) end.notes = program_unsaved_lines();
+  if (!saveView.done) program_add_write_line(end);
+  return end;
 }

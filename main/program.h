@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "main/colorset.h"
 
@@ -12,6 +13,9 @@ struct RunOutcome {
   std::string line;       // the line for the shell
   bool failure = false;   // true: on standard error (a trap, the missing block), else standard output
   bool highlight = false; // true: in yellow where the stream has colours (the missing block)
+  // Lines for standard error after it: after a failed save the set that was
+  // not saved, and the note of a QV.CFG that this user cannot save.
+  std::vector<std::string> notes{};
 };
 
 // The shell's lines of the ordinary ends.
@@ -22,6 +26,8 @@ inline constexpr const char* kUnchangedLine = "qv-color: QV.CFG not changed.";
 // it was before." (the backup keeps the file as the run's first write found it).
 std::string ChangesLine(int changes);
 inline const std::string kNoBlockShellLine = std::string("qv-color: ") + kNoBlockMessage;
+// The line before the set's own line after a failed save.
+inline constexpr const char* kUnsavedLine = "qv-color: the set was not saved; its line is:";
 
 // The editor step of a pass, on the set in ColorSlots: the editor set-up (the
 // video segment into ColorSlots[kVideoSegmentIndex], the key legend off, 80 x

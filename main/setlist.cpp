@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -51,6 +52,9 @@ constexpr std::string_view kUnreadableNote = "Not done: QV.CFG would no longer r
 
 // A note for the next drawing of the row (an action refused after the list closed).
 std::string_view setlist_pending_note;
+
+// The note that stands on the row in place of the swatches and keys.
+std::string setlist_write_note;
 
 // The block's lines as the table holds them.
 std::vector<std::string> setlist_lines(const ColorSetTable& table) {
@@ -252,8 +256,14 @@ bool BlockReadsBack(const std::vector<std::string>& block) {
                      [](const std::string& line) { return line.find(kBlockLineWord) != std::string::npos; });
 }
 
+void SetListWriteNote(std::string note) { setlist_write_note = std::move(note); }
+
 void ShowSetRow(int entry) {
   const ColorSetTable& table = colorSetTable;
+  if (setlist_pending_note.empty() && !setlist_write_note.empty()) {
+    SetRowBelow(setlist_write_note, kNoteAttr);
+    return;
+  }
   SetRowBelow("");
   if (entry >= 1 && entry <= table.setCount) {
     ColorSlotArray slots{};

@@ -65,6 +65,10 @@ inline constexpr std::string_view kSetListKeysText = "Ins copy  F2 rename  Del d
 // keys (or a note left by the last action).
 void ShowSetRow(int entry);
 
+// A note that stands on the row under the list in place of the swatches and
+// the keys while it is set ("" for none): a QV.CFG this user cannot save.
+void SetListWriteNote(std::string note);
+
 // The pick list's additions for the cycle: the four keys on the sets, their
 // check, the row under the picture, the bar starting on entry start.
 PickListKeys SetListKeys(int start);

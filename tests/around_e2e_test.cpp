@@ -61,13 +61,17 @@ std::string Cells(Pty& pty, int row, int col, size_t n) {
   return s;
 }
 
-// One way of ending a run and the one line the shell then shows.
+// One way of ending a run and the one line the shell then shows (after a
+// failed save, the set that was not saved after it).
 struct EndCase {
   const char* name;
   std::string cfg;
   std::function<void(Pty&)> session;  // from the start to the program's end
   std::string line;
+  std::vector<std::string> unsaved{};
 };
+const std::vector<std::string> kTooWideSet = {"qv-color: the set was not saved; its line is:",
+                                              "  Colors     7  15 112  11  48   7 112  15 112  1000  Too Wide"};
 
 // Waits for the pick list, then types the keys.
 void ListThen(Pty& pty, std::initializer_list<std::string_view> keys) {
@@ -116,11 +120,11 @@ TEST(AroundE2E, EveryEndLeavesOneLineInTheShell) {
       {"a value that cannot be written",
        "  Colors     7  15 112  11  48   7 112  15 112 1000  Too Wide\r\n",
        [](Pty& pty) { FailedSaveThen(pty, "x"); },
-       kTooWide},
+       kTooWide, kTooWideSet},
       {"Ctrl-C on the error screen",
        "  Colors     7  15 112  11  48   7 112  15 112 1000  Too Wide\r\n",
        [](Pty& pty) { FailedSaveThen(pty, "Ctrl+c"); },
-       kTooWide},
+       kTooWide, kTooWideSet},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,7 +135,9 @@ TEST(AroundE2E, EveryEndLeavesOneLineInTheShell) {
     EXPECT_EQ(pty.WaitExit(), 0);
     pty.WaitQuiet();
     EXPECT_FALSE(pty.AltScreen());
-    EXPECT_EQ(ShownRows(pty), Wrapped(c.line)) << "one line, and nothing else";
+    std::vector<std::string> rows = Wrapped(c.line);
+    rows.insert(rows.end(), c.unsaved.begin(), c.unsaved.end());
+    EXPECT_EQ(ShownRows(pty), rows) << "one line (and the set not saved), and nothing else";
     EXPECT_EQ(pty.Fg(1, 1), 7) << "in the terminal's own colour";
   }
 }

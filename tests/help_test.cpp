@@ -222,6 +222,33 @@ TEST_F(HelpTest, AVariableNamingAFolderWithoutHelpFilesFallsBackToTheHelpFolder)
   EXPECT_TRUE(Shows(device.waits[0], " LOCAL ")) << "the HELP variable's folder is empty";
 }
 
+TEST_F(HelpTest, AnotherUsersLinkInAStickyFolderIsNeitherListedFromNorRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user (lchown)";
+  constexpr uid_t kOtherUser = 4242;
+  // A secret only root may read, and a sticky folder anybody may write: the
+  // current one (where HELP beside QV.CFG is looked for) and HELP's own.
+  std::filesystem::create_directories("private/HELP");
+  ASSERT_EQ(::chmod("private", 0700), 0);
+  WriteFileBytes("private/HELP/SECRET.HLP", "the secret topic\r\n");
+  ASSERT_EQ(::chmod(".", 01777), 0);
+  ASSERT_EQ(::chmod(help.c_str(), 01777), 0);
+  const std::pair<std::string, std::string> links[] = {{"private/HELP", "HELP"},
+                                                       {folder.path + "/private/HELP/SECRET.HLP", help + "/LEAK.HLP"}};
+  for (const auto& [target, name] : links) {
+    ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
+    ASSERT_EQ(::lchown(name.c_str(), kOtherUser, static_cast<gid_t>(-1)), 0);
+  }
+  device.Keys({' '});
+  Run(-1, "LEAK");
+  ASSERT_EQ(device.waits.size(), 1u);
+  EXPECT_TRUE(Shows(device.waits[0], "Can't read selected Help topic")) << PageText(device.waits[0]);
+  device.waits.clear();
+  ::unsetenv("HELP");  // only the HELP folder beside QV.CFG, the link, holds a file
+  device.Keys({' '});
+  ShowHelp(0, "", -1, "SECRET");
+  for (const Page& page : device.waits) EXPECT_FALSE(Shows(page, "the secret topic")) << PageText(page);
+}
+
 TEST_F(HelpTest, TheShippedHelpFileExplainsTheStandInKeys) {
   ::setenv("HELP", QV_SOURCE_DIR "/examples/HELP", 1);
   device.Keys({key::kPgDn, key::kPgDn, key::kPgDn, key::kPgDn, key::kEsc});

@@ -253,7 +253,9 @@ TEST(ProgramE2EFolder, ReadOnlyFolderFailsTheSaveAndKeepsTheFile) {
                  W(kPrompt), K("Y"), W("An unexpected error occurred. Error Nr:  70 "), End()})
     Play(pty, s, "read-only folder");
   EXPECT_EQ(folder.Read("QV.CFG"), kCfg);
-  EXPECT_EQ(pty.StderrText(), "qv-color: error 70: cannot create a file in " + folder.path + ": Permission denied\n")
+  std::string lines = pty.StderrText();
+  EXPECT_EQ(lines.substr(0, lines.find('\n') + 1),
+            "qv-color: error 70: cannot create a file in " + folder.path + ": Permission denied\n")
       << "the current folder is named in full";
   ::chmod(folder.path.c_str(), 0755);
 }
@@ -322,7 +324,7 @@ TEST(ProgramE2EArguments, AWrongCommandLineSaysSoInOneLineWithStatusTwo) {
                            "holds QV.CFG; try 'qv-color --help'"},
       {{"nowhere/QV.CFG"}, "qv-color: 'nowhere/QV.CFG' is neither a folder nor a file QV.CFG; name the folder that "
                            "holds QV.CFG; try 'qv-color --help'"},
-      {{"fido\x1b[2J"}, "qv-color: 'fido?[2J' is neither a folder nor a file QV.CFG; name the folder that holds "
+      {{"fido\x1b[2J"}, "qv-color: 'fido\\033[2J' is neither a folder nor a file QV.CFG; name the folder that holds "
                          "QV.CFG; try 'qv-color --help'"},
       {{"fido", "other"}, "qv-color: one folder only, and 'other' is a second one; try 'qv-color --help'"},
       {{"fido", "--", "--help"}, "qv-color: one folder only, and '--help' is a second one; try 'qv-color --help'"},

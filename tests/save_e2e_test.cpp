@@ -332,7 +332,10 @@ TEST(SaveE2E, EveryFailureNamesItsStepFileAndReasonOnStandardError) {
     pty.Key("x");
     EXPECT_EQ(pty.WaitExit(), 0);
     ExpectRestored(pty, c.name);
-    EXPECT_EQ(pty.StderrText(), "qv-color: " + c.line + "\n");
+    // The first line; after a failed save the set that was not saved follows
+    // (unsaved_e2e_test).
+    std::string lines = pty.StderrText();
+    EXPECT_EQ(lines.substr(0, lines.find('\n') + 1), "qv-color: " + c.line + "\n") << lines;
   }
 }
 

@@ -21,6 +21,7 @@
 #include <array>
 #include <iterator>
 #include <cerrno>
+#include <filesystem>
 #include <chrono>
 #include <functional>
 #include <random>
@@ -704,7 +705,9 @@ TEST(SaveFaultsTest, ARefusedLinkOrReadOnlyFileTellsWhyInItsDetail) {
       e = caught;
     }
     EXPECT_EQ(e.number, err::kPermissionDenied);
-    EXPECT_EQ(e.detail, "cannot open QV.CFG: it is another user's link in a folder that anybody may write")
+    EXPECT_EQ(e.detail, "cannot follow the link " + std::filesystem::current_path().string() +
+                            "/QV.CFG: it is another user's link (uid " + std::to_string(nobody.uid) +
+                            ") in a folder that anybody may write")
         << "refused by the program's own rule, not only by the kernel's (which may be off)";
   }
   {

@@ -2,15 +2,18 @@
 // case) of the first folder that has any: the one that the environment
 // variable HELP names, the folder HELP beside QV.CFG (in the current folder),
 // then the installed one (share/qv-color/HELP beside the program's bin folder,
-// else under the prefix it was built for). A chosen topic shows as plain code
-// page 437 text in a scrolling window, a line too wide for it wrapped at a
-// blank. It works over the screen and puts the screen, the cursor position and
-// the cursor shape back when it returns.
+// else under the prefix it was built for); each folder and each file is
+// reached under the link rule (FollowPath): a folder behind a link the rule
+// refuses is passed over, such a file cannot be read. A chosen topic shows
+// as plain code page 437 text in a scrolling window, a line too wide for it
+// wrapped at a blank. It works over the screen and puts the screen, the
+// cursor position and the cursor shape back when it returns.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +21,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/error.h"
 #include "console/keycodes.h"
 #include "files/files.h"
 #include "toolkit/toolkit.h"
@@ -75,9 +79,23 @@ std::vector<fs::path> help_candidate_folders() {
   return folders;
 }
 
+// The folder as the link rule reaches it: its absolute path free of links;
+// empty when a link on the way is refused or the folder cannot be reached.
+fs::path help_reached(const fs::path& folder) {
+  FollowedPath walk;
+  try {
+    FollowPath(folder.string(), walk);
+  } catch (const QvError&) {
+    return {};
+  }
+  return walk.fd >= 0 ? fs::path(walk.real) : fs::path();
+}
+
 // The files of the folder whose names end in ".HLP" in any case, sorted by topic.
-std::vector<HelpFile> help_list_files(const fs::path& folder) {
+std::vector<HelpFile> help_list_files(const fs::path& candidate) {
   std::vector<HelpFile> files;
+  fs::path folder = help_reached(candidate);
+  if (folder.empty()) return files;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
@@ -125,15 +143,33 @@ std::vector<std::string> help_wrap(const std::string& line, size_t width) {
   return parts;
 }
 
+// The bytes of a help file, reached under the link rule (a regular file
+// only); nothing when it cannot be read.
+std::optional<std::string> help_read_bytes(const fs::path& file) {
+  InputFile in;
+  try {
+    OpenForReading(in, file.string());
+  } catch (const QvError&) {
+    return std::nullopt;
+  }
+  constexpr size_t kPiece = 64 * 1024;
+  std::string bytes;
+  for (;;) {
+    size_t had = bytes.size();
+    bytes.resize(had + kPiece);
+    ssize_t n = ::read(in.fd, bytes.data() + had, kPiece);
+    bytes.resize(had + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    if (n < 0 && errno != EINTR) return std::nullopt;
+    if (n == 0) break;
+  }
+  return bytes;
+}
+
 // The lines of a help file with tabs expanded, or nothing when it cannot be read.
 std::optional<std::vector<std::string>> help_read_topic(const fs::path& file) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  bytes = bytes.substr(0, bytes.find(kEndOfTextByte));
+  std::optional<std::string> read = help_read_bytes(file);
+  if (!read) return std::nullopt;
+  std::string bytes = read->substr(0, read->find(kEndOfTextByte));
   std::vector<std::string> lines(1);
   for (size_t i = 0; i < bytes.size(); ++i) {
     char c = bytes[i];
@@ -252,6 +288,13 @@ std::vector<std::string>& InstalledHelpFolders() {
     return found;
   }();
   return folders;
+}
+
+void CheckHelpVariable() {
+  const char* env = std::getenv("HELP");
+  if (env == nullptr || *env == '\0') return;
+  FollowedPath walk;
+  FollowPath(env, walk);  // a folder that cannot be reached is only passed over
 }
 
 // The viewer: with a topic flag and a topic of 1 to 8 characters that topic

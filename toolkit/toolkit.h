@@ -90,6 +90,10 @@ int MouseRestoreState();
 // The context-help viewer over the screen; restores the screen, the cursor
 // position and its shape on return.
 void ShowHelp(int attr, const std::string& title, int topicFlag, const std::string& topic);
+// Error 70 when the folder that the environment variable HELP names lies
+// behind a link that the link rule refuses (FollowPath); the viewer passes
+// such a folder over, and a run is told at its start.
+void CheckHelpVariable();
 
 // The installed help folders, looked in after the one HELP names and the
 // folder HELP beside QV.CFG: share/qv-color/HELP beside the program's bin
