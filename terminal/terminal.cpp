@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -59,6 +60,7 @@ struct TerminalState {
   TermStrings strings;
   OutputCharset charset;
   KeyDecoderSetup keys;
+  KeyDecoderState keyState;  // a paste under way
   ScreenWriter writer;
   bool linuxConsole = false;
   bool mouseAvailable = false;
@@ -247,12 +249,22 @@ void terminal_release_held(std::vector<InputEvent>& out) {
 }
 
 // Passes decoded events on in page coordinates; keys and clicks while the
-// notice shows are thrown away, Ctrl-L redraws the screen.
+// notice shows are thrown away, Ctrl-L redraws the screen. The terminal's
+// signal keys (Ctrl-C, Ctrl-\, Ctrl-Z) reach the program as keys only in the
+// forms that bypass the terminal's own signals (CSI u, modifyOtherKeys):
+// they raise the signal the terminal would have sent, so they end or
+// suspend the run exactly as the signals do.
 void terminal_pass(const std::vector<InputEvent>& events, std::vector<InputEvent>& out) {
   for (InputEvent e : events) {
-    if (tstate.small) continue;
     if (e.kind == InputEvent::Key) {
-      if (e.key == kRedrawKey) {
+      if (int sig = TtySignalOfKey(e.key)) {
+        raise(sig);
+        continue;
+      }
+    }
+    if (tstate.small) continue;
+    if (e.kind == InputEvent::Key || e.kind == InputEvent::Paste) {
+      if (e.kind == InputEvent::Key && e.key == kRedrawKey) {
         terminal_redraw();
         continue;
       }
@@ -281,7 +293,7 @@ void terminal_pass(const std::vector<InputEvent>& events, std::vector<InputEvent
 // Decodes what is pending; with delayPassed an unfinished tail is decided too.
 void terminal_decode(bool delayPassed, std::vector<InputEvent>& out) {
   std::vector<InputEvent> events;
-  size_t used = DecodeInput(tstate.keys, tstate.pending, delayPassed, events);
+  size_t used = DecodeInput(tstate.keys, tstate.keyState, tstate.pending, delayPassed, events);
   tstate.pending.erase(0, used);
   tstate.pendingSince = Clock::now();
   terminal_pass(events, out);

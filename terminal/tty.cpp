@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "terminal/signals.h"
 
@@ -89,6 +90,19 @@ bool TtyEnter(const std::string& enter, const std::string& leave) {
   tty_write_all(enterBytes, enterLength);
   entered = 1;
   return true;
+}
+
+int TtySignalOfKey(int key) {
+  // clang-format off
+  const std::pair<int, int> signalKeys[] = {{VINTR, SIGINT}, {VQUIT, SIGQUIT}, {VSUSP, SIGTSTP}};
+  // clang-format on
+  constexpr int kLastControl = 0x1F;
+  if (!entered || key <= 0 || key > kLastControl) return 0;
+  for (auto [index, sig] : signalKeys) {
+    cc_t c = savedModes.c_cc[index];
+    if (c != _POSIX_VDISABLE && c == key) return sig;
+  }
+  return 0;
 }
 
 void TtyLeave() {

@@ -14,6 +14,10 @@
 // string. Has the terminal's signals installed with that restore. False when
 // the modes cannot be set.
 bool TtyEnter(const std::string& enter, const std::string& leave);
+// The signal that the terminal's modes send for the control character `key`
+// (VINTR: SIGINT, VQUIT: SIGQUIT, VSUSP: SIGTSTP), 0 for any other key or
+// before TtyEnter.
+int TtySignalOfKey(int key);
 // Writes the restore string and puts the saved modes back; safe to call twice.
 void TtyLeave();
 // Writes all of bytes to the terminal in one write where it can.
