@@ -55,6 +55,16 @@ constexpr const char* kMouseOff = "\033[?1006l\033[?1002l\033[?1000l";
 // The Linux console's bell: pitch and length, and both back to their defaults.
 constexpr const char* kLinuxBellReset = "\033[10]\033[11]";
 
+// Terminals that hold a lone Esc back before they pass it on, named by the
+// variable they set in the environment, and for how long: GNU screen for its
+// maptimeout (300 ms by default), whether or not the mouse is reported.
+struct EscHold {
+  const char* variable;
+  int ms;
+};
+constexpr EscHold kEscHolds[] = {{"STY", 300}};
+constexpr int kEscHoldMarginMs = 50;  // the hold's timer and the way through the pseudo-terminals
+
 struct TerminalState {
   bool open = false;
   TermStrings strings;
@@ -498,9 +508,42 @@ bool TerminalOpen() {
   return true;
 }
 
+namespace {
+
+// Takes, and drops, what reaches the program in the time that the terminal
+// may hold back an Esc typed before the end (in the farewell, say): it was
+// typed for the program and must not reach the shell. A stop ends the wait.
+void terminal_take_held_keys() {
+  int holdMs = 0;
+  for (const EscHold& h : kEscHolds)
+    if (std::getenv(h.variable) != nullptr) holdMs = std::max(holdMs, h.ms + kEscHoldMarginMs);
+  const auto end = Clock::now() + std::chrono::milliseconds(holdMs);
+  for (;;) {
+    long long leftNs = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now()).count();
+    if (leftNs <= 0 || StopRequested()) return;
+    switch (SignalsWaitInput(STDIN_FILENO, leftNs)) {
+      case WaitEnd::kSignal:  // a resize or a resume changes nothing now
+        SignalsTakeResize();
+        SignalsTakeResume();
+        continue;
+      case WaitEnd::kReady: {
+        char buffer[kReadChunk];
+        ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN))) continue;
+        return;
+      }
+      case WaitEnd::kTimeUp:
+      case WaitEnd::kBroken: return;
+    }
+  }
+}
+
+}  // namespace
+
 void TerminalClose() {
   if (!tstate.open) return;
   tstate.open = false;
   ConsoleSetDevice(nullptr);
+  terminal_take_held_keys();
   TtyLeave();
 }

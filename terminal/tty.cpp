@@ -44,7 +44,9 @@ bool tty_restore() {
   if (!entered) return false;
   entered = 0;
   tty_write_all(restoreBytes, restoreLength);
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
+  // The modes back once the restore is out; what was typed for the program
+  // and not read yet goes with them, so that it never reaches the shell.
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
   return true;
 }
 

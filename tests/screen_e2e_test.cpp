@@ -1,15 +1,18 @@
 // The whole program inside GNU screen, run in the pseudo-terminal with its
 // default settings: Esc in the editor asks its question at once (screen holds
-// a lone Esc back while the program inside reports the mouse), and the line
+// a lone Esc back while the program inside reports the mouse), the line
 // left in the shell stands on a row of its own (screen shows no alternate
-// screen by default).
+// screen by default), and an Esc typed while the program ends, which screen
+// passes on late, is the program's and never reaches the shell.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -114,6 +117,55 @@ TEST(ScreenE2E, TheLineLeftInTheShellStandsOnARowOfItsOwn) {
     int row = RowHolding(pty, c.line);
     ASSERT_NE(row, 0) << "the line alone on a row:\n" << pty.ScreenText();
     EXPECT_EQ(pty.RowText(row + 1), "[prompt]") << pty.ScreenText();
+    pty.Key("Enter");  // ends the shell, and screen with it
+    EXPECT_EQ(pty.WaitExit(), 0);
+  }
+}
+
+// Keys typed for the program while it ends, and how they are typed.
+struct LateKeys {
+  const char* name;
+  void (*type)(Pty& pty);
+};
+const LateKeys kLateKeys[] = {
+    // The README's advice for the list, when screen passed the first Esc on at once.
+    {"a second Esc in the list 0.3 s after the first",
+     [](Pty& pty) {
+       pty.Key("Esc");
+       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+       pty.Key("Esc");
+     }},
+    // Screen holds a lone Esc back for 300 ms: one typed late in the farewell
+    // reaches the program only after the farewell's second.
+    {"an Esc late in the farewell",
+     [](Pty& pty) {
+       pty.Keys({"Tab", "Tab", "Enter"});  // Cancel
+       std::this_thread::sleep_for(std::chrono::milliseconds(800));
+       pty.Key("Esc");
+     }},
+};
+
+TEST(ScreenE2E, KeysTypedWhileTheProgramEndsNeverReachTheShell) {
+  for (const LateKeys& c : kLateKeys) {
+    SCOPED_TRACE(c.name);
+    ScreenDir dir;
+    std::string rc = dir.path + "/screenrc";
+    std::ofstream(rc) << "vbell off\n";
+    // After the run the shell reads a line and shows its bytes in hex.
+    PtyOptions o = InScreen(dir,
+                            "trap '' INT; " + kInnerLimit + "\"$0\"; printf '[prompt]'; " + kInnerLimit +
+                                "sh -c 'read -r line; printf \"[read:%s]\" "
+                                "\"$(printf %s \"$line\" | od -An -tx1 | tr -d \" \\\\n\")\"; read -r more'",
+                            rc);
+    Pty pty(o);
+    ASSERT_TRUE(pty.WaitText(kTitle));
+    pty.WaitQuiet();
+    c.type(pty);
+    ASSERT_TRUE(pty.WaitText("[prompt]")) << pty.ScreenText();
+    pty.WaitQuiet(500);  // longer than screen holds an Esc
+    pty.Type("x\r");
+    ASSERT_TRUE(pty.WaitText("[read:")) << pty.ScreenText();
+    EXPECT_TRUE(pty.Contains("[read:78]")) << "the shell read only the x:\n" << pty.ScreenText();
     pty.Key("Enter");  // ends the shell, and screen with it
     EXPECT_EQ(pty.WaitExit(), 0);
   }
