@@ -42,6 +42,7 @@ constexpr int kDefaultEscDelayMs = 50; // a lone Esc is Esc after this, unless E
 constexpr size_t kReadChunk = 4096;
 constexpr long kLongestToneMs = 1999;  // the console's bell takes no longer
 constexpr int16_t kRedrawKey = 12;     // Ctrl-L
+constexpr auto kPastePause = std::chrono::milliseconds(500);  // a paste has no gap this long
 // The row the cursor is sent to at the end: past any terminal's last row, so
 // that the move stops at the last one, whatever the size is by then. Only
 // where the entry writes rows as decimal numbers; elsewhere (a row as one
@@ -79,6 +80,7 @@ struct TerminalState {
   int escDelayMs = kDefaultEscDelayMs;
   std::string pending;           // input bytes not yet decoded
   Clock::time_point pendingSince{};
+  Clock::time_point lastRead{};  // when the terminal last sent something
   // What was presented last, and the terminal picture made from it.
   Page page{};
   ConsoleRow rowBelow{};
@@ -315,7 +317,13 @@ void terminal_read() {
   ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (n <= 0) throw TerminalLost();
-  if (tstate.pending.empty()) tstate.pendingSince = Clock::now();
+  const auto now = Clock::now();
+  // A terminal sends a paste in one burst: bytes after a pause are typed,
+  // the paste's end marker was lost.
+  if (tstate.keyState.pasting && tstate.pending.empty() && now - tstate.lastRead > kPastePause)
+    tstate.keyState.pasting = false;
+  tstate.lastRead = now;
+  if (tstate.pending.empty()) tstate.pendingSince = now;
   tstate.pending.append(buffer, static_cast<size_t>(n));
 }
 

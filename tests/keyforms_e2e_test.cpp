@@ -191,4 +191,19 @@ TEST(KeyFormsE2E, PastedTextTypesIntoTheNameFieldAndNowhereElse) {
   DeclineAndQuit(field);
 }
 
+TEST(KeyFormsE2E, APasteWhoseEndWasLostEndsAtTheNextPause) {
+  Pty pty(Options());
+  OpenPlainGrey(pty);
+  pty.Send(E + "[200~;;;");  // the end marker never comes
+  pty.WaitQuiet(700);        // a pause no paste has
+  pty.Key("Esc");
+  ASSERT_TRUE(pty.WaitText(kPrompt)) << "Esc is a key again:\n" << pty.ScreenText();
+  pty.Key("n");
+  ASSERT_TRUE(pty.WaitText(kTitle));
+  pty.WaitQuiet();
+  pty.Key("Esc");
+  EXPECT_EQ(pty.WaitExit(), 0);
+  EXPECT_EQ(pty.ReadFile("QV.CFG"), kCfg);
+}
+
 }  // namespace
