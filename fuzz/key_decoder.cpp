@@ -167,6 +167,9 @@ std::string key_decoder_csi(Reader& r) {
   char final = f == 63 ? '$' : static_cast<char>(0x40 + f);
   if (s.size() == 2 && (final == 'M' || final == '[')) final = '~';
   if (s.size() > 2 && s[2] == '<' && (final == 'M' || final == 'm')) final = '~';
+  // '$' ends rxvt's ESC [ n $ only; after a marker or a ';' it is an
+  // intermediate byte, as in a mode report (ESC [ ? 1 ; 2 $ y).
+  if (final == '$' && (s.find(';') != std::string::npos || (s.size() > 2 && s[2] >= '<'))) final = '~';
   s += final;
   if (s == kEsc + "[200~") s = kEsc + "[201~";  // a paste's start is a unit of its own
   return s;
