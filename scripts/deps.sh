@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   libvterm-dev
   screen  # the end-to-end tests run the program inside GNU screen too
+  tmux    # ... and inside tmux
   libattr1-dev
   libbenchmark-dev
 )

@@ -58,12 +58,13 @@ constexpr const char* kLinuxBellReset = "\033[10]\033[11]";
 
 // Terminals that hold a lone Esc back before they pass it on, named by the
 // variable they set in the environment, and for how long: GNU screen for its
-// maptimeout (300 ms by default), whether or not the mouse is reported.
+// maptimeout (300 ms by default), whether or not the mouse is reported;
+// tmux for its escape-time (500 ms by default).
 struct EscHold {
   const char* variable;
   int ms;
 };
-constexpr EscHold kEscHolds[] = {{"STY", 300}};
+constexpr EscHold kEscHolds[] = {{"STY", 300}, {"TMUX", 500}};
 constexpr int kEscHoldMarginMs = 50;  // the hold's timer and the way through the pseudo-terminals
 
 struct TerminalState {

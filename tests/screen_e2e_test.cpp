@@ -3,7 +3,8 @@
 // a lone Esc back while the program inside reports the mouse), the line
 // left in the shell stands on a row of its own (screen shows no alternate
 // screen by default), and an Esc typed while the program ends, which screen
-// passes on late, is the program's and never reaches the shell.
+// passes on late, is the program's and never reaches the shell (inside
+// tmux too, which holds a lone Esc back as well).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,30 +146,51 @@ const LateKeys kLateKeys[] = {
      }},
 };
 
+// After the run of `program` the shell reads a line and shows its bytes in hex.
+std::string ThenTheShellReads(const std::string& program) {
+  return "trap '' INT; " + kInnerLimit + program + "; printf '[prompt]'; " + kInnerLimit +
+         "sh -c 'read -r line; printf \"[read:%s]\" "
+         "\"$(printf %s \"$line\" | od -An -tx1 | tr -d \" \\\\n\")\"; read -r more'";
+}
+
+// Runs the program as o says, types the late keys, then x and Enter for the
+// shell: the shell must read the x alone.
+void ExpectTheShellReadsOnlyItsKeys(const PtyOptions& o, const LateKeys& c) {
+  Pty pty(o);
+  ASSERT_TRUE(pty.WaitText(kTitle)) << pty.ScreenText();
+  pty.WaitQuiet();
+  c.type(pty);
+  ASSERT_TRUE(pty.WaitText("[prompt]")) << pty.ScreenText();
+  pty.WaitQuiet(700);  // longer than the terminal holds an Esc
+  pty.Type("x\r");
+  ASSERT_TRUE(pty.WaitText("[read:")) << pty.ScreenText();
+  EXPECT_TRUE(pty.Contains("[read:78]")) << "the shell read only the x:\n" << pty.ScreenText();
+  pty.Key("Enter");  // ends the shell, and the multiplexer with it
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
 TEST(ScreenE2E, KeysTypedWhileTheProgramEndsNeverReachTheShell) {
   for (const LateKeys& c : kLateKeys) {
     SCOPED_TRACE(c.name);
     ScreenDir dir;
     std::string rc = dir.path + "/screenrc";
     std::ofstream(rc) << "vbell off\n";
-    // After the run the shell reads a line and shows its bytes in hex.
-    PtyOptions o = InScreen(dir,
-                            "trap '' INT; " + kInnerLimit + "\"$0\"; printf '[prompt]'; " + kInnerLimit +
-                                "sh -c 'read -r line; printf \"[read:%s]\" "
-                                "\"$(printf %s \"$line\" | od -An -tx1 | tr -d \" \\\\n\")\"; read -r more'",
-                            rc);
-    Pty pty(o);
-    ASSERT_TRUE(pty.WaitText(kTitle));
-    pty.WaitQuiet();
-    c.type(pty);
-    ASSERT_TRUE(pty.WaitText("[prompt]")) << pty.ScreenText();
-    pty.WaitQuiet(500);  // longer than screen holds an Esc
-    pty.Type("x\r");
-    ASSERT_TRUE(pty.WaitText("[read:")) << pty.ScreenText();
-    EXPECT_TRUE(pty.Contains("[read:78]")) << "the shell read only the x:\n" << pty.ScreenText();
-    pty.Key("Enter");  // ends the shell, and screen with it
-    EXPECT_EQ(pty.WaitExit(), 0);
+    ExpectTheShellReadsOnlyItsKeys(InScreen(dir, ThenTheShellReads("\"$0\""), rc), c);
   }
+}
+
+// tmux holds a lone Esc back too (its escape-time, 500 ms by default).
+TEST(ScreenE2E, InsideTmuxTooKeysTypedWhileTheProgramEndsNeverReachTheShell) {
+  const char* tmux = "/usr/bin/tmux";
+  if (access(tmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+  ScreenDir dir;  // a folder of tmux's own for its socket
+  PtyOptions o;
+  o.program = tmux;
+  o.args = {"-f",          "/dev/null",
+            "-S",          dir.path + "/socket",
+            "new-session", ThenTheShellReads(std::string("'") + QV_BINARY + "'")};
+  o.files = {{"QV.CFG", kCfg}};
+  ExpectTheShellReadsOnlyItsKeys(o, kLateKeys[1]);
 }
 
 }  // namespace
