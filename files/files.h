@@ -15,7 +15,7 @@
 // without a line end is still a line. Lines have no length limit. Reading is
 // buffered: memory does not grow with the size of the file, and ScanLine and
 // CopyLine do not hold a line either. Only regular files are read; a read
-// ends the run through StopCheck when a stop was requested (unless the file's
+// ends the run through SignalsCheckStop when a stop was requested (unless the file's
 // stopChecks is off).
 #pragma once
 
@@ -72,7 +72,7 @@ struct InputFile {
   // line end. While it stays the same, the bytes read are exactly what
   // writing the lines back would give.
   long long irregular = 0;
-  bool stopChecks = true;  // reads end the run through StopCheck on a stop request
+  bool stopChecks = true;  // reads end the run through SignalsCheckStop on a stop request
   // Lines of plain CR LF ends only (no NUL, Ctrl-Z or lone LF) fill buffer
   // up to cleanEnd, once cleanKnown; SkipLinesUntil takes them at speed.
   bool cleanKnown = false;
@@ -177,7 +177,7 @@ bool PathNamesFile(const std::string& path, const InputFile& file);
 // another holds it; false when it still does then. The kernel releases the
 // lock when the file is closed or the process ends. Where the file system has
 // no locks, nothing is locked (and the answer is true). A stop request ends
-// the wait through StopCheck, whatever the file's stopChecks.
+// the wait through SignalsCheckStop, whatever the file's stopChecks.
 bool LockFile(InputFile& file, int waitMs);
 // The mark of the program's temporary names: "<base>~qv-color~XXXXXXXX".
 inline constexpr const char* kTempMark = "~qv-color~";

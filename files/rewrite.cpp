@@ -18,9 +18,9 @@
 #include "console/error.h"
 #include "files/files.h"
 #include "files/files_impl.h"
-#include "terminal/signals.h"
 #include "files/syscalls.h"
 #include "files/workfolder.h"
+#include "signals/signals.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ bool PathNamesFile(const std::string& path, const InputFile& file) {
 }
 
 bool LockFile(InputFile& file, int waitMs) {
-  StopRetry retry(waitMs);
+  SignalsRetry retry(waitMs);
   do {
     if (sys.flock(file.fd, LOCK_EX | LOCK_NB) == 0) return true;
     // A file system without locks: the save's check of the file still holds.

@@ -17,7 +17,7 @@
 #include "main/colorset.h"
 #include "main/text.h"
 #include "files/files.h"
-#include "terminal/signals.h"
+#include "signals/signals.h"
 #include "files/workfolder.h"
 
 namespace {
@@ -178,8 +178,8 @@ void colorset_save_files() {
   source.stopChecks = false;  // the save is not cut in half; its stops wait
   OpenForReading(source, target);
   colorset_save_lock(source);
-  StopHold hold;
-  StopCheck();  // a stop that came with the answer or since wins: nothing is written yet
+  SignalsStopHold hold;
+  SignalsCheckStop();  // a stop that came with the answer or since wins: nothing is written yet
   colorset_save_check(source, target, table, table.source, false);
   CheckMayReplace(source, kConfigFile);
   colorset_save_check_backup();

@@ -4,7 +4,7 @@
 // the terminal's bytes itself (terminal/keydecode.h), takes its strings from
 // the terminfo entry in use (terminal/terminfo.h) and leaves the terminal as
 // it was on every end (terminal/tty.h), its signals and its one wait in
-// terminal/signals.h. The 80 x 25 picture is centred on a
+// signals/signals.h. The 80 x 25 picture is centred on a
 // larger terminal; on one of 24 rows the console's spare row is left out, and
 // on one of 26 rows or more the console's row below stands under the picture.
 #include "terminal/terminal.h"
@@ -26,9 +26,9 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "console/keycodes.h"
+#include "signals/signals.h"
 #include "terminal/keydecode.h"
 #include "terminal/render.h"
-#include "terminal/signals.h"
 #include "terminal/terminfo.h"
 #include "terminal/tty.h"
 #include "terminal/writer.h"
@@ -354,7 +354,7 @@ bool terminal_wait_events(std::vector<InputEvent>& out, int timeoutMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   const auto nothing = [&] { return timeoutMs == 0 && tstate.pending.empty(); };
   for (;;) {
-    StopCheck();
+    SignalsCheckStop();
     terminal_take_signals();
     terminal_release_held(out);
     if (out.size() > before) return true;
@@ -365,14 +365,14 @@ bool terminal_wait_events(std::vector<InputEvent>& out, int timeoutMs) {
     }
     if (timeoutMs > 0 && waitNs <= 0 && tstate.pending.empty()) return false;
     switch (SignalsWaitInput(STDIN_FILENO, waitNs)) {
-      case WaitEnd::kSignal:  // a stop signal, a resize or a resume: looked at above
+      case SignalsWaitEnd::kSignal:  // a stop signal, a resize or a resume: looked at above
         continue;
-      case WaitEnd::kBroken:
+      case SignalsWaitEnd::kBroken:
         throw TerminalLost();
-      case WaitEnd::kTimeUp:
+      case SignalsWaitEnd::kTimeUp:
         if (nothing()) return false;
         continue;
-      case WaitEnd::kReady:
+      case SignalsWaitEnd::kReady:
         break;
     }
     terminal_read();
@@ -428,7 +428,7 @@ struct TerminalDevice : ConsoleDevice {
     }
     // The console's bell plays the tone by itself; a tone still sounding is let finish first.
     auto now = Clock::now();
-    while (tstate.toneEnd > now && !StopRequested()) {
+    while (tstate.toneEnd > now && !SignalsStopRequested()) {
       SignalsWaitInput(-1, std::chrono::duration_cast<std::chrono::nanoseconds>(tstate.toneEnd - now).count());
       now = Clock::now();
     }
@@ -451,7 +451,7 @@ struct TerminalDevice : ConsoleDevice {
     // A stop that came with the keys (Ctrl-C and y in one write: the wait then
     // ends for the key, the signal is taken only as the mask comes back) wins
     // over them.
-    StopCheck();
+    SignalsCheckStop();
     return got;
   }
 
@@ -505,7 +505,7 @@ bool TerminalOpen() {
   t.linuxConsole = term.compare(0, 5, "linux") == 0;
   t.mouseAvailable = !t.strings.kmous.empty();
   t.escDelayMs = terminal_esc_delay();
-  StopInstall();
+  SignalsInstall();
   if (!TtyEnter(terminal_enter_string(), terminal_leave_string())) {
     std::fputs("qv-color: the terminal's modes cannot be set\n", stderr);
     return false;
@@ -529,20 +529,20 @@ void terminal_take_held_keys() {
   const auto end = Clock::now() + std::chrono::milliseconds(holdMs);
   for (;;) {
     long long leftNs = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now()).count();
-    if (leftNs <= 0 || StopRequested()) return;
+    if (leftNs <= 0 || SignalsStopRequested()) return;
     switch (SignalsWaitInput(STDIN_FILENO, leftNs)) {
-      case WaitEnd::kSignal:  // a resize or a resume changes nothing now
+      case SignalsWaitEnd::kSignal:  // a resize or a resume changes nothing now
         SignalsTakeResize();
         SignalsTakeResume();
         continue;
-      case WaitEnd::kReady: {
+      case SignalsWaitEnd::kReady: {
         char buffer[kReadChunk];
         ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
         if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN))) continue;
         return;
       }
-      case WaitEnd::kTimeUp:
-      case WaitEnd::kBroken: return;
+      case SignalsWaitEnd::kTimeUp:
+      case SignalsWaitEnd::kBroken: return;
     }
   }
 }

@@ -1,5 +1,5 @@
 // Terminal modes with termios and the restore on every end (the signals that
-// call for it are in terminal/signals.cpp).
+// call for it are in signals/signals.cpp).
 #include "terminal/tty.h"
 
 #include <sys/ioctl.h>
@@ -13,7 +13,7 @@
 #include <exception>
 #include <utility>
 
-#include "terminal/signals.h"
+#include "signals/signals.h"
 
 namespace {
 
@@ -108,12 +108,12 @@ int TtySignalOfKey(int key) {
 }
 
 void TtyLeave() {
-  SuspendHold hold;
+  SignalsSuspendHold hold;
   tty_restore();
 }
 
 void TtyWrite(std::string_view bytes) {
-  SuspendHold hold;  // Ctrl-Z waits until the update is out
+  SignalsSuspendHold hold;  // Ctrl-Z waits until the update is out
   tty_write_all(bytes.data(), bytes.size());
 }
 

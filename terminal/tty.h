@@ -2,7 +2,7 @@
 // strings that enter and leave the program's screen, and every end of the
 // program (a normal end, Ctrl-Z and its resume, a fatal signal, an uncaught
 // exception) leaving the terminal as it was. The restore string is prepared
-// once, so that the signal handlers (terminal/signals.cpp) only write it and
+// once, so that the signal handlers (signals/signals.cpp) only write it and
 // reset the modes.
 #pragma once
 
