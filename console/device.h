@@ -47,6 +47,7 @@ struct InputEvent {
     MouseUp,
     MouseMove,
     MouseWheel,   // one notch: button -1 up (away from the user), +1 down
+    Paste,        // key holds the CP437 code of a character the terminal pasted
   };
   Kind kind = Key;
   int16_t key = 0;

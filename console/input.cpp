@@ -19,6 +19,7 @@ constexpr size_t kMouseQueueLimit = 64;  // beyond it the oldest report is dropp
 MouseButtons reported;
 int wheelNotches = 0;  // notches not yet taken: each down adds one, each up takes one off
 uint64_t eventCount = 0;
+bool pasteTaken = false;          // pasted characters are queued as keys (else dropped)
 std::vector<InputEvent> pending;  // what one read of the device delivered
 
 // Queues a mouse report and notes the buttons it leaves.
@@ -48,9 +49,11 @@ void input_release_for_key() {
 // Takes in the events that the device delivered.
 void input_take(const std::vector<InputEvent>& events) {
   for (const InputEvent& e : events) {
+    if (e.kind == InputEvent::Paste && !pasteTaken) continue;  // pasted text acts as no key
     eventCount++;
     switch (e.kind) {
       case InputEvent::Key:
+      case InputEvent::Paste:
         input_release_for_key();
         keys.push_back(e.key);
         break;
@@ -137,6 +140,9 @@ void InputMouseReset() {
   mouse = reported = MouseButtons{};
   wheelNotches = 0;
 }
+
+// Pasted characters from now on queued as keys (on) or dropped (off).
+void InputTakePaste(bool on) { pasteTaken = on; }
 
 // The events taken in since the last InputReset.
 uint64_t InputEventCount() { return eventCount; }

@@ -33,6 +33,10 @@ bool InputMousePending();
 int InputTakeWheel();
 // Forgets the mouse: no button down, nothing waiting.
 void InputMouseReset();
+// Whether text that the terminal pastes is queued as typed keys (on: the
+// name field takes it) or dropped as it comes (off, the start: pasted text
+// acts as no key anywhere else).
+void InputTakePaste(bool on);
 // Counts the events taken in so far; a poll compares it to see whether anything happened.
 uint64_t InputEventCount();
 // Empties the queue, forgets the mouse state and counts the events from 0 again.

@@ -1,11 +1,13 @@
 // LineEntryField: the one-line editor at the cursor, with overwrite and insert
 // modes, an allowed-character filter, masking, horizontal scrolling, the help
-// viewer on F1 and the keys that end the field with their exit codes.
+// viewer on F1, the text a terminal pastes typed in, and the keys that end
+// the field with their exit codes.
 #include <array>
 #include <string>
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/input.h"
 #include "console/keycodes.h"
 #include "entry/entry.h"
 #include "entry/lineentry.h"
@@ -109,7 +111,11 @@ void lineentry_edit(LineEntryState& field, int code, const std::string& allowed,
       field.insert = !field.insert;
       field.start = field.insert ? kInsertStart : field.normalStart;
       break;
-    case key::kF1: ShowHelp(kHelpOwnColors, kHelpOwnTitle, helpTopicFlag, helpTopic); break;
+    case key::kF1:
+      InputTakePaste(false);  // a paste into the help viewer acts as no key there
+      ShowHelp(kHelpOwnColors, kHelpOwnTitle, helpTopicFlag, helpTopic);
+      InputTakePaste(true);
+      break;
     default:
       if (code < kFirstCharacter || code > kLastCharacter) {
         Beep();
@@ -166,6 +172,11 @@ std::string LineEntryField(int width, int& visible, const std::string& defaultTe
   PrintText(lineentry_display(field).substr(0, static_cast<size_t>(field.visibleWidth)), false);
   MoveCursor(std::nullopt, field.startColumn, kCursorShown);
 
+  // Text that the terminal pastes is typed into the field, and only here.
+  struct PasteTaken {
+    PasteTaken() { InputTakePaste(true); }
+    ~PasteTaken() { InputTakePaste(false); }
+  } pasteTaken;
   const int extraKey = exitCode;
   for (bool ended = false; !ended;) {
     int code = WaitKey();

@@ -19,8 +19,8 @@
 #include "files/files.h"
 #include "files/files_impl.h"
 #include "files/workfolder.h"
-#include "terminal/signals.h"
 #include "files/syscalls.h"
+#include "signals/signals.h"
 
 namespace {
 
@@ -212,7 +212,7 @@ size_t filelines_next_special(InputFile& file) {
 // just before a page boundary, so that the new bytes start on one.
 bool filelines_fill(InputFile& file, bool keepTail = false) {
   if (file.physicalEnd) return false;
-  if (file.stopChecks) StopCheck();
+  if (file.stopChecks) SignalsCheckStop();
   size_t kept = keepTail ? file.buffer.size() - file.pos : 0;
   char tail[kTailRoom];
   if (kept > 0) std::memcpy(tail, file.buffer.data() + file.pos, kept);
@@ -224,7 +224,7 @@ bool filelines_fill(InputFile& file, bool keepTail = false) {
   while (true) {
     n = sys.read(file.fd, file.buffer.data() + front, kReadChunk);
     if (n >= 0 || errno != EINTR) break;
-    if (file.stopChecks) StopCheck();
+    if (file.stopChecks) SignalsCheckStop();
   }
   if (n < 0) {
     int err = errno;
@@ -418,7 +418,7 @@ void OpenForReading(InputFile& file, const std::string& path) {
   while (true) {
     fd = sys.open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd >= 0 || errno != EINTR) break;
-    if (file.stopChecks) StopCheck();
+    if (file.stopChecks) SignalsCheckStop();
   }
   if (fd < 0) RaiseHostError(errno, "cannot read", path);
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != found.st_dev || st.st_ino != found.st_ino) {

@@ -15,7 +15,7 @@
 // without a line end is still a line. Lines have no length limit. Reading is
 // buffered: memory does not grow with the size of the file, and ScanLine and
 // CopyLine do not hold a line either. Only regular files are read; a read
-// ends the run through StopCheck when a stop was requested (unless the file's
+// ends the run through SignalsCheckStop when a stop was requested (unless the file's
 // stopChecks is off).
 #pragma once
 
@@ -72,7 +72,7 @@ struct InputFile {
   // line end. While it stays the same, the bytes read are exactly what
   // writing the lines back would give.
   long long irregular = 0;
-  bool stopChecks = true;  // reads end the run through StopCheck on a stop request
+  bool stopChecks = true;  // reads end the run through SignalsCheckStop on a stop request
   // Lines of plain CR LF ends only (no NUL, Ctrl-Z or lone LF) fill buffer
   // up to cleanEnd, once cleanKnown; SkipLinesUntil takes them at speed.
   bool cleanKnown = false;
@@ -186,7 +186,7 @@ bool PathNamesFile(const std::string& path, const InputFile& file);
 // lockf or fcntl. The kernel releases both when the file is closed or the
 // process ends. Where the file system cannot take one of them at all, the
 // other suffices; where it takes neither, nothing is locked (and the answer is
-// true). A stop request ends the wait through StopCheck, whatever the file's
+// true). A stop request ends the wait through SignalsCheckStop, whatever the file's
 // stopChecks.
 bool LockFile(InputFile& file, int waitMs);
 // A watch on a file and on its name in its folder (inotify), kept from before

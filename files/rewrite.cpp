@@ -20,9 +20,9 @@
 #include "console/error.h"
 #include "files/files.h"
 #include "files/files_impl.h"
-#include "terminal/signals.h"
 #include "files/syscalls.h"
 #include "files/workfolder.h"
+#include "signals/signals.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ bool PathNamesFile(const std::string& path, const InputFile& file) {
 }
 
 bool LockFile(InputFile& file, int waitMs) {
-  StopRetry retry(waitMs);
+  SignalsRetry retry(waitMs);
   bool recordLocked = false, flocked = false;
   do {
     // The record lock (a read lock of every byte: it waits for any other

@@ -4,10 +4,13 @@
 // console's form, control strings (OSC, DCS, SOS, PM, APC), characters,
 // control and invalid bytes, Alt with a character or a sequence, two Escs
 // together, mouse reports and lone Escs, and in a single-byte charset the
-// 8-bit forms of CSI and the strings. Their concatenation must give exactly
-// one event per sequence (none for an ignored mouse report), the known ones
-// with their own code, Esc only where a lone Esc was, and the same events
-// when the bytes arrive in pieces.
+// 8-bit forms of CSI and the strings, letters in the CSI u and
+// modifyOtherKeys forms, reports that are no keys and pastes. Their
+// concatenation must give exactly one event per sequence (none for an
+// ignored mouse report, a report, a control string or a key's release, and
+// one per character of a paste), the known ones with their own code, Esc
+// only where a lone Esc was, and the same events when the bytes arrive in
+// pieces.
 #include <curses.h>
 #include <term.h>
 #include <unistd.h>
@@ -26,8 +29,9 @@
 
 namespace {
 
-const char* const kKeyDecoderTerminals[] = {"xterm", "xterm-256color", "screen", "screen-256color", "tmux-256color",
-                                            "rxvt-unicode", "rxvt-unicode-256color", "linux", "vt220"};
+const char* const kKeyDecoderTerminals[] = {
+    "xterm", "xterm-256color", "screen", "screen-256color", "tmux-256color", "rxvt-unicode", "rxvt-unicode-256color",
+    "linux", "vt220"};
 constexpr uint8_t kKeyDecoderC1First = 0x80;  // the single-byte charset has no C1 controls
 constexpr uint8_t kKeyDecoderC1Last = 0x9F;
 
@@ -61,15 +65,33 @@ const std::vector<KeyDecoderSetup>& key_decoder_setups() {
 
 // What one sequence of the input must give.
 struct Expect {
-  enum What { AnyKey, ExactKey, Esc, Mouse, Nothing } what = AnyKey;
+  enum What { AnyKey, ExactKey, Esc, Mouse, Nothing, Pasted } what = AnyKey;
   int16_t code = 0;
   InputEvent mouse;
+  std::string pasted;  // Pasted: the characters, one event each
 };
 
 // The kinds of sequences the input is made of.
 enum Unit : uint8_t {
-  kEntryString, kCsi, kSs3, kLinux, kPrintable, kCharacter, kControl, kAltPrintable, kAltSequence,
-  kInvalid, kSgrMouse, kX10Mouse, kString, kAltEsc, kLoneEsc, kUnitKinds
+  kEntryString,
+  kCsi,
+  kSs3,
+  kLinux,
+  kPrintable,
+  kCharacter,
+  kControl,
+  kAltPrintable,
+  kAltSequence,
+  kInvalid,
+  kSgrMouse,
+  kX10Mouse,
+  kString,
+  kCharacterForm,
+  kReport,
+  kPaste,
+  kAltEsc,
+  kLoneEsc,
+  kUnitKinds
 };
 
 // The introducers of the control strings after Esc, and the 8-bit forms of
@@ -145,7 +167,12 @@ std::string key_decoder_csi(Reader& r) {
   char final = f == 63 ? '$' : static_cast<char>(0x40 + f);
   if (s.size() == 2 && (final == 'M' || final == '[')) final = '~';
   if (s.size() > 2 && s[2] == '<' && (final == 'M' || final == 'm')) final = '~';
-  return s + final;
+  // '$' ends rxvt's ESC [ n $ only; after a marker or a ';' it is an
+  // intermediate byte, as in a mode report (ESC [ ? 1 ; 2 $ y).
+  if (final == '$' && (s.find(';') != std::string::npos || (s.size() > 2 && s[2] >= '<'))) final = '~';
+  s += final;
+  if (s == kEsc + "[200~") s = kEsc + "[201~";  // a paste's start is a unit of its own
+  return s;
 }
 
 // An SS3 sequence made of input bytes: one byte, or xterm's parameters and a byte.
@@ -188,12 +215,8 @@ void key_decoder_make(const KeyDecoderSetup& setup, Unit kind, Reader& r, std::s
       bytes = key_decoder_csi(r);
       if (!setup.utf8 && (r.next() & 1)) bytes = "\x9b" + bytes.substr(2);  // the 8-bit CSI
       return;
-    case kSs3:
-      bytes = key_decoder_ss3(r);
-      return;
-    case kLinux:
-      bytes = kEsc + "[[" + static_cast<char>(0x20 + r.next() % 0x5F);
-      return;
+    case kSs3: bytes = key_decoder_ss3(r); return;
+    case kLinux: bytes = kEsc + "[[" + static_cast<char>(0x20 + r.next() % 0x5F); return;
     case kPrintable: {
       char c = static_cast<char>(0x20 + r.next() % 0x5F);
       bytes = std::string(1, c);
@@ -222,8 +245,9 @@ void key_decoder_make(const KeyDecoderSetup& setup, Unit kind, Reader& r, std::s
       if (c == 0x1B) c = 0;
       bytes = std::string(1, static_cast<char>(c));
       e.what = Expect::ExactKey;
-      const std::pair<uint8_t, int16_t> named[] = {{'\r', key::kEnter}, {'\n', key::kEnter}, {'\b', key::kBackspace},
-                                                   {0x7F, key::kBackspace}, {'\t', key::kTab}, {0, key::kUnknown}};
+      const std::pair<uint8_t, int16_t> named[] = {{'\r', key::kEnter},     {'\n', key::kEnter},
+                                                   {'\b', key::kBackspace}, {0x7F, key::kBackspace},
+                                                   {'\t', key::kTab},       {0, key::kUnknown}};
       e.code = c;
       for (auto [ch, code] : named)
         if (ch == c) e.code = code;
@@ -289,8 +313,39 @@ void key_decoder_make(const KeyDecoderSetup& setup, Unit kind, Reader& r, std::s
       for (int i = 0; i < length; ++i) bytes += static_cast<char>(0x20 + r.next() % 0x5F);
       const std::string ends[] = {"\a", kEsc + "\\", std::string(1, static_cast<char>(kC1St))};
       bytes += ends[r.next() % (setup.utf8 ? 2 : 3)];
+      e.what = Expect::Nothing;  // a reply, no key
+      return;
+    }
+    case kCharacterForm: {
+      // A letter with no modifier, Shift, Alt or Ctrl, as CSI u or modifyOtherKeys sends it.
+      char c = static_cast<char>('a' + r.next() % 26);
+      int mods = r.next() % 4;
+      const int bits[] = {0, 1, 2, 4};
+      int16_t codes[] = {c, static_cast<int16_t>(c - 'a' + 'A'), key::AltLetter(c), static_cast<int16_t>(c - 'a' + 1)};
+      std::string m = std::to_string(1 + bits[mods]);
+      bytes = r.next() & 1 ? kEsc + "[" + std::to_string(c) + ";" + m + "u"
+                           : kEsc + "[27;" + m + ";" + std::to_string(c) + "~";
       e.what = Expect::ExactKey;
-      e.code = key::kUnknown;
+      e.code = codes[mods];
+      if (codes[mods] == '\r' || codes[mods] == '\n') e.code = key::kEnter;
+      if (codes[mods] == '\b') e.code = key::kBackspace;
+      if (codes[mods] == '\t') e.code = key::kTab;
+      return;
+    }
+    case kReport: {
+      const char* const reports[] = {"[I",  "[O",      "[12;40R", "[?62;22c", "[>41;354;0c",
+                                     "[0n", "[?1;2$y", "[?1u",    "[201~"};
+      bytes = kEsc + reports[r.next() % (sizeof reports / sizeof reports[0])];
+      e.what = Expect::Nothing;
+      return;
+    }
+    case kPaste: {
+      int length = r.next() % 12;
+      std::string text;
+      for (int i = 0; i < length; ++i) text += static_cast<char>(0x20 + r.next() % 0x5F);
+      bytes = kEsc + "[200~" + text + "\r" + kEsc + "[201~";
+      e.what = Expect::Pasted;
+      e.pasted = text;
       return;
     }
     case kAltEsc:
@@ -316,6 +371,7 @@ Unit key_decoder_unit(const KeyDecoderSetup& setup, Reader& r, std::string& byte
 // The events of bytes fed in pieces of 1 to 9 bytes, the delay passing only at the end.
 std::vector<InputEvent> key_decoder_in_pieces(const KeyDecoderSetup& setup, const std::string& bytes, uint32_t seed) {
   std::vector<InputEvent> out;
+  KeyDecoderState state;
   std::string pending;
   size_t at = 0;
   while (at < bytes.size()) {
@@ -323,11 +379,11 @@ std::vector<InputEvent> key_decoder_in_pieces(const KeyDecoderSetup& setup, cons
     size_t piece = 1 + (seed >> 16) % 9;
     pending += bytes.substr(at, piece);
     at += piece;
-    size_t used = DecodeInput(setup, pending, false, out);
+    size_t used = DecodeInput(setup, state, pending, false, out);
     FuzzCheck("key_decoder", used <= pending.size(), "more bytes used than given");
     pending.erase(0, used);
   }
-  size_t used = DecodeInput(setup, pending, true, out);
+  size_t used = DecodeInput(setup, state, pending, true, out);
   FuzzCheck("key_decoder", used == pending.size(), "bytes left over once the delay has passed");
   return out;
 }
@@ -365,14 +421,34 @@ int FuzzKeyDecoder(const uint8_t* data, size_t size) {
       kinds.erase(kinds.begin() + static_cast<long>(i));
     }
   }
+  // A sequence that the grammar reads as a report or a key's release gives
+  // nothing, whatever stands around it: what it gives alone, it gives there.
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (expects[i].what != Expect::AnyKey) continue;
+    std::vector<InputEvent> alone;
+    DecodeInput(setup, units[i], true, alone);
+    FuzzCheck("key_decoder", alone.size() <= 1, "a sequence gives more than one event");
+    if (alone.empty()) expects[i].what = Expect::Nothing;
+  }
   std::string input;
   for (const std::string& u : units) input += u;
 
   std::vector<InputEvent> out;
-  FuzzCheck("key_decoder", DecodeInput(setup, input, true, out) == input.size(), "bytes left over once the delay has passed");
+  KeyDecoderState state;
+  FuzzCheck("key_decoder", DecodeInput(setup, state, input, true, out) == input.size(),
+            "bytes left over once the delay has passed");
+  FuzzCheck("key_decoder", !state.pasting, "a paste goes on after its end");
   size_t at = 0;
   for (const Expect& e : expects) {
     if (e.what == Expect::Nothing) continue;
+    if (e.what == Expect::Pasted) {
+      for (char c : e.pasted) {
+        FuzzCheck("key_decoder", at < out.size(), "fewer events than pasted characters");
+        const InputEvent& ev = out[at++];
+        FuzzCheck("key_decoder", ev.kind == InputEvent::Paste && ev.key == c, "a pasted character gives another event");
+      }
+      continue;
+    }
     FuzzCheck("key_decoder", at < out.size(), "fewer events than sequences");
     const InputEvent& ev = out[at++];
     if (e.what == Expect::Mouse) {
@@ -381,8 +457,9 @@ int FuzzKeyDecoder(const uint8_t* data, size_t size) {
     }
     FuzzCheck("key_decoder", ev.kind == InputEvent::Key, "a key sequence gives a mouse event");
     FuzzCheck("key_decoder", (ev.key == key::kEsc) == (e.what == Expect::Esc),
-                      "Esc where no lone Esc was, or none where one was");
-    if (e.what == Expect::ExactKey) FuzzCheck("key_decoder", ev.key == e.code, "a sequence gives another key than its own");
+              "Esc where no lone Esc was, or none where one was");
+    if (e.what == Expect::ExactKey)
+      FuzzCheck("key_decoder", ev.key == e.code, "a sequence gives another key than its own");
   }
   FuzzCheck("key_decoder", at == out.size(), "more events than sequences");
 

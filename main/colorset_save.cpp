@@ -23,7 +23,7 @@
 #include "main/colorset.h"
 #include "main/text.h"
 #include "files/files.h"
-#include "terminal/signals.h"
+#include "signals/signals.h"
 #include "files/workfolder.h"
 
 namespace {
@@ -292,8 +292,8 @@ bool colorset_save_files(const std::vector<std::string>* block, bool keepBackup)
   source.stopChecks = false;  // the save is not cut in half; its stops wait
   OpenForReading(source, target);
   colorset_save_lock(source);
-  StopHold hold;
-  StopCheck();  // a stop that came with the answer or since wins: nothing is written yet
+  SignalsStopHold hold;
+  SignalsCheckStop();  // a stop that came with the answer or since wins: nothing is written yet
   // The watch starts before the first check and the copy: from here on any
   // other program's change of the file is seen, however late it comes.
   ChangeGuard guard;

@@ -4,7 +4,7 @@
 // the terminal's bytes itself (terminal/keydecode.h), takes its strings from
 // the terminfo entry in use (terminal/terminfo.h) and leaves the terminal as
 // it was on every end (terminal/tty.h), its signals and its one wait in
-// terminal/signals.h. The 80 x 25 picture is centred on a
+// signals/signals.h. The 80 x 25 picture is centred on a
 // larger terminal; on one of 24 rows the console's spare row is left out, and
 // on one of 26 rows or more the console's row below stands under the picture.
 #include "terminal/terminal.h"
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -25,9 +26,9 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "console/keycodes.h"
+#include "signals/signals.h"
 #include "terminal/keydecode.h"
 #include "terminal/render.h"
-#include "terminal/signals.h"
 #include "terminal/terminfo.h"
 #include "terminal/tty.h"
 #include "terminal/writer.h"
@@ -41,6 +42,7 @@ constexpr int kDefaultEscDelayMs = 50; // a lone Esc is Esc after this, unless E
 constexpr size_t kReadChunk = 4096;
 constexpr long kLongestToneMs = 1999;  // the console's bell takes no longer
 constexpr int16_t kRedrawKey = 12;     // Ctrl-L
+constexpr auto kPastePause = std::chrono::milliseconds(500);  // a paste has no gap this long
 // The row the cursor is sent to at the end: past any terminal's last row, so
 // that the move stops at the last one, whatever the size is by then. Only
 // where the entry writes rows as decimal numbers; elsewhere (a row as one
@@ -54,11 +56,23 @@ constexpr const char* kMouseOff = "\033[?1006l\033[?1002l\033[?1000l";
 // The Linux console's bell: pitch and length, and both back to their defaults.
 constexpr const char* kLinuxBellReset = "\033[10]\033[11]";
 
+// Terminals that hold a lone Esc back before they pass it on, named by the
+// variable they set in the environment, and for how long: GNU screen for its
+// maptimeout (300 ms by default), whether or not the mouse is reported;
+// tmux for its escape-time (500 ms by default).
+struct EscHold {
+  const char* variable;
+  int ms;
+};
+constexpr EscHold kEscHolds[] = {{"STY", 300}, {"TMUX", 500}};
+constexpr int kEscHoldMarginMs = 50;  // the hold's timer and the way through the pseudo-terminals
+
 struct TerminalState {
   bool open = false;
   TermStrings strings;
   OutputCharset charset;
   KeyDecoderSetup keys;
+  KeyDecoderState keyState;  // a paste under way
   ScreenWriter writer;
   bool linuxConsole = false;
   bool mouseAvailable = false;
@@ -67,6 +81,7 @@ struct TerminalState {
   int escDelayMs = kDefaultEscDelayMs;
   std::string pending;           // input bytes not yet decoded
   Clock::time_point pendingSince{};
+  Clock::time_point lastRead{};  // when the terminal last sent something
   // What was presented last, and the terminal picture made from it.
   Page page{};
   ConsoleRow rowBelow{};
@@ -247,12 +262,22 @@ void terminal_release_held(std::vector<InputEvent>& out) {
 }
 
 // Passes decoded events on in page coordinates; keys and clicks while the
-// notice shows are thrown away, Ctrl-L redraws the screen.
+// notice shows are thrown away, Ctrl-L redraws the screen. The terminal's
+// signal keys (Ctrl-C, Ctrl-\, Ctrl-Z) reach the program as keys only in the
+// forms that bypass the terminal's own signals (CSI u, modifyOtherKeys):
+// they raise the signal the terminal would have sent, so they end or
+// suspend the run exactly as the signals do.
 void terminal_pass(const std::vector<InputEvent>& events, std::vector<InputEvent>& out) {
   for (InputEvent e : events) {
-    if (tstate.small) continue;
     if (e.kind == InputEvent::Key) {
-      if (e.key == kRedrawKey) {
+      if (int sig = TtySignalOfKey(e.key)) {
+        raise(sig);
+        continue;
+      }
+    }
+    if (tstate.small) continue;
+    if (e.kind == InputEvent::Key || e.kind == InputEvent::Paste) {
+      if (e.kind == InputEvent::Key && e.key == kRedrawKey) {
         terminal_redraw();
         continue;
       }
@@ -281,7 +306,7 @@ void terminal_pass(const std::vector<InputEvent>& events, std::vector<InputEvent
 // Decodes what is pending; with delayPassed an unfinished tail is decided too.
 void terminal_decode(bool delayPassed, std::vector<InputEvent>& out) {
   std::vector<InputEvent> events;
-  size_t used = DecodeInput(tstate.keys, tstate.pending, delayPassed, events);
+  size_t used = DecodeInput(tstate.keys, tstate.keyState, tstate.pending, delayPassed, events);
   tstate.pending.erase(0, used);
   tstate.pendingSince = Clock::now();
   terminal_pass(events, out);
@@ -293,7 +318,13 @@ void terminal_read() {
   ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (n <= 0) throw TerminalLost();
-  if (tstate.pending.empty()) tstate.pendingSince = Clock::now();
+  const auto now = Clock::now();
+  // A terminal sends a paste in one burst: bytes after a pause are typed,
+  // the paste's end marker was lost.
+  if (tstate.keyState.pasting && tstate.pending.empty() && now - tstate.lastRead > kPastePause)
+    tstate.keyState.pasting = false;
+  tstate.lastRead = now;
+  if (tstate.pending.empty()) tstate.pendingSince = now;
   tstate.pending.append(buffer, static_cast<size_t>(n));
 }
 
@@ -323,7 +354,7 @@ bool terminal_wait_events(std::vector<InputEvent>& out, int timeoutMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   const auto nothing = [&] { return timeoutMs == 0 && tstate.pending.empty(); };
   for (;;) {
-    StopCheck();
+    SignalsCheckStop();
     terminal_take_signals();
     terminal_release_held(out);
     if (out.size() > before) return true;
@@ -334,14 +365,14 @@ bool terminal_wait_events(std::vector<InputEvent>& out, int timeoutMs) {
     }
     if (timeoutMs > 0 && waitNs <= 0 && tstate.pending.empty()) return false;
     switch (SignalsWaitInput(STDIN_FILENO, waitNs)) {
-      case WaitEnd::kSignal:  // a stop signal, a resize or a resume: looked at above
+      case SignalsWaitEnd::kSignal:  // a stop signal, a resize or a resume: looked at above
         continue;
-      case WaitEnd::kBroken:
+      case SignalsWaitEnd::kBroken:
         throw TerminalLost();
-      case WaitEnd::kTimeUp:
+      case SignalsWaitEnd::kTimeUp:
         if (nothing()) return false;
         continue;
-      case WaitEnd::kReady:
+      case SignalsWaitEnd::kReady:
         break;
     }
     terminal_read();
@@ -397,7 +428,7 @@ struct TerminalDevice : ConsoleDevice {
     }
     // The console's bell plays the tone by itself; a tone still sounding is let finish first.
     auto now = Clock::now();
-    while (tstate.toneEnd > now && !StopRequested()) {
+    while (tstate.toneEnd > now && !SignalsStopRequested()) {
       SignalsWaitInput(-1, std::chrono::duration_cast<std::chrono::nanoseconds>(tstate.toneEnd - now).count());
       now = Clock::now();
     }
@@ -420,7 +451,7 @@ struct TerminalDevice : ConsoleDevice {
     // A stop that came with the keys (Ctrl-C and y in one write: the wait then
     // ends for the key, the signal is taken only as the mask comes back) wins
     // over them.
-    StopCheck();
+    SignalsCheckStop();
     return got;
   }
 
@@ -480,7 +511,7 @@ bool TerminalOpen() {
   t.linuxConsole = term.compare(0, 5, "linux") == 0;
   t.mouseAvailable = !t.strings.kmous.empty();
   t.escDelayMs = terminal_esc_delay();
-  StopInstall();
+  SignalsInstall();
   if (!TtyEnter(terminal_enter_string(), terminal_leave_string())) {
     std::fputs("qv-color: the terminal's modes cannot be set\n", stderr);
     return false;
@@ -492,9 +523,42 @@ bool TerminalOpen() {
   return true;
 }
 
+namespace {
+
+// Takes, and drops, what reaches the program in the time that the terminal
+// may hold back an Esc typed before the end (in the farewell, say): it was
+// typed for the program and must not reach the shell. A stop ends the wait.
+void terminal_take_held_keys() {
+  int holdMs = 0;
+  for (const EscHold& h : kEscHolds)
+    if (std::getenv(h.variable) != nullptr) holdMs = std::max(holdMs, h.ms + kEscHoldMarginMs);
+  const auto end = Clock::now() + std::chrono::milliseconds(holdMs);
+  for (;;) {
+    long long leftNs = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now()).count();
+    if (leftNs <= 0 || SignalsStopRequested()) return;
+    switch (SignalsWaitInput(STDIN_FILENO, leftNs)) {
+      case SignalsWaitEnd::kSignal:  // a resize or a resume changes nothing now
+        SignalsTakeResize();
+        SignalsTakeResume();
+        continue;
+      case SignalsWaitEnd::kReady: {
+        char buffer[kReadChunk];
+        ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN))) continue;
+        return;
+      }
+      case SignalsWaitEnd::kTimeUp:
+      case SignalsWaitEnd::kBroken: return;
+    }
+  }
+}
+
+}  // namespace
+
 void TerminalClose() {
   if (!tstate.open) return;
   tstate.open = false;
   ConsoleSetDevice(nullptr);
+  terminal_take_held_keys();
   TtyLeave();
 }

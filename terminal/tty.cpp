@@ -1,5 +1,5 @@
 // Terminal modes with termios and the restore on every end (the signals that
-// call for it are in terminal/signals.cpp).
+// call for it are in signals/signals.cpp).
 #include "terminal/tty.h"
 
 #include <sys/ioctl.h>
@@ -11,8 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <utility>
 
-#include "terminal/signals.h"
+#include "signals/signals.h"
 
 namespace {
 
@@ -43,7 +44,9 @@ bool tty_restore() {
   if (!entered) return false;
   entered = 0;
   tty_write_all(restoreBytes, restoreLength);
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
+  // The modes back once the restore is out; what was typed for the program
+  // and not read yet goes with them, so that it never reaches the shell.
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
   return true;
 }
 
@@ -91,13 +94,26 @@ bool TtyEnter(const std::string& enter, const std::string& leave) {
   return true;
 }
 
+int TtySignalOfKey(int key) {
+  // clang-format off
+  const std::pair<int, int> signalKeys[] = {{VINTR, SIGINT}, {VQUIT, SIGQUIT}, {VSUSP, SIGTSTP}};
+  // clang-format on
+  constexpr int kLastControl = 0x1F;
+  if (!entered || key <= 0 || key > kLastControl) return 0;
+  for (auto [index, sig] : signalKeys) {
+    cc_t c = savedModes.c_cc[index];
+    if (c != _POSIX_VDISABLE && c == key) return sig;
+  }
+  return 0;
+}
+
 void TtyLeave() {
-  SuspendHold hold;
+  SignalsSuspendHold hold;
   tty_restore();
 }
 
 void TtyWrite(std::string_view bytes) {
-  SuspendHold hold;  // Ctrl-Z waits until the update is out
+  SignalsSuspendHold hold;  // Ctrl-Z waits until the update is out
   tty_write_all(bytes.data(), bytes.size());
 }
 

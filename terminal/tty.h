@@ -2,7 +2,7 @@
 // strings that enter and leave the program's screen, and every end of the
 // program (a normal end, Ctrl-Z and its resume, a fatal signal, an uncaught
 // exception) leaving the terminal as it was. The restore string is prepared
-// once, so that the signal handlers (terminal/signals.cpp) only write it and
+// once, so that the signal handlers (signals/signals.cpp) only write it and
 // reset the modes.
 #pragma once
 
@@ -14,6 +14,10 @@
 // string. Has the terminal's signals installed with that restore. False when
 // the modes cannot be set.
 bool TtyEnter(const std::string& enter, const std::string& leave);
+// The signal that the terminal's modes send for the control character `key`
+// (VINTR: SIGINT, VQUIT: SIGQUIT, VSUSP: SIGTSTP), 0 for any other key or
+// before TtyEnter.
+int TtySignalOfKey(int key);
 // Writes the restore string and puts the saved modes back; safe to call twice.
 void TtyLeave();
 // Writes all of bytes to the terminal in one write where it can.

@@ -38,7 +38,7 @@ TEST(DepsScript, WithoutRootOrSudoItNamesThePackagesAndRootsCommand) {
   // unless it is built without them.
   if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "as root this needs setpriv";
   const std::string program = "g++ make cmake ninja-build pkgconf libncurses-dev libattr1-dev libacl1-dev";
-  const std::string tests = "libgtest-dev libgmock-dev libvterm-dev ncurses-term screen";
+  const std::string tests = "libgtest-dev libgmock-dev libvterm-dev ncurses-term screen tmux";
   const std::string deb = "debhelper dpkg-dev fakeroot lintian git";
   struct Case {
     std::string settings, argument, packages;

@@ -1,6 +1,7 @@
 // Tests of the key decoder: every key of the key table as each common
 // terminal's installed terminfo entry spells it, the modifier forms under each
-// of them, Alt, unknown sequences, split reads, text and mouse reports.
+// of them, Alt, unknown sequences, split reads, text and mouse reports, the
+// CSI u and modifyOtherKeys forms, reports that are no keys and pastes.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -28,9 +29,15 @@ struct Terminal {
   Layout layout;
 };
 const Terminal kTerminals[] = {
-    {"xterm", Layout::Xterm},        {"xterm-256color", Layout::Xterm},       {"screen", Layout::Plain},
-    {"screen-256color", Layout::Plain}, {"tmux-256color", Layout::Xterm},     {"rxvt-unicode", Layout::Vt220},
-    {"rxvt-unicode-256color", Layout::Vt220}, {"linux", Layout::Vt220},       {"vt220", Layout::Vt220},
+    {"xterm", Layout::Xterm},
+    {"xterm-256color", Layout::Xterm},
+    {"screen", Layout::Plain},
+    {"screen-256color", Layout::Plain},
+    {"tmux-256color", Layout::Xterm},
+    {"rxvt-unicode", Layout::Vt220},
+    {"rxvt-unicode-256color", Layout::Vt220},
+    {"linux", Layout::Vt220},
+    {"vt220", Layout::Vt220},
 };
 
 // One installed terminfo entry: every string capability asked for, and the
@@ -70,18 +77,18 @@ struct CapCase {
 // The key of every capability of the key table, in the given layout.
 std::vector<CapCase> KeyTable(Layout layout) {
   std::vector<CapCase> t = {
-      {"khome", key::kHome},    {"kend", key::kEnd},       {"kpp", key::kPgUp},   {"knp", key::kPgDn},
-      {"kcuu1", key::kUp},      {"kcud1", key::kDown},     {"kcub1", key::kLeft}, {"kcuf1", key::kRight},
-      {"kich1", key::kIns},     {"kdch1", key::kDel},      {"kcbt", key::kShiftTab}, {"kent", key::kEnter},
-      {"kbs", key::kBackspace}, {"kEND5", key::kCtrlEnd},  {"kHOM5", key::kCtrlHome}, {"kLFT5", key::kCtrlLeft},
+      {"khome", key::kHome},      {"kend", key::kEnd},       {"kpp", key::kPgUp},       {"knp", key::kPgDn},
+      {"kcuu1", key::kUp},        {"kcud1", key::kDown},     {"kcub1", key::kLeft},     {"kcuf1", key::kRight},
+      {"kich1", key::kIns},       {"kdch1", key::kDel},      {"kcbt", key::kShiftTab},  {"kent", key::kEnter},
+      {"kbs", key::kBackspace},   {"kEND5", key::kCtrlEnd},  {"kHOM5", key::kCtrlHome}, {"kLFT5", key::kCtrlLeft},
       {"kRIT5", key::kCtrlRight}, {"kPRV5", key::kCtrlPgUp}, {"kNXT5", key::kCtrlPgDn}, {"kUP5", key::kCtrlUp},
-      {"kDN5", key::kCtrlDown}, {"kIC5", key::kCtrlIns},   {"kDC5", key::kCtrlDel}, {"kUP3", key::kAltUp},
-      {"kDN3", key::kAltDown},  {"kLFT3", key::kAltLeft},  {"kRIT3", key::kAltRight}, {"kHOM3", key::kAltHome},
-      {"kEND3", key::kAltEnd},  {"kPRV3", key::kAltPgUp},  {"kNXT3", key::kAltPgDn}, {"kIC3", key::kAltIns},
-      {"kDC3", key::kAltDel},   {"kUP", key::kUp},         {"kDN", key::kDown},   {"kLFT", key::kLeft},
-      {"kRIT", key::kRight},    {"kHOM", key::kHome},      {"kEND", key::kEnd},   {"kPRV", key::kPgUp},
-      {"kNXT", key::kPgDn},     {"kIC", key::kIns},        {"kDC", key::kDel},    {"kUP7", key::kUnknown},
-      {"kLFT4", key::kAltLeft}, {"kHOM6", key::kCtrlHome}, {"kDC6", key::kCtrlDel},
+      {"kDN5", key::kCtrlDown},   {"kIC5", key::kCtrlIns},   {"kDC5", key::kCtrlDel},   {"kUP3", key::kAltUp},
+      {"kDN3", key::kAltDown},    {"kLFT3", key::kAltLeft},  {"kRIT3", key::kAltRight}, {"kHOM3", key::kAltHome},
+      {"kEND3", key::kAltEnd},    {"kPRV3", key::kAltPgUp},  {"kNXT3", key::kAltPgDn},  {"kIC3", key::kAltIns},
+      {"kDC3", key::kAltDel},     {"kUP", key::kUp},         {"kDN", key::kDown},       {"kLFT", key::kLeft},
+      {"kRIT", key::kRight},      {"kHOM", key::kHome},      {"kEND", key::kEnd},       {"kPRV", key::kPgUp},
+      {"kNXT", key::kPgDn},       {"kIC", key::kIns},        {"kDC", key::kDel},        {"kUP7", key::kUnknown},
+      {"kLFT4", key::kAltLeft},   {"kHOM6", key::kCtrlHome}, {"kDC6", key::kCtrlDel},
   };
   auto fn = [&t](int cap, int16_t code) { t.push_back({"kf" + std::to_string(cap), code}); };
   for (int n = 1; n <= 10; ++n) fn(n, key::F(n));
@@ -204,34 +211,88 @@ struct SeqCase {
   int16_t code;
 };
 const SeqCase kModifierForms[] = {
-    {E + "[A", key::kUp},           {E + "OA", key::kUp},            {E + "[H", key::kHome},
-    {E + "[F", key::kEnd},          {E + "OH", key::kHome},          {E + "OF", key::kEnd},
-    {E + "[1~", key::kHome},        {E + "[4~", key::kEnd},          {E + "[7~", key::kHome},
-    {E + "[8~", key::kEnd},         {E + "[5~", key::kPgUp},         {E + "[6~", key::kPgDn},
-    {E + "[2~", key::kIns},         {E + "[3~", key::kDel},          {E + "[Z", key::kShiftTab},
-    {E + "OP", key::F(1)},          {E + "[11~", key::F(1)},         {E + "[15~", key::F(5)},
-    {E + "[21~", key::F(10)},       {E + "[[A", key::F(1)},          {E + "[[E", key::F(5)},
-    {E + "[1;2P", key::ShiftF(1)},  {E + "[1;5P", key::CtrlF(1)},    {E + "[1;3P", key::AltF(1)},
-    {E + "[1;3S", key::AltF(4)},    {E + "[15;3~", key::AltF(5)},    {E + "[21;3~", key::AltF(10)},
-    {E + "[21;2~", key::ShiftF(10)}, {E + "[21;5~", key::CtrlF(10)}, {E + "O5P", key::CtrlF(1)},
-    {E + "O3Q", key::AltF(2)},      {E + "O1;5P", key::CtrlF(1)},    {E + "[23;5~", key::kCtrlF11},
+    {E + "[A", key::kUp},
+    {E + "OA", key::kUp},
+    {E + "[H", key::kHome},
+    {E + "[F", key::kEnd},
+    {E + "OH", key::kHome},
+    {E + "OF", key::kEnd},
+    {E + "[1~", key::kHome},
+    {E + "[4~", key::kEnd},
+    {E + "[7~", key::kHome},
+    {E + "[8~", key::kEnd},
+    {E + "[5~", key::kPgUp},
+    {E + "[6~", key::kPgDn},
+    {E + "[2~", key::kIns},
+    {E + "[3~", key::kDel},
+    {E + "[Z", key::kShiftTab},
+    {E + "OP", key::F(1)},
+    {E + "[11~", key::F(1)},
+    {E + "[15~", key::F(5)},
+    {E + "[21~", key::F(10)},
+    {E + "[[A", key::F(1)},
+    {E + "[[E", key::F(5)},
+    {E + "[1;2P", key::ShiftF(1)},
+    {E + "[1;5P", key::CtrlF(1)},
+    {E + "[1;3P", key::AltF(1)},
+    {E + "[1;3S", key::AltF(4)},
+    {E + "[15;3~", key::AltF(5)},
+    {E + "[21;3~", key::AltF(10)},
+    {E + "[21;2~", key::ShiftF(10)},
+    {E + "[21;5~", key::CtrlF(10)},
+    {E + "O5P", key::CtrlF(1)},
+    {E + "O3Q", key::AltF(2)},
+    {E + "O1;5P", key::CtrlF(1)},
+    {E + "[23;5~", key::kCtrlF11},
     {E + "[24;3~", key::kAltF12},
-    {E + "[23;2~", key::kShiftF11}, {E + "[1;4P", key::kUnknown},    {E + "[1;6P", key::kUnknown},
-    {E + "[1;5F", key::kCtrlEnd},   {E + "[4;5~", key::kCtrlEnd},    {E + "[8^", key::kCtrlEnd},
-    {E + "[1;5D", key::kCtrlLeft},  {E + "[1;5C", key::kCtrlRight},  {E + "[1;5H", key::kCtrlHome},
-    {E + "[5;5~", key::kCtrlPgUp},  {E + "[6;5~", key::kCtrlPgDn},   {E + "[6^", key::kCtrlPgDn},
-    {E + "[1;5A", key::kCtrlUp},    {E + "[1;5B", key::kCtrlDown},   {E + "[2;5~", key::kCtrlIns},
-    {E + "[3;5~", key::kCtrlDel},   {E + "[1;3A", key::kAltUp},      {E + "[1;3B", key::kAltDown},
-    {E + "[1;3D", key::kAltLeft},   {E + "[1;3C", key::kAltRight},   {E + "[1;3H", key::kAltHome},
-    {E + "[1;3F", key::kAltEnd},    {E + "[5;3~", key::kAltPgUp},    {E + "[6;3~", key::kAltPgDn},
-    {E + "[2;3~", key::kAltIns},    {E + "[3;3~", key::kAltDel},     {E + "[1;2A", key::kUp},
-    {E + "[1;2H", key::kHome},      {E + "[6;2~", key::kPgDn},       {E + "[1;6D", key::kCtrlLeft},
-    {E + "[1;7A", key::kUnknown},   {E + "[1;9A", key::kUnknown},    {E + "[1;5Z", key::kUnknown},
-    {E + "[11^", key::CtrlF(1)},    {E + "[21^", key::CtrlF(10)},    {E + "[15$", key::ShiftF(5)},
-    {E + "[2$", key::kIns},         {E + "[3$", key::kDel},          {E + "[3@", key::kCtrlDel},
-    {E + "[7$", key::kHome},        {E + "[a", key::kUp},            {E + "[d", key::kLeft},
-    {E + "Oa", key::kCtrlUp},       {E + "Od", key::kCtrlLeft},      {E + "OM", key::kEnter},
-    {E + "Op", '0'},                {E + "Ok", '+'},                 {E + "[1;5~", key::kCtrlHome},
+    {E + "[23;2~", key::kShiftF11},
+    {E + "[1;4P", key::kUnknown},
+    {E + "[1;6P", key::kUnknown},
+    {E + "[1;5F", key::kCtrlEnd},
+    {E + "[4;5~", key::kCtrlEnd},
+    {E + "[8^", key::kCtrlEnd},
+    {E + "[1;5D", key::kCtrlLeft},
+    {E + "[1;5C", key::kCtrlRight},
+    {E + "[1;5H", key::kCtrlHome},
+    {E + "[5;5~", key::kCtrlPgUp},
+    {E + "[6;5~", key::kCtrlPgDn},
+    {E + "[6^", key::kCtrlPgDn},
+    {E + "[1;5A", key::kCtrlUp},
+    {E + "[1;5B", key::kCtrlDown},
+    {E + "[2;5~", key::kCtrlIns},
+    {E + "[3;5~", key::kCtrlDel},
+    {E + "[1;3A", key::kAltUp},
+    {E + "[1;3B", key::kAltDown},
+    {E + "[1;3D", key::kAltLeft},
+    {E + "[1;3C", key::kAltRight},
+    {E + "[1;3H", key::kAltHome},
+    {E + "[1;3F", key::kAltEnd},
+    {E + "[5;3~", key::kAltPgUp},
+    {E + "[6;3~", key::kAltPgDn},
+    {E + "[2;3~", key::kAltIns},
+    {E + "[3;3~", key::kAltDel},
+    {E + "[1;2A", key::kUp},
+    {E + "[1;2H", key::kHome},
+    {E + "[6;2~", key::kPgDn},
+    {E + "[1;6D", key::kCtrlLeft},
+    {E + "[1;7A", key::kUnknown},
+    {E + "[1;9A", key::kUnknown},
+    {E + "[1;5Z", key::kUnknown},
+    {E + "[11^", key::CtrlF(1)},
+    {E + "[21^", key::CtrlF(10)},
+    {E + "[15$", key::ShiftF(5)},
+    {E + "[2$", key::kIns},
+    {E + "[3$", key::kDel},
+    {E + "[3@", key::kCtrlDel},
+    {E + "[7$", key::kHome},
+    {E + "[a", key::kUp},
+    {E + "[d", key::kLeft},
+    {E + "Oa", key::kCtrlUp},
+    {E + "Od", key::kCtrlLeft},
+    {E + "OM", key::kEnter},
+    {E + "Op", '0'},
+    {E + "Ok", '+'},
+    {E + "[1;5~", key::kCtrlHome},
 };
 
 TEST(KeyDecode, ModifierFormsGiveTheirKeysUnderEveryTerminal) {
@@ -272,15 +333,31 @@ TEST(KeyDecode, TheVt220LayoutReadsF11AsShiftF1) {
 TEST(KeyDecode, EscBeforeAKeyOrCharacterIsAlt) {
   // Bytes and the keys they give.
   const TableCase<std::string, std::vector<int16_t>> cases[] = {
-      {E + "y", {key::AltLetter('y')}},    {E + "Y", {key::AltLetter('y')}},  {E + "e", {key::AltLetter('e')}},
-      {E + "q", {-16}},                    {E + "m", {-50}},                  {E + "1", {key::kAlt1}},
-      {E + "9", {-128}},                   {E + "0", {-129}},                 {E + ";", {key::kAltOther}},
-      {E + "\xc3\xa9", {key::kAltOther}},  {E + "\x01", {key::kAltOther}},    {E + "\x7f", {key::kAltOther}},
-      {E + "\r", {key::kAltOther}},        {E + "\xe2\x82\xac", {key::kUnknown}},
-      {E + E + "[A", {key::kAltUp}},       {E + E + "OP", {key::AltF(1)}},    {E + E + "[11~", {key::AltF(1)}},
-      {E + E + "[21~", {key::AltF(10)}},   {E + E + "[24~", {key::kAltF12}},  {E + E + "[8~", {key::kAltEnd}},
-      {E + E + "[6~", {key::kAltPgDn}},    {E + E + "[1;5A", {key::kUnknown}}, {E + E + "[1;2P", {key::kUnknown}},
-      {E + E + "[Z", {key::kUnknown}},     {E + E + "[99~", {key::kUnknown}},
+      {E + "y", {key::AltLetter('y')}},
+      {E + "Y", {key::AltLetter('y')}},
+      {E + "e", {key::AltLetter('e')}},
+      {E + "q", {-16}},
+      {E + "m", {-50}},
+      {E + "1", {key::kAlt1}},
+      {E + "9", {-128}},
+      {E + "0", {-129}},
+      {E + ";", {key::kAltOther}},
+      {E + "\xc3\xa9", {key::kAltOther}},
+      {E + "\x01", {key::kAltOther}},
+      {E + "\x7f", {key::kAltOther}},
+      {E + "\r", {key::kAltOther}},
+      {E + "\xe2\x82\xac", {key::kUnknown}},
+      {E + E + "[A", {key::kAltUp}},
+      {E + E + "OP", {key::AltF(1)}},
+      {E + E + "[11~", {key::AltF(1)}},
+      {E + E + "[21~", {key::AltF(10)}},
+      {E + E + "[24~", {key::kAltF12}},
+      {E + E + "[8~", {key::kAltEnd}},
+      {E + E + "[6~", {key::kAltPgDn}},
+      {E + E + "[1;5A", {key::kUnknown}},
+      {E + E + "[1;2P", {key::kUnknown}},
+      {E + E + "[Z", {key::kUnknown}},
+      {E + E + "[99~", {key::kUnknown}},
   };
   KeyDecoderSetup setup = Utf8Setup();
   for (const auto& c : cases) ExpectCase(c, Keys(setup, c.input));
@@ -347,10 +424,20 @@ TEST(KeyDecode, EscAloneWaitsForTheDelay) {
 
 TEST(KeyDecode, AnUnknownSequenceIsOneUnknownKey) {
   const std::string cases[] = {
-      E + "[99~",  E + "[1;5X",  E + "[?1;2c", E + "[200~", E + "[1;2;3A", E + "[>0;1u",
-      E + "[27;5;13~", E + "Oz", E + "O ",    E + "O5z",   E + "[ q",
-      E + "[<0;1M", E + "[[Z", E + "[3:2~",
-      E + "[" + std::string(80, '1') + "~",                      // longer than any key's
+      E + "[99~",
+      E + "[1;5X",
+      E + "[1;2;3A",
+      E + "[>0;1u",
+      E + "[27;5;13;1~",
+      E + "Oz",
+      E + "O ",
+      E + "O5z",
+      E + "[ q",
+      E + "[27;5~",
+      E + "[<0;1M",
+      E + "[[Z",
+      E + "[3:2~",
+      E + "[" + std::string(80, '1') + "~",  // longer than any key's
       E + "[" + std::string(5000, '9') + ";" + std::string(300, '!') + "z",
   };
   KeyDecoderSetup setup = Utf8Setup();
@@ -362,7 +449,7 @@ TEST(KeyDecode, AnUnknownSequenceIsOneUnknownKey) {
 
 TEST(KeyDecode, ABrokenOffSequenceIsOneUnknownKeyAndTheRestIsRead) {
   const SeqCase cases[] = {
-      {E + "[1\x01", 1},         // a control byte inside a CSI sequence
+      {E + "[1\x01", 1},  // a control byte inside a CSI sequence
       {E + "[1" + E + "[A", key::kUp},
       {E + "O\x01", 1},
   };
@@ -417,17 +504,26 @@ TEST(KeyDecode, TextGivesCp437CodesAndAnInvalidByteOneUnknownKey) {
       {{true, "a\xc3\xa9\xe2\x96\x91\xc3\x9f"}, {'a', 0x82, 0xB0, 0xE1}},
       {{true, "\xe2\x82\xac\xe2\x98\xba\xe2\x8c\x82"}, {U, U, U}},  // €, ☺ and ⌂ are no keys
       {{true, "Gr\xc3\xbcne Welle"}, {'G', 'r', 0x81, 'n', 'e', ' ', 'W', 'e', 'l', 'l', 'e'}},
-      {{true, "a\x80" "b"}, {'a', U, 'b'}},
+      {{true,
+        "a\x80"
+        "b"},
+       {'a', U, 'b'}},
       {{true, "\xc3("}, {U, '('}},
       {{true, "\xe2\x82("}, {U, '('}},
-      {{true, "\xc0\xaf"}, {U, U}},          // overlong
-      {{true, "\xed\xa0\x80"}, {U, U, U}},   // a surrogate
+      {{true, "\xc0\xaf"}, {U, U}},                // overlong
+      {{true, "\xed\xa0\x80"}, {U, U, U}},         // a surrogate
       {{true, "\xf4\x90\x80\x80"}, {U, U, U, U}},  // past U+10FFFF
-      {{true, "\xff" "a"}, {U, 'a'}},
+      {{true,
+        "\xff"
+        "a"},
+       {U, 'a'}},
       {{true, "\r\n\b\x7f\t\x01\x1a"}, {key::kEnter, key::kEnter, key::kBackspace, key::kBackspace, key::kTab, 1, 26}},
       {{true, std::string(1, '\0')}, {U}},
       {{false, "Gr\xfcne \xe9\xdf"}, {'G', 'r', 0x81, 'n', 'e', ' ', 0x82, 0xE1}},
-      {{false, "\x80\xa4" "a"}, {U, U, 'a'}},  // a C1 control and ¤ are no keys
+      {{false,
+        "\x80\xa4"
+        "a"},
+       {U, U, 'a'}},  // a C1 control and ¤ are no keys
       {{false, "\x1b\xe9"}, {key::kAltOther}},
   };
   for (const auto& c : cases) ExpectCase(c, Keys(c.input.utf8 ? Utf8Setup() : Latin1Setup(), c.input.bytes));
@@ -476,16 +572,16 @@ TEST(KeyDecode, MouseReportsGivePressReleaseMotionAndTheWheel) {
       {E + "[<34;80;1M", {true, InputEvent::MouseMove, 1, 1, 80}},
       {E + "[<4;2;2M", {true, InputEvent::MouseDown, 0, 2, 2}},  // with Shift
       {E + "[<0;300;90M", {true, InputEvent::MouseDown, 0, 90, 300}},
-      {E + "[<35;1;1M", {false, InputEvent::Key, 0, 0, 0}},  // motion, no button
-      {E + "[<1;1;1M", {false, InputEvent::Key, 0, 0, 0}},   // middle
+      {E + "[<35;1;1M", {false, InputEvent::Key, 0, 0, 0}},         // motion, no button
+      {E + "[<1;1;1M", {false, InputEvent::Key, 0, 0, 0}},          // middle
       {E + "[<64;1;1M", {true, InputEvent::MouseWheel, -1, 1, 1}},  // the wheel a notch up
       {E + "[<65;7;3M", {true, InputEvent::MouseWheel, +1, 3, 7}},  // and down
       {E + "[<68;7;3M", {true, InputEvent::MouseWheel, -1, 3, 7}},  // with Shift
       {E + "[<81;7;3M", {true, InputEvent::MouseWheel, +1, 3, 7}},  // with Ctrl
-      {E + "[<66;1;1M", {false, InputEvent::Key, 0, 0, 0}},  // sideways
+      {E + "[<66;1;1M", {false, InputEvent::Key, 0, 0, 0}},         // sideways
       {E + "[<67;1;1M", {false, InputEvent::Key, 0, 0, 0}},
-      {E + "[<64;1;1m", {false, InputEvent::Key, 0, 0, 0}},  // a wheel's release is no notch
-      {E + "[<96;1;1M", {false, InputEvent::Key, 0, 0, 0}},  // nor its motion
+      {E + "[<64;1;1m", {false, InputEvent::Key, 0, 0, 0}},   // a wheel's release is no notch
+      {E + "[<96;1;1M", {false, InputEvent::Key, 0, 0, 0}},   // nor its motion
       {E + "[<128;1;1M", {false, InputEvent::Key, 0, 0, 0}},  // the buttons beyond the wheel
       {X10(0, 5, 10), {true, InputEvent::MouseDown, 0, 5, 10}},
       {X10(2, 25, 80), {true, InputEvent::MouseDown, 1, 25, 80}},
@@ -534,22 +630,23 @@ TEST(KeyDecode, TheKeypadTypesItsCharactersUnderEveryTerminal) {
   }
 }
 
-TEST(KeyDecode, AControlStringIsOneUnknownKeyUpToItsTerminator) {
+TEST(KeyDecode, AControlStringIsNoKeyUpToItsTerminator) {
   constexpr int16_t U = key::kUnknown;
   const TableCase<std::string, std::vector<int16_t>> cases[] = {
-      {E + "]11;rgb:0000/0000/0000\a" + "x", {U, 'x'}},
-      {E + "]11;rgb:0000/0000/0000" + E + "\\" + "x", {U, 'x'}},
-      {E + "]0;a title with [brackets] and ~\a", {U}},
-      {E + "P1$r0;1m" + E + "\\" + "y", {U, 'y'}},  // a DCS reply
-      {E + "X sos text" + E + "\\", {U}},
-      {E + "^ pm text" + E + "\\", {U}},
-      {E + "_ apc text\a" + E + "[A", {U, key::kUp}},
-      {E + "]" + std::string(3000, 'z') + "\a" + "q", {U, 'q'}},
-      {E + "]11;rgb\x18" + "x", {U, 'x'}},          // CAN cancels it there
-      {E + "]11;rgb\x1a" + "x", {U, 'x'}},          // so does SUB
-      {E + "]11;rgb" + E + "[B", {U, key::kDown}},  // an Esc that is no ST breaks it off
-      {E + "]\xc3\xa9\xe2\x96\x91\a", {U}},         // UTF-8 inside
-      {E + E + "]0;x\a", {U}},                      // with Alt in front: still one key
+      {E + "]11;rgb:0000/0000/0000\a" + "x", {'x'}},
+      {E + "]11;rgb:0000/0000/0000" + E + "\\" + "x", {'x'}},
+      {E + "]0;a title with [brackets] and ~\a", {}},
+      {E + "P1$r0;1m" + E + "\\" + "y", {'y'}},     // a DCS reply
+      {E + "P!|00000000" + E + "\\" + "y", {'y'}},  // the third device attributes
+      {E + "X sos text" + E + "\\", {}},
+      {E + "^ pm text" + E + "\\", {}},
+      {E + "_ apc text\a" + E + "[A", {key::kUp}},
+      {E + "]" + std::string(3000, 'z') + "\a" + "q", {'q'}},
+      {E + "]11;rgb\x18" + "x", {'x'}},             // CAN cancels it there
+      {E + "]11;rgb\x1a" + "x", {'x'}},             // so does SUB
+      {E + "]11;rgb" + E + "[B", {U, key::kDown}},  // an Esc that is no ST breaks it off: unknown
+      {E + "]\xc3\xa9\xe2\x96\x91\a", {}},          // UTF-8 inside
+      {E + E + "]0;x\a", {}},                       // with Alt in front: still no key
   };
   KeyDecoderSetup setup = Utf8Setup(LoadEntry("xterm-256color", CapNames()).keys);
   for (const auto& c : cases) ExpectCase(c, Keys(setup, c.input));
@@ -561,8 +658,8 @@ TEST(KeyDecode, AControlStringCutShortWaitsForTheDelay) {
       {{E + "]11;rgb:00" + E, false}, {{}, 0}},
       {{E + "]11;rgb:00", true}, {{key::kUnknown}, 11}},
       {{E + "]", false}, {{}, 0}},
-      {{E + "]", true}, {{key::kAltOther}, 2}},            // Alt+]
-      {{E + "P", true}, {{key::AltLetter('p')}, 2}},      // Alt+P
+      {{E + "]", true}, {{key::kAltOther}, 2}},       // Alt+]
+      {{E + "P", true}, {{key::AltLetter('p')}, 2}},  // Alt+P
       {{E + "X", true}, {{key::AltLetter('x')}, 2}},
       {{"a" + E + "P1$r", false}, {{'a'}, 1}},
   };
@@ -591,35 +688,261 @@ KeyDecoderSetup EightBitSetup(const std::string& charset) {
 TEST(KeyDecode, EightBitIntroducersAreReadAsTheirSevenBitForms) {
   constexpr int16_t U = key::kUnknown;
   const TableCase<EightBit, std::vector<int16_t>> cases[] = {
-      {{"Latin-1", "\x9b" "A" "x"}, {key::kUp, 'x'}},
-      {{"C", "\x9b" "A" "x"}, {key::kUp, 'x'}},
-      {{"C", "\x9b" "1;3P"}, {key::AltF(1)}},
-      {{"C", "\x9b" "99;5z" "x"}, {U, 'x'}},
-      {{"C", "\x8f" "P"}, {key::F(1)}},
-      {{"C", "\x9d" "11;rgb:0000/0000/0000\x9c" "x"}, {U, 'x'}},
-      {{"C", "\x9d" "11;rgb:0000/0000/0000\a" "x"}, {U, 'x'}},
-      {{"C", "\x90" "1$r0m" "\x1b\\" "x"}, {U, 'x'}},
-      {{"C", "\x98" "s\x9c" "\x9e" "p\x9c" "\x9f" "a\x9c" "y"}, {U, U, U, 'y'}},
-      {{"C", "\x1b\x9b" "A"}, {key::kAltUp}},
-      {{"C", "\x9c" "x"}, {U, 'x'}},             // ST alone ends nothing
-      {{"C", "\x9b" "A" "\x9b"}, {key::kUp, U}},  // cut short at the end
-      {{"Latin-1", "\xe9\x9b" "B\xfc"}, {0x82, key::kDown, 0x81}},
-      {{"letter at 0x9B", "\x9b" "A"}, {0x9B, 'A'}},  // a character of the charset stays one
-      {{"C", "\x1b[M \x9f\x9b" "x"}, {0, 'x'}},     // inside an X10 mouse report they are coordinates
+      {{"Latin-1",
+        "\x9b"
+        "A"
+        "x"},
+       {key::kUp, 'x'}},
+      {{"C",
+        "\x9b"
+        "A"
+        "x"},
+       {key::kUp, 'x'}},
+      {{"C",
+        "\x9b"
+        "1;3P"},
+       {key::AltF(1)}},
+      {{"C",
+        "\x9b"
+        "99;5z"
+        "x"},
+       {U, 'x'}},
+      {{"C",
+        "\x8f"
+        "P"},
+       {key::F(1)}},
+      {{"C",
+        "\x9d"
+        "11;rgb:0000/0000/0000\x9c"
+        "x"},
+       {'x'}},  // the strings are replies, no keys
+      {{"C",
+        "\x9d"
+        "11;rgb:0000/0000/0000\a"
+        "x"},
+       {'x'}},
+      {{"C",
+        "\x90"
+        "1$r0m"
+        "\x1b\\"
+        "x"},
+       {'x'}},
+      {{"C",
+        "\x98"
+        "s\x9c"
+        "\x9e"
+        "p\x9c"
+        "\x9f"
+        "a\x9c"
+        "y"},
+       {'y'}},
+      {{"C",
+        "\x9b"
+        "99;5u"},
+       {3}},  // Ctrl+C in the CSI u form
+      {{"C",
+        "\x9b"
+        "I"
+        "x"},
+       {'x'}},  // focus in
+      {{"C",
+        "\x1b\x9b"
+        "A"},
+       {key::kAltUp}},
+      {{"C",
+        "\x9c"
+        "x"},
+       {U, 'x'}},  // ST alone ends nothing
+      {{"C",
+        "\x9b"
+        "A"
+        "\x9b"},
+       {key::kUp, U}},  // cut short at the end
+      {{"Latin-1",
+        "\xe9\x9b"
+        "B\xfc"},
+       {0x82, key::kDown, 0x81}},
+      {{"letter at 0x9B",
+        "\x9b"
+        "A"},
+       {0x9B, 'A'}},  // a character of the charset stays one
+      {{"C",
+        "\x1b[M \x9f\x9b"
+        "x"},
+       {0, 'x'}},  // inside an X10 mouse report they are coordinates
   };
   for (const auto& c : cases) ExpectCase(c, Keys(EightBitSetup(c.input.charset), c.input.bytes));
 }
 
 TEST(KeyDecode, EightBitIntroducersSplitOverReadsJoinUp) {
   KeyDecoderSetup setup = EightBitSetup("C");
-  const std::string input = "a\x9b" "1;3P\x9d" "0;t\x9c" "\x8f" "Q" "\x1b\x9b" "B" "z";
+  const std::string input =
+      "a\x9b"
+      "1;3P\x9d"
+      "0;t\x9c"
+      "\x8f"
+      "Q"
+      "\x1b\x9b"
+      "B"
+      "z";
   std::vector<int16_t> keys;
   for (const InputEvent& e : DecodeByteByByte(setup, input)) keys.push_back(e.key);
-  EXPECT_EQ(keys, (std::vector<int16_t>{'a', key::AltF(1), key::kUnknown, key::F(2), key::kAltDown, 'z'}));
+  EXPECT_EQ(keys, (std::vector<int16_t>{'a', key::AltF(1), key::F(2), key::kAltDown, 'z'}));  // the OSC is none
 }
 
 TEST(KeyDecode, InUtf8AnEightBitIntroducerIsAnInvalidByte) {
-  EXPECT_EQ(Keys(Utf8Setup(), "\x9b" "A"), (std::vector<int16_t>{key::kUnknown, 'A'}));
+  EXPECT_EQ(Keys(Utf8Setup(),
+                 "\x9b"
+                 "A"),
+            (std::vector<int16_t>{key::kUnknown, 'A'}));
+}
+
+// Keys in the CSI u forms (kitty's keyboard protocol, xterm's
+// formatOtherKeys) and in xterm's modifyOtherKeys, with what they give.
+const TableCase<std::string, std::vector<int16_t>> kCharacterForms[] = {
+    // The signal keys and Ctrl-L: the control character (the back end raises the signal).
+    {E + "[99;5u", {3}},
+    {E + "[27;5;99~", {3}},
+    {E + "[92;5u", {28}},
+    {E + "[27;5;92~", {28}},
+    {E + "[122;5u", {26}},
+    {E + "[27;5;122~", {26}},
+    {E + "[108;5u", {12}},
+    {E + "[27;5;108~", {12}},
+    {E + "[67;6u", {3}},
+    {E + "[27;6;67~", {3}},  // with Shift too
+    {E + "[99;69u", {3}},    // Caps Lock on
+    // Esc, Enter, Tab, Backspace.
+    {E + "[27u", {key::kEsc}},
+    {E + "[27;1;27~", {key::kEsc}},
+    {E + "[27;3u", {key::kAltEsc}},
+    {E + "[13u", {key::kEnter}},
+    {E + "[13;2u", {key::kEnter}},
+    {E + "[27;5;13~", {key::kEnter}},
+    {E + "[9u", {key::kTab}},
+    {E + "[9;2u", {key::kShiftTab}},
+    {E + "[27;2;9~", {key::kShiftTab}},
+    {E + "[127u", {key::kBackspace}},
+    {E + "[127;3u", {key::kAltOther}},
+    // Characters with Shift: xterm sends the shifted one, kitty the plain one.
+    {E + "[27;2;89~", {'Y'}},
+    {E + "[89;2u", {'Y'}},
+    {E + "[121;2u", {'Y'}},
+    {E + "[121u", {'y'}},
+    {E + "[27;1;121~", {'y'}},
+    {E + "[27;2;33~", {'!'}},
+    {E + "[49:33;2u", {'!'}},
+    {E + "[97;2;65u", {'A'}},
+    {E + "[233u", {0x82}},  // é
+    {E + "[97:65:97;2u", {'A'}},
+    // Alt, and what DOS has no code for.
+    {E + "[121;3u", {key::AltLetter('y')}},
+    {E + "[27;3;121~", {key::AltLetter('y')}},
+    {E + "[27;4;89~", {key::AltLetter('y')}},
+    {E + "[49;3u", {key::kAlt1}},
+    {E + "[99;7u", {key::kAltOther}},
+    {E + "[27;5;49~", {key::kUnknown}},
+    {E + "[99;9u", {key::kUnknown}},
+    {E + "[27;9;99~", {key::kUnknown}},
+    {E + "[0u", {key::kUnknown}},
+    {E + "[99;5;99;1u", {key::kUnknown}},
+    {E + "[99;5:1:2u", {key::kUnknown}},
+    // kitty's keypad, its modifier and lock keys, its event types.
+    {E + "[57399u", {'0'}},
+    {E + "[57408u", {'9'}},
+    {E + "[57413u", {'+'}},
+    {E + "[57414u", {key::kEnter}},
+    {E + "[57419;5u", {key::kCtrlUp}},
+    {E + "[57426u", {key::kDel}},
+    {E + "[57441;2u", {}},
+    {E + "[57448;5u", {}},
+    {E + "[57358u", {}},
+    {E + "[99;5:3u", {}},
+    {E + "[99;5:1u", {3}},
+    {E + "[99;5:2u", {3}},
+    {E + "[1;5:3A", {}},
+    {E + "[1;5:1A", {key::kCtrlUp}},
+    {E + "[5;1:3~", {}},
+    {E + "[1;65A", {key::kUp}},
+    {E + "[15;5~", {key::CtrlF(5)}},
+};
+
+TEST(KeyDecode, CsiUAndModifyOtherKeysGiveTheKeyOfTheCharacter) {
+  std::vector<std::string> names = CapNames();
+  for (const Terminal& t : kTerminals) {
+    SCOPED_TRACE(t.name);
+    KeyDecoderSetup setup = Utf8Setup(LoadEntry(t.name, names).keys);
+    for (const auto& c : kCharacterForms) {
+      ExpectCase(c, Keys(setup, c.input));
+      std::vector<int16_t> then = c.expected;
+      then.push_back('x');
+      EXPECT_EQ(Keys(setup, c.input + "x"), then) << CaseName(c);
+      std::vector<InputEvent> split = DecodeByteByByte(setup, c.input);
+      EXPECT_EQ(split.size(), c.expected.size()) << CaseName(c);
+    }
+  }
+}
+
+// Reports a terminal sends that are no keys: each gives nothing, and the key after it is read.
+TEST(KeyDecode, ReportsThatAreNoKeysGiveNothing) {
+  const std::string reports[] = {
+      E + "[I",          E + "[O",        E + "[24;80R", E + "[?24;80;1R", E + "[?62;22c",
+      E + "[>41;354;0c", E + "[=1c",      E + "[0n",     E + "[?10n",      E + "[?1;2$y",
+      E + "[2;1$y",      E + "[8;25;80t", E + "[?1u",    E + "[201~",      E + "[2;1;1;112;112;1;0x",
+  };
+  std::vector<std::string> names = CapNames();
+  for (const Terminal& t : kTerminals) {
+    SCOPED_TRACE(t.name);
+    KeyDecoderSetup setup = Utf8Setup(LoadEntry(t.name, names).keys);
+    for (const std::string& r : reports) {
+      SCOPED_TRACE(Show(r));
+      EXPECT_EQ(Keys(setup, r + "x"), (std::vector<int16_t>{'x'}));
+      EXPECT_EQ(Keys(setup, E + r + "x"), (std::vector<int16_t>{'x'}));  // Alt in front changes nothing
+    }
+    // What a report shares its final with stays the key it is.
+    EXPECT_EQ(Keys(setup, E + "[1;2R"), (std::vector<int16_t>{key::ShiftF(3)}));
+    EXPECT_EQ(Keys(setup, E + "[2$" + "y"), (std::vector<int16_t>{key::kIns, 'y'}));
+  }
+}
+
+// A decoded event: pasted or a key, and its code.
+using Typed = std::pair<bool, int16_t>;
+
+// The events of bytes as Typed, decoded at once or a byte at a time, with the
+// state of a paste carried from one call to the next.
+std::vector<Typed> DecodePaste(const KeyDecoderSetup& setup, std::string_view bytes, bool byteByByte) {
+  std::vector<InputEvent> out;
+  KeyDecoderState state;
+  std::string pending;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    pending += bytes[i];
+    if (byteByByte || i + 1 == bytes.size()) pending.erase(0, DecodeInput(setup, state, pending, false, out));
+  }
+  pending.erase(0, DecodeInput(setup, state, pending, true, out));
+  EXPECT_EQ(pending, "") << Show(bytes);
+  std::vector<Typed> typed;
+  for (const InputEvent& e : out) typed.push_back({e.kind == InputEvent::Paste, e.key});
+  return typed;
+}
+
+TEST(KeyDecode, PastedTextIsTextBetweenItsMarkers) {
+  const Typed a{true, 'a'}, b{true, 'b'};
+  const TableCase<std::string, std::vector<Typed>> cases[] = {
+      {E + "[200~ab" + E + "[201~x", {a, b, {false, 'x'}}},
+      // Control characters and what looks like keys are text or nothing.
+      {E + "[200~a\r\n\tb\x03\x7f" + E + "[201~", {a, b}},
+      {E + "[200~" + E + "[A" + E + "[201~", {{true, '['}, {true, 'A'}}},
+      {E + "[200~\xc3\xa9\xe2\x82\xac" + E + "[201~", {{true, 0x82}}},  // é, and € which CP437 lacks
+      {E + "[200~" + E + "[20" + E + "[201~", {{true, '['}, {true, '2'}, {true, '0'}}},
+      {E + "[200~" + E + "[200~a" + E + "[201~", {{true, '['}, {true, '2'}, {true, '0'}, {true, '0'}, {true, '~'}, a}},
+      {E + "[201~a", {{false, 'a'}}},  // an end without a start
+      {E + "[200~a", {a}},             // not ended yet
+  };
+  KeyDecoderSetup setup = Utf8Setup(LoadEntry("xterm-256color", CapNames()).keys);
+  for (const auto& c : cases) {
+    ExpectCase(c, DecodePaste(setup, c.input, false));
+    ExpectCase(c, DecodePaste(setup, c.input, true));
+  }
 }
 
 }  // namespace

@@ -36,7 +36,7 @@
 #include "main/state.h"
 #include "files/files.h"
 #include "tests/support/file_faults.h"
-#include "terminal/signals.h"
+#include "signals/signals.h"
 #include "tests/support/script_device.h"
 #include "tests/support/temp_folder.h"
 
@@ -615,7 +615,7 @@ TEST(SaveFaultsTest, AStopRequestEndsTheReadingOfQvCfg) {
     if (pid == 0) {
       ResetProgramState();
       ConsoleReset();
-      StopInstall();
+      SignalsInstall();
       ::raise(sig);
       try {
         ReadColorSetBlock();

@@ -1,18 +1,22 @@
 // The whole program inside GNU screen, run in the pseudo-terminal with its
 // default settings: Esc in the editor asks its question at once (screen holds
-// a lone Esc back while the program inside reports the mouse), and the line
+// a lone Esc back while the program inside reports the mouse), the line
 // left in the shell stands on a row of its own (screen shows no alternate
-// screen by default). screen reads no configuration of the machine's
-// (/etc/screenrc) and none of the user's.
+// screen by default), and an Esc typed while the program ends, which screen
+// passes on late, is the program's and never reaches the shell (inside
+// tmux too, which holds a lone Esc back as well). screen reads no
+// configuration of the machine's (/etc/screenrc) and none of the user's.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -143,6 +147,76 @@ TEST(ScreenE2E, TheLineLeftInTheShellStandsOnARowOfItsOwn) {
     pty.Key("Enter");  // ends the shell, and screen with it
     EXPECT_EQ(pty.WaitExit(), 0);
   }
+}
+
+// Keys typed for the program while it ends, and how they are typed.
+struct LateKeys {
+  const char* name;
+  void (*type)(Pty& pty);
+};
+const LateKeys kLateKeys[] = {
+    // The README's advice for the list, when screen passed the first Esc on at once.
+    {"a second Esc in the list 0.3 s after the first",
+     [](Pty& pty) {
+       pty.Key("Esc");
+       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+       pty.Key("Esc");
+     }},
+    // Screen holds a lone Esc back for 300 ms: one typed late in the farewell
+    // reaches the program only after the farewell's second.
+    {"an Esc late in the farewell",
+     [](Pty& pty) {
+       pty.Keys({"Tab", "Tab", "Enter"});  // Cancel
+       std::this_thread::sleep_for(std::chrono::milliseconds(800));
+       pty.Key("Esc");
+     }},
+};
+
+// After the run of `program` the shell reads a line and shows its bytes in hex.
+std::string ThenTheShellReads(const std::string& program) {
+  return "trap '' INT; " + kInnerLimit + program + "; printf '[prompt]'; " + kInnerLimit +
+         "sh -c 'read -r line; printf \"[read:%s]\" "
+         "\"$(printf %s \"$line\" | od -An -tx1 | tr -d \" \\\\n\")\"; read -r more'";
+}
+
+// Runs the program as o says, types the late keys, then x and Enter for the
+// shell: the shell must read the x alone.
+void ExpectTheShellReadsOnlyItsKeys(const PtyOptions& o, const LateKeys& c) {
+  Pty pty(o);
+  ASSERT_TRUE(pty.WaitText(kTitle)) << pty.ScreenText();
+  pty.WaitQuiet();
+  c.type(pty);
+  ASSERT_TRUE(pty.WaitText("[prompt]")) << pty.ScreenText();
+  pty.WaitQuiet(700);  // longer than the terminal holds an Esc
+  pty.Type("x\r");
+  ASSERT_TRUE(pty.WaitText("[read:")) << pty.ScreenText();
+  EXPECT_TRUE(pty.Contains("[read:78]")) << "the shell read only the x:\n" << pty.ScreenText();
+  pty.Key("Enter");  // ends the shell, and the multiplexer with it
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
+TEST(ScreenE2E, KeysTypedWhileTheProgramEndsNeverReachTheShell) {
+  for (const LateKeys& c : kLateKeys) {
+    SCOPED_TRACE(c.name);
+    ScreenDir dir;
+    std::string rc = dir.path + "/screenrc";
+    std::ofstream(rc) << "vbell off\n";
+    ExpectTheShellReadsOnlyItsKeys(InScreen(dir, ThenTheShellReads("\"$0\""), rc), c);
+  }
+}
+
+// tmux holds a lone Esc back too (its escape-time, 500 ms by default).
+TEST(ScreenE2E, InsideTmuxTooKeysTypedWhileTheProgramEndsNeverReachTheShell) {
+  const char* tmux = "/usr/bin/tmux";
+  if (access(tmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+  ScreenDir dir;  // a folder of tmux's own for its socket
+  PtyOptions o;
+  o.program = tmux;
+  o.args = {"-f",          "/dev/null",
+            "-S",          dir.path + "/socket",
+            "new-session", ThenTheShellReads(std::string("'") + QV_BINARY + "'")};
+  o.files = {{"QV.CFG", kCfg}};
+  ExpectTheShellReadsOnlyItsKeys(o, kLateKeys[1]);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "main/state.h"
 #include "files/files.h"
 #include "tests/support/file_faults.h"
-#include "terminal/signals.h"
+#include "signals/signals.h"
 #include "tests/support/colorset_lines.h"
 #include "tests/support/script_device.h"
 #include "tests/support/temp_folder.h"
@@ -76,7 +76,7 @@ TEST(StopsTest, AStopThatCameBeforeTheSaveBeganEndsItWithNothingWritten) {
     pid_t pid = fork();
     if (pid == 0) {
       Prepare();
-      StopInstall();
+      SignalsInstall();
       ::raise(sig);  // after the answer was read, before the save
       try {
         SaveColorSet();

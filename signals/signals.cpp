@@ -1,7 +1,7 @@
 // Every signal of the program: the stop signals, the paced wait that they cut
 // short and the hold that keeps them away from the save; Ctrl-Z, resize and
 // the faults of the terminal; the one wait for input.
-#include "terminal/signals.h"
+#include "signals/signals.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -27,7 +27,7 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSY
 // a write past the file-size limit gets EFBIG (a full disk to the save).
 constexpr int kIgnoredSignals[] = {SIGXFSZ};
 
-// The pauses between the retries of StopRetry: the first short (another save
+// The pauses between the retries of SignalsRetry: the first short (another save
 // holds a lock for milliseconds), each next one twice as long, up to the longest.
 constexpr int kFirstRetryMs = 10;
 constexpr int kLongestRetryMs = 100;
@@ -125,7 +125,7 @@ bool signals_noted(bool input) { return stopSignal || (input && (resized || resu
 
 }  // namespace
 
-void StopInstall() {
+void SignalsInstall() {
   if (installed) return;
   installed = true;
   struct sigaction sa {};
@@ -138,29 +138,29 @@ void StopInstall() {
   for (int sig : kIgnoredSignals) sigaction(sig, &sa, nullptr);
 }
 
-bool StopRequested() { return stopSignal != 0; }
+bool SignalsStopRequested() { return stopSignal != 0; }
 
-void StopCheck() {
+void SignalsCheckStop() {
   if (stopSignal) throw StopRequest();
 }
 
-StopRetry::StopRetry(int waitMs) : deadlineNs(signals_now_ns() + waitMs * kNsPerMs), pauseMs(kFirstRetryMs) {}
+SignalsRetry::SignalsRetry(int waitMs) : deadlineNs(signals_now_ns() + waitMs * kNsPerMs), pauseMs(kFirstRetryMs) {}
 
-bool StopRetry::Wait() {
-  StopCheck();
+bool SignalsRetry::Wait() {
+  SignalsCheckStop();
   long long left = deadlineNs - signals_now_ns();
   if (left <= 0) return false;
   SignalsWaitInput(-1, std::min(left, pauseMs * kNsPerMs));
   pauseMs = std::min(pauseMs * 2, kLongestRetryMs);
-  StopCheck();
+  SignalsCheckStop();
   return true;
 }
 
-StopHold::StopHold() {
+SignalsStopHold::SignalsStopHold() {
   if (holds++ == 0) sigprocmask(SIG_BLOCK, &signals_stop_set(), &heldBefore);
 }
 
-StopHold::~StopHold() {
+SignalsStopHold::~SignalsStopHold() {
   if (--holds == 0) sigprocmask(SIG_SETMASK, &heldBefore, nullptr);
 }
 
@@ -191,9 +191,9 @@ bool SignalsTakeResume() {
   return true;
 }
 
-SuspendHold::SuspendHold() { suspendHeld = 1; }
+SignalsSuspendHold::SignalsSuspendHold() { suspendHeld = 1; }
 
-SuspendHold::~SuspendHold() {
+SignalsSuspendHold::~SignalsSuspendHold() {
   suspendHeld = 0;
   if (suspendPending) {
     suspendPending = 0;
@@ -201,7 +201,7 @@ SuspendHold::~SuspendHold() {
   }
 }
 
-WaitEnd SignalsWaitInput(int fd, long long waitNs) {
+SignalsWaitEnd SignalsWaitInput(int fd, long long waitNs) {
   const bool input = fd >= 0;
   pollfd p{fd, POLLIN, 0};
   timespec ts = signals_timespec(waitNs);
@@ -227,9 +227,9 @@ WaitEnd SignalsWaitInput(int fd, long long waitNs) {
     }
     sigprocmask(SIG_SETMASK, &old, nullptr);
   }
-  if (r < 0) return error == EINTR ? WaitEnd::kSignal : WaitEnd::kBroken;
-  if (r == 0) return WaitEnd::kTimeUp;
-  if (p.revents & (POLLERR | POLLNVAL)) return WaitEnd::kBroken;
-  if ((p.revents & POLLHUP) && !(p.revents & POLLIN)) return WaitEnd::kBroken;
-  return WaitEnd::kReady;
+  if (r < 0) return error == EINTR ? SignalsWaitEnd::kSignal : SignalsWaitEnd::kBroken;
+  if (r == 0) return SignalsWaitEnd::kTimeUp;
+  if (p.revents & (POLLERR | POLLNVAL)) return SignalsWaitEnd::kBroken;
+  if ((p.revents & POLLHUP) && !(p.revents & POLLIN)) return SignalsWaitEnd::kBroken;
+  return SignalsWaitEnd::kReady;
 }

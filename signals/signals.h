@@ -19,19 +19,19 @@
 #pragma once
 
 // Installs the handlers of the stop signals (once; later calls do nothing).
-void StopInstall();
+void SignalsInstall();
 // True once a stop signal has come (and not been held back).
-bool StopRequested();
+bool SignalsStopRequested();
 // Throws StopRequest when a stop was requested.
-void StopCheck();
+void SignalsCheckStop();
 
 // Paces the retries of something that another program keeps busy (a lock):
 // the first retry comes soon, later ones less often, all within waitMs.
-struct StopRetry {
-  explicit StopRetry(int waitMs);
+struct SignalsRetry {
+  explicit SignalsRetry(int waitMs);
   // Waits before the next try, returning early for a stop signal; false when
   // the time is up. A stop (before or during the wait) ends the run through
-  // StopCheck. Nothing but a signal and the time wakes it.
+  // SignalsCheckStop. Nothing but a signal and the time wakes it.
   bool Wait();
 
  private:
@@ -41,11 +41,11 @@ struct StopRetry {
 
 // Holds the stop signals back for its lifetime (the save); one that came
 // meanwhile is noted when the hold ends.
-struct StopHold {
-  StopHold();
-  ~StopHold();
-  StopHold(const StopHold&) = delete;
-  StopHold& operator=(const StopHold&) = delete;
+struct SignalsStopHold {
+  SignalsStopHold();
+  ~SignalsStopHold();
+  SignalsStopHold(const SignalsStopHold&) = delete;
+  SignalsStopHold& operator=(const SignalsStopHold&) = delete;
 };
 
 // Installs the handlers of Ctrl-Z, resize and the faults. leave restores the
@@ -60,20 +60,20 @@ bool SignalsTakeResume();
 // Holds Ctrl-Z back for its lifetime (a write to the terminal goes out whole,
 // so that the restore never lands inside a sequence); one that came meanwhile
 // takes effect when the hold ends.
-struct SuspendHold {
-  SuspendHold();
-  ~SuspendHold();
-  SuspendHold(const SuspendHold&) = delete;
-  SuspendHold& operator=(const SuspendHold&) = delete;
+struct SignalsSuspendHold {
+  SignalsSuspendHold();
+  ~SignalsSuspendHold();
+  SignalsSuspendHold(const SignalsSuspendHold&) = delete;
+  SignalsSuspendHold& operator=(const SignalsSuspendHold&) = delete;
 };
 
 // What ended a wait for input.
-enum class WaitEnd { kReady, kTimeUp, kSignal, kBroken };
+enum class SignalsWaitEnd { kReady, kTimeUp, kSignal, kBroken };
 
 // Waits up to waitNs nanoseconds (-1: without limit) for input on fd (-1:
 // none, a plain pause). The stop, resize and Ctrl-Z signals are blocked
 // around the look at their notes and let through only inside the wait, so
 // none can come between the two unseen: kSignal when one had come or comes
 // (the caller looks at the notes), kBroken when fd hung up or failed.
-// Inside a StopHold the stop signals stay blocked.
-WaitEnd SignalsWaitInput(int fd, long long waitNs);
+// Inside a SignalsStopHold the stop signals stay blocked.
+SignalsWaitEnd SignalsWaitInput(int fd, long long waitNs);
