@@ -42,7 +42,7 @@ constexpr int kShapeBlock = 1;
 constexpr int kShapeUnderline = 3;
 // DECSCUSR, the form most entries' Ss has: its shape 0 is the terminal's configured default.
 constexpr const char kDecscusrDefault[] = "\033[0 q";
-constexpr int kNoWay = 1 << 20;  // the cost of a move the entry cannot make
+constexpr int kNoWay = 1 << 20;                              // the cost of a move the entry cannot make
 constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;  // Fibonacci hashing spreads nearby keys
 // At least one cell in this many changed, and this many times as many
 // changed cells as a redraw must write: a clear and a redraw are weighed
@@ -88,9 +88,7 @@ void writer_short_csi(std::string& s) {
 }
 
 // The look of attribute 7 on a terminal with `colors` colours, as a blank.
-TermCell writer_blank(int colors) {
-  return TermCellOf(Glyph{Glyph::Ascii, U' '}, RenderAttribute(7, colors), colors);
-}
+TermCell writer_blank(int colors) { return TermCellOf(Glyph{Glyph::Ascii, U' '}, RenderAttribute(7, colors), colors); }
 
 // Glyph and look tables of one charset and colour depth, for ComposePicture.
 struct ComposeTables {
@@ -195,8 +193,8 @@ void PictureText(Picture& picture, int row, int col, std::string_view ascii, int
   }
 }
 
-void ComposePicture(const Page& page, const ScreenLayout& layout, const OutputCharset& cs, int colors,
-                    uint32_t rowMask, Picture& picture) {
+void ComposePicture(const Page& page, const ScreenLayout& layout, const OutputCharset& cs, int colors, uint32_t rowMask,
+                    Picture& picture) {
   const ComposeTables& t = writer_tables(cs, colors);
   bool anew = picture.rows != layout.termRows || picture.cols != layout.termCols || !(picture.layout == layout) ||
               picture.colors != colors || !(picture.charset == cs);
@@ -231,8 +229,7 @@ void ScreenWriter::Setup(const TermStrings& strings, const OutputCharset& cs, bo
   for (auto* cache : {&cuf_, &cub_, &cuu_, &cud_, &hpa_, &vpa_, &cup_, &ech_, &ich_, &repCount_}) cache->clear();
   hcostCols_ = vcostRows_ = -1;
   // The entry's rep writes the glyph, then CSI n-1 b: the writer sends the glyph itself.
-  constexpr int kRepProbe = 5;
-  hasRep_ = !strings_.rep.empty() && TermParam(strings_.rep, 'x', kRepProbe) == "x\033[" + std::to_string(kRepProbe - 1) + "b";
+  hasRep_ = strings_.features.repeatsGlyph;
   repCap_ = hasRep_ ? "\033[%p1%db" : "";
   cupCols_ = 0;
   sgrMemo_.assign(size_t{1} << kSgrMemoBits, SgrMemo{});
@@ -300,8 +297,7 @@ std::string ScreenWriter::Leave(int termRows) const {
   if (termRows > 0 && !strings_.cup.empty()) s += TermParam(strings_.cup, termRows - 1, 0) + "\n";
   s += strings_.cnorm;
   // The user's own cursor shape where the entry sets shapes with DECSCUSR, else the entry's reset.
-  bool decscusr = !strings_.ss.empty() && TermParam(strings_.ss, kShapeBlock) == "\033[1 q";
-  if (!strings_.ss.empty()) s += decscusr ? kDecscusrDefault : strings_.se;
+  if (!strings_.ss.empty()) s += strings_.features.shapesByDecscusr ? kDecscusrDefault : strings_.se;
   if (!strings_.rmacs.empty() && !resetSwitchesCharset_) s += strings_.rmacs;
   s += strings_.rmcup;
   return s;
@@ -371,36 +367,18 @@ bool ScreenWriter::VerticalMove(int fromRow, int row, bool atColumnOne, MovePiec
   return found;
 }
 
-// The cheapest move along a row, in one or two pieces (tabs, then the rest);
-// false when the entry has none.
-bool ScreenWriter::HorizontalMove(int fromCol, int col, MovePiece (&piece)[2]) {
-  piece[0] = piece[1] = MovePiece{};
+// The cheapest move along a row; false when the entry has none. Never a
+// tab: the stops are the user's (every 4 columns, irregular or none at all).
+bool ScreenWriter::HorizontalMove(int fromCol, int col, MovePiece& piece) {
+  piece = MovePiece{};
   if (fromCol == col) return true;
   int d = col - fromCol;
-  bool found = d > 0 ? CheaperStep(strings_.cuf1, cuf_, strings_.cuf, d, piece[0])
-                     : CheaperStep(strings_.cub1, cub_, strings_.cub, -d, piece[0]);
+  bool found = d > 0 ? CheaperStep(strings_.cuf1, cuf_, strings_.cuf, d, piece)
+                     : CheaperStep(strings_.cub1, cub_, strings_.cub, -d, piece);
   const std::string& h = Param(hpa_, strings_.hpa, col - 1);
-  if (!h.empty() && (!found || static_cast<int>(h.size()) < piece[0].Cost())) {
-    piece[0] = MovePiece{&h, 1};
+  if (!h.empty() && (!found || static_cast<int>(h.size()) < piece.Cost())) {
+    piece = MovePiece{&h, 1};
     found = true;
-  }
-  // Forward tabs to the last stop at or before col, then the rest to the right
-  // (raw output only: the line discipline may turn tabs into blanks).
-  const int w = strings_.tabWidth;
-  if (d > 0 && keepsColumn_ && w > 0 && !strings_.ht.empty()) {
-    int firstStop = ((fromCol - 1) / w + 1) * w + 1;
-    if (firstStop <= col && col <= shown_.cols) {
-      int tabs = (col - firstStop) / w + 1;
-      int rest = col - (firstStop + (tabs - 1) * w);
-      MovePiece tail;
-      bool ok = rest == 0 || CheaperStep(strings_.cuf1, cuf_, strings_.cuf, rest, tail);
-      MovePiece tab{&strings_.ht, tabs};
-      if (ok && (!found || tab.Cost() + tail.Cost() < piece[0].Cost() + piece[1].Cost())) {
-        piece[0] = tab;
-        piece[1] = rest ? tail : MovePiece{};
-        found = true;
-      }
-    }
   }
   return found;
 }
@@ -413,13 +391,13 @@ int ScreenWriter::HorizontalCost(int fromCol, int col) {
     hcostCols_ = cols;
   }
   if (fromCol < 1 || fromCol > cols || col < 1 || col > cols) {
-    MovePiece h[2];
-    return HorizontalMove(fromCol, col, h) ? h[0].Cost() + h[1].Cost() : kNoWay;
+    MovePiece h;
+    return HorizontalMove(fromCol, col, h) ? h.Cost() : kNoWay;
   }
   int& cost = hcost_[static_cast<size_t>(fromCol * (cols + 1) + col)];
   if (cost < 0) {
-    MovePiece h[2];
-    cost = HorizontalMove(fromCol, col, h) ? h[0].Cost() + h[1].Cost() : kNoWay;
+    MovePiece h;
+    cost = HorizontalMove(fromCol, col, h) ? h.Cost() : kNoWay;
   }
   return cost;
 }
@@ -448,14 +426,14 @@ int ScreenWriter::VerticalCost(int fromRow, int row, bool atColumnOne) {
 // start of the next row. The candidates are weighed by the cost tables; none is made.
 ScreenWriter::MoveChoice ScreenWriter::CheapestMove(const Where& from, int row, int col, bool beforeGlyph) {
   if (from.place == Place::Known && from.row == row && from.col == col) return {};
-  if (from.place == Place::Margin && beforeGlyph && strings_.autoMargin && strings_.eatNewline &&
-      row == from.row + 1 && col == 1)
+  if (from.place == Place::Margin && beforeGlyph && strings_.features.pendingWrap && row == from.row + 1 && col == 1)
     return {};
   // The choice is kept by the move, for a screen of up to 255 x 255 cells.
   constexpr int kCoordBits = 8;
   constexpr int kCoordEnd = 1 << kCoordBits;
   auto fits = [](int n) { return static_cast<unsigned>(n) < kCoordEnd; };
-  const bool keyed = fits(shown_.rows) && fits(shown_.cols) && fits(from.row) && fits(from.col) && fits(row) && fits(col);
+  const bool keyed =
+      fits(shown_.rows) && fits(shown_.cols) && fits(from.row) && fits(from.col) && fits(row) && fits(col);
   if (!keyed) return WeighMoves(from, row, col);
   auto part = [](int n, int at) { return static_cast<uint64_t>(static_cast<unsigned>(n)) << (3 + at * kCoordBits); };
   const uint64_t key = part(shown_.rows, 5) | part(shown_.cols, 4) | part(from.row, 3) | part(from.col, 2) |
@@ -493,10 +471,10 @@ int ScreenWriter::MoveCost(const Where& from, int row, int col, bool beforeGlyph
 
 // Appends the pieces of a move along rows and columns from (fromRow, fromCol).
 void ScreenWriter::EmitSteps(int fromRow, int fromCol, int row, int col, std::string& out) {
-  MovePiece v, h[2];
+  MovePiece v, h;
   VerticalMove(fromRow, row, fromCol == 1, v);
   HorizontalMove(fromCol, col, h);
-  for (const MovePiece& piece : {v, h[0], h[1]})
+  for (const MovePiece& piece : {v, h})
     for (int i = 0; piece.s && i < piece.times; ++i) out += *piece.s;
 }
 
@@ -684,7 +662,8 @@ int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string* out, 
   TermCell look = cell;
   if (next && cell.fg == kColorAny && !Sgr(st, cell, after, reset).empty()) {
     look.fg = next->fg;
-    look.flags = static_cast<uint8_t>((cell.flags & ~(TermCell::kAnyBold | TermCell::kBold)) | (next->flags & TermCell::kBold));
+    look.flags =
+        static_cast<uint8_t>((cell.flags & ~(TermCell::kAnyBold | TermCell::kBold)) | (next->flags & TermCell::kBold));
   }
   const std::string& seq = Sgr(st, look, after, reset);
   int cost = static_cast<int>(seq.size());
@@ -715,7 +694,7 @@ int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string* out, 
   if (col < shown_.cols) {
     st.at.col = col + 1;
     st.at.place = Place::Known;
-  } else if (strings_.autoMargin && !strings_.eatNewline) {
+  } else if (strings_.features.wrapsAtOnce) {
     st.at.place = Place::Unknown;  // wrapped at once
   } else {
     st.at.place = Place::Margin;
@@ -738,7 +717,7 @@ void ScreenWriter::FullClear(const Picture& wanted, std::string& out) {
     state_.acs = 0;
   }
   int16_t fill = kColorDefault;
-  if (strings_.backColorErase && state_.penKnown) {
+  if (strings_.features.erasesInColour && state_.penKnown) {
     std::array<int, kTableColors> count{};
     for (const TermCell& c : wanted.cells)
       if (c.bg >= 0 && c.bg < kTableColors && !(c.flags & TermCell::kReverse)) ++count[static_cast<size_t>(c.bg)];
@@ -755,7 +734,7 @@ void ScreenWriter::FullClear(const Picture& wanted, std::string& out) {
     state_.pen = after;
   }
   TermCell cleared;
-  cleared.bg = strings_.backColorErase ? state_.pen.bg : kColorDefault;
+  cleared.bg = strings_.features.erasesInColour ? state_.pen.bg : kColorDefault;
   cleared.flags = TermCell::kAnyBold;
   if (!strings_.clear.empty()) {
     out += strings_.clear;
@@ -772,11 +751,36 @@ void ScreenWriter::FullClear(const Picture& wanted, std::string& out) {
   valid_ = true;
 }
 
-// Places and shapes the cursor at the end of an update.
+// Where a cursor that cannot be hidden waits, the same place after every
+// update of a screen: the last blank of the bottom row (its last column on
+// most screens), covering no text; of the row above where the bottom row is
+// all text or frame, and so on up; the bottom right cell where none has one.
+void ScreenWriter::ParkingPlace(int& row, int& col) const {
+  const int rows = std::max(shown_.rows, 1), cols = std::max(shown_.cols, 1);
+  row = rows;
+  col = cols;
+  if (shown_.cells.size() < static_cast<size_t>(rows * cols)) return;
+  auto blank = [](const TermCell& c) { return c.glyph == U' ' && !(c.flags & TermCell::kLineDraw); };
+  for (int r = rows; r >= 1; --r) {
+    const TermCell* cells = &shown_.cells[static_cast<size_t>((r - 1) * cols)];
+    for (int c = cols; c >= 1; --c)
+      if (blank(cells[c - 1])) {
+        row = r;
+        col = c;
+        return;
+      }
+  }
+}
+
+// Places and shapes the cursor at the end of an update; a hidden cursor that
+// the terminal cannot hide goes to its parking place.
 void ScreenWriter::PlaceCursor(const TermCursor& cursor, std::string& out) {
-  if (!cursor.visible) return;  // hidden at the start of the update
   int row = std::clamp(cursor.row, 1, std::max(shown_.rows, 1));
   int col = std::clamp(cursor.col, 1, std::max(shown_.cols, 1));
+  if (!cursor.visible) {
+    if (strings_.features.hidesCursor) return;  // hidden at the start of the update
+    ParkingPlace(row, col);
+  }
   const Where& at = state_.at;
   bool there = (at.place == Place::Known && at.row == row && at.col == col) ||
                (at.place == Place::Margin && at.row == row && col == shown_.cols);
@@ -784,6 +788,7 @@ void ScreenWriter::PlaceCursor(const TermCursor& cursor, std::string& out) {
     EmitMove(at, row, col, false, out);
     state_.at = Where{row, col, Place::Known};
   }
+  if (!cursor.visible) return;
   if (visible_ != 1) {
     out += strings_.cnorm;
     visible_ = 1;
@@ -804,7 +809,7 @@ void ScreenWriter::PlaceCursor(const TermCursor& cursor, std::string& out) {
 // Whether an erase gives the wanted cell.
 bool ScreenWriter::Erasable(const TermCell& c) const {
   if (c.glyph != U' ' || c.fg != kColorAny || (c.flags & ~TermCell::kAnyBold) != 0) return false;
-  return strings_.backColorErase ? c.bg != kColorAny : c.bg == kColorDefault;
+  return strings_.features.erasesInColour ? c.bg != kColorAny : c.bg == kColorDefault;
 }
 
 // Moves, sets the pen for the blank and sends the erase; returns the bytes.
@@ -856,7 +861,7 @@ void ScreenWriter::RowTables(const TermCell* want, int cols) {
 void ScreenWriter::AfterGlyphs(Out& st, int row, int lastCol) const {
   if (lastCol < shown_.cols) {
     st.at = Where{row, lastCol + 1, Place::Known};
-  } else if (strings_.autoMargin && !strings_.eatNewline) {
+  } else if (strings_.features.wrapsAtOnce) {
     st.at.place = Place::Unknown;
   } else {
     st.at = Where{row, lastCol, Place::Margin};
@@ -878,7 +883,7 @@ void ScreenWriter::PutCell(RowPass& pass, int col) {
 // How the bottom right cell can be written where writing it would scroll:
 // with the margins off, or by writing it one column early and inserting.
 void ScreenWriter::RowCornerWays(RowPass& pass) {
-  pass.skipCorner = strings_.autoMargin && !strings_.eatNewline;
+  pass.skipCorner = strings_.features.wrapsAtOnce;
   pass.cornerByMargins = pass.skipCorner && !strings_.rmam.empty() && !strings_.smam.empty();
   pass.insertOne = !strings_.ich1.empty() ? &strings_.ich1 : &Param(ich_, strings_.ich, 1);
   pass.cornerByInsert = pass.skipCorner && !pass.cornerByMargins && pass.cols >= 2 &&

@@ -87,8 +87,8 @@ void PictureText(Picture& picture, int row, int col, std::string_view ascii, int
 // `layout`. Bit r-1 of rowMask set: page row r changed; the other rows keep
 // what picture holds. A picture of another layout, colour depth or charset is
 // made anew (every row, the cells outside the page blank in attribute 7's look).
-void ComposePicture(const Page& page, const ScreenLayout& layout, const OutputCharset& cs, int colors,
-                    uint32_t rowMask, Picture& picture);
+void ComposePicture(const Page& page, const ScreenLayout& layout, const OutputCharset& cs, int colors, uint32_t rowMask,
+                    Picture& picture);
 // Turns kCols console cells into terminal row termRow of the picture, from
 // column left + 1 on, cut at its edges, as ComposePicture turns a page row
 // (the row under the page on a terminal taller than it).
@@ -128,8 +128,8 @@ struct ScreenWriter {
 
   // The terminal's cursor as the writer knows it.
   enum class Place : uint8_t {
-    Known,    // at (row, col)
-    Margin,   // on row, at the right edge after writing the last column (pending wrap)
+    Known,   // at (row, col)
+    Margin,  // on row, at the right edge after writing the last column (pending wrap)
     Unknown,
   };
   struct Pen {
@@ -173,7 +173,7 @@ struct ScreenWriter {
   };
   bool CheaperStep(const std::string& one, MoveCache& cache, const std::string& counted, int d, MovePiece& piece);
   bool VerticalMove(int fromRow, int row, bool atColumnOne, MovePiece& piece);
-  bool HorizontalMove(int fromCol, int col, MovePiece (&piece)[2]);
+  bool HorizontalMove(int fromCol, int col, MovePiece& piece);
   int HorizontalCost(int fromCol, int col);
   int VerticalCost(int fromRow, int row, bool atColumnOne);
   // What a cell asks of the pen: the attributes a reset must set, those wanted
@@ -238,6 +238,7 @@ struct ScreenWriter {
   int ChangedTail(const TermCell* want, const TermCell* have, int cols) const;
   void UpdateRow(int r, const TermCell* want, TermCell* have, int cols, std::vector<TermCell>& trial, std::string& out);
   void FullClear(const Picture& wanted, std::string& out);
+  void ParkingPlace(int& row, int& col) const;
   void PlaceCursor(const TermCursor& cursor, std::string& out);
 
   TermStrings strings_;
@@ -246,10 +247,10 @@ struct ScreenWriter {
   char acsByte_[128] = {};
   // The SGR of this terminal: combined ECMA-48 parameters where its strings allow.
   bool ecma_ = false;
-  bool offCodes_ = false;  // 22, 24, 25, 27 turn single attributes off
-  std::string resetPrefix_, resetSuffix_;  // what sgr0 sends around its CSI m
-  bool resetSwitchesCharset_ = false;      // sgr0 also selects the main charset
-  bool aroundIsRmacs_ = false;             // ... and what it sends around its CSI m is just that
+  bool offCodes_ = false;                         // 22, 24, 25, 27 turn single attributes off
+  std::string resetPrefix_, resetSuffix_;         // what sgr0 sends around its CSI m
+  bool resetSwitchesCharset_ = false;             // sgr0 also selects the main charset
+  bool aroundIsRmacs_ = false;                    // ... and what it sends around its CSI m is just that
   std::vector<std::string> fgParam_, bgParam_;    // ECMA parameters of colours 0..15
   std::vector<std::string> fgString_, bgString_;  // the entry's strings for colours 0..15
   // The moves of this terminal, by their parameter.
@@ -265,8 +266,8 @@ struct ScreenWriter {
   Picture shown_;
   bool valid_ = false;
   Out state_;
-  int visible_ = -1;  // cursor shown (1), hidden (0), not known (-1)
-  int shape_ = -1;    // the shape last set, -1 not known
+  int visible_ = -1;                 // cursor shown (1), hidden (0), not known (-1)
+  int shape_ = -1;                   // the shape last set, -1 not known
   std::string sgrSteps_, sgrReset_;  // the two SGR candidates of a cell
   // The SGRs worked out, by pen, wanted look and character set: a table
   // of 2^kSgrMemoBits places, each holding the last key that fell there.
