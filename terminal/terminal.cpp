@@ -450,7 +450,9 @@ bool TerminalOpen() {
     std::fputs("qv-color: standard input and output must be a terminal\n", stderr);
     return false;
   }
-  std::setlocale(LC_ALL, "");
+  // Only the categories the program uses: the charset, and the language of the system's reasons.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   const char* name = std::getenv("TERM");
   std::string term = name ? name : "";
   TerminalState& t = tstate;

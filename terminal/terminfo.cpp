@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -96,6 +97,40 @@ std::string terminfo_string(const char* name) {
   return TermStripPadding(s);
 }
 
+// Expands a string of the plain form most entries' moves have (text, %i,
+// %p1%d and %p2%d, %%) without the library's interpreter, which every cursor
+// move weighed would otherwise go through; false for any other form.
+bool terminfo_plain_param(const std::string& cap, int a, int b, std::string& out) {
+  const int params[] = {a, b};
+  int add = 0;  // %i: the parameters count from 1
+  out.clear();
+  const size_t n = cap.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char ch = cap[i];
+    if (ch != '%') {
+      out += ch;
+      continue;
+    }
+    if (i + 1 >= n) return false;
+    const char op = cap[++i];
+    if (op == '%') {
+      out += '%';
+    } else if (op == 'i') {
+      add = 1;
+    } else if (op == 'p' && i + 3 < n && (cap[i + 1] == '1' || cap[i + 1] == '2') && cap[i + 2] == '%' &&
+               cap[i + 3] == 'd') {
+      char digits[16];
+      auto [end, error] = std::to_chars(digits, digits + sizeof digits, params[cap[i + 1] - '1'] + add);
+      if (error != std::errc{}) return false;
+      out.append(digits, end);
+      i += 3;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string TermStripPadding(const std::string& cap) {
@@ -163,6 +198,8 @@ std::string TermFeaturesText(const TermFeatures& features) {
 
 std::string TermParam(const std::string& cap, int a, int b) {
   if (cap.empty()) return {};
+  std::string plain;
+  if (terminfo_plain_param(cap, a, b, plain)) return plain;
   const char* s = tiparm(cap.c_str(), a, b);
   return s ? std::string(s) : std::string();
 }

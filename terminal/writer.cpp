@@ -226,12 +226,11 @@ void ScreenWriter::Setup(const TermStrings& strings, const OutputCharset& cs, bo
     auto letter = static_cast<unsigned char>(strings_.acsc[i]);
     if (letter < 128) acsByte_[letter] = strings_.acsc[i + 1];
   }
-  for (auto* cache : {&cuf_, &cub_, &cuu_, &cud_, &hpa_, &vpa_, &cup_, &ech_, &ich_, &repCount_}) cache->clear();
+  for (auto* cache : {&cuf_, &cub_, &cuu_, &cud_, &hpa_, &vpa_, &ech_, &ich_, &repCount_}) cache->clear();
   hcostCols_ = vcostRows_ = -1;
   // The entry's rep writes the glyph, then CSI n-1 b: the writer sends the glyph itself.
   hasRep_ = strings_.features.repeatsGlyph;
   repCap_ = hasRep_ ? "\033[%p1%db" : "";
-  cupCols_ = 0;
   sgrMemo_.assign(size_t{1} << kSgrMemoBits, SgrMemo{});
   moveMemo_.assign(size_t{1} << kMoveMemoBits, MoveMemo{});
   DeriveSgr();
@@ -314,19 +313,12 @@ const std::string& ScreenWriter::Param(MoveCache& cache, const std::string& cap,
   return s;
 }
 
-// The cursor address of (row, col), from 1.
-const std::string& ScreenWriter::Cup(int row, int col) {
-  if (cupCols_ != shown_.cols) {
-    cup_.clear();
-    cupCols_ = shown_.cols;
-  }
-  size_t i = static_cast<size_t>((row - 1) * cupCols_ + (col - 1));
-  if (i >= cup_.size()) cup_.resize(i + 1);
-  if (cup_[i].empty()) {
-    cup_[i] = TermParam(strings_.cup, row - 1, col - 1);
-    writer_short_csi(cup_[i]);
-  }
-  return cup_[i];
+// The cursor address of (row, col), from 1. Made each time it is weighed
+// (the weighing is kept by the move): short enough to need no allocation.
+std::string ScreenWriter::Cup(int row, int col) const {
+  std::string s = TermParam(strings_.cup, row - 1, col - 1);
+  writer_short_csi(s);
+  return s;
 }
 
 // The cheaper of a 1-form repeated and the counted form; false when the entry has neither.
@@ -1070,8 +1062,36 @@ int ScreenWriter::WriteRow(Out& st, int r, const TermCell* want, TermCell* have,
   return pass.total;
 }
 
+// The fewest bytes a clear and a redraw of `wanted` can take: the clear and
+// every glyph that is no blank (a run of one glyph of one byte as the glyph
+// and its repeat, where the entry has REP; the bottom right cell not, where
+// writing it would scroll).
+size_t ScreenWriter::RedrawFloor(const Picture& wanted) const {
+  size_t bytes = strings_.clear.size();
+  const int cols = wanted.cols;
+  for (int r = 0; r < wanted.rows; ++r) {
+    const TermCell* row = &wanted.cells[static_cast<size_t>(r * cols)];
+    for (int c = 0; c < cols;) {
+      const TermCell& cell = row[c];
+      int run = 1;
+      while (c + run < cols && row[c + run] == cell) ++run;
+      // Where writing the bottom right cell would scroll, it may be left out.
+      const bool corner = strings_.features.wrapsAtOnce && r == wanted.rows - 1 && c + run == cols;
+      c += run;
+      if (cell.fg == kColorAny) continue;
+      const size_t glyph = utf8_ && !(cell.flags & TermCell::kLineDraw) ? writer_utf8_bytes(cell.glyph) : 1;
+      size_t all = glyph * static_cast<size_t>(run - (corner ? 1 : 0));
+      constexpr size_t kRepeatLeast = 4;  // the glyph and CSI b: the least a repeat costs
+      if (hasRep_ && glyph == 1) all = std::min(all, kRepeatLeast);
+      bytes += all;
+    }
+  }
+  return bytes;
+}
+
 std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor) {
-  // Many changed cells: a clear and a redraw may send less; both are worked out.
+  // Many changed cells: a clear and a redraw may send less. The update is
+  // worked out first; the redraw only where it could be shorter still.
   if (valid_ && shown_.rows == wanted.rows && shown_.cols == wanted.cols && !shown_.cells.empty()) {
     // What a redraw writes at least: the cells that are no blank (a clear
     // leaves blanks); the changed cells are counted only where that can win.
@@ -1080,13 +1100,23 @@ std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor
     if (drawn * kRedrawGain < wanted.cells.size())
       for (size_t i = 0; i < wanted.cells.size(); ++i) changed += !(wanted.cells[i] == shown_.cells[i]);
     if (changed * kRedrawShare >= wanted.cells.size() && drawn * kRedrawGain < changed) {
-      ScreenWriter redraw = *this;
-      redraw.valid_ = false;
-      std::string full = redraw.UpdateRows(wanted, cursor);
+      Held before{shown_, valid_, state_, visible_, shape_};
       std::string steps = UpdateRows(wanted, cursor);
-      if (full.size() >= steps.size()) return steps;
-      *this = std::move(redraw);
-      return full;
+      if (steps.size() <= RedrawFloor(wanted)) return steps;
+      Held afterSteps{std::move(shown_), valid_, state_, visible_, shape_};
+      shown_ = std::move(before.shown);
+      state_ = before.state;
+      visible_ = before.visible;
+      shape_ = before.shape;
+      valid_ = false;
+      std::string full = UpdateRows(wanted, cursor);
+      if (full.size() < steps.size()) return full;
+      shown_ = std::move(afterSteps.shown);
+      valid_ = afterSteps.valid;
+      state_ = afterSteps.state;
+      visible_ = afterSteps.visible;
+      shape_ = afterSteps.shape;
+      return steps;
     }
   }
   return UpdateRows(wanted, cursor);

@@ -152,7 +152,7 @@ struct ScreenWriter {
 
   void DeriveSgr();
   const std::string& Param(MoveCache& cache, const std::string& cap, int n);
-  const std::string& Cup(int row, int col);
+  std::string Cup(int row, int col) const;
   // The ways of reaching a cell, in the order they are weighed; None: no move needed or none possible.
   enum class MoveWay : uint8_t { Relative, FromReturn, Address, FromHome, Absolute, None };
   static constexpr int kMoveWays = 5;
@@ -233,6 +233,14 @@ struct ScreenWriter {
   // Writes the changed cells of row r from column fromCol to before tailFrom; returns the bytes.
   int WriteRow(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol, int tailFrom,
                std::string* out);
+  // What an update changes besides the tables: kept aside while a redraw is weighed.
+  struct Held {
+    Picture shown;
+    bool valid;
+    Out state;
+    int visible, shape;
+  };
+  size_t RedrawFloor(const Picture& wanted) const;
   // Update without the comparison against a clear and a redraw.
   std::string UpdateRows(const Picture& wanted, const TermCursor& cursor);
   int ChangedTail(const TermCell* want, const TermCell* have, int cols) const;
@@ -254,11 +262,10 @@ struct ScreenWriter {
   std::vector<std::string> fgParam_, bgParam_;    // ECMA parameters of colours 0..15
   std::vector<std::string> fgString_, bgString_;  // the entry's strings for colours 0..15
   // The moves of this terminal, by their parameter.
-  MoveCache cuf_, cub_, cuu_, cud_, hpa_, vpa_, cup_, ech_, ich_, repCount_;
+  MoveCache cuf_, cub_, cuu_, cud_, hpa_, vpa_, ech_, ich_, repCount_;
   // The repeat of the last glyph, CSI n b, where the entry's rep is that form.
   bool hasRep_ = false;
   std::string repCap_;
-  int cupCols_ = 0;
   // The costs of the moves along a row and between rows, -1 not worked out yet.
   std::vector<int> hcost_, vcost_;
   int hcostCols_ = -1, vcostRows_ = -1;
@@ -279,7 +286,7 @@ struct ScreenWriter {
     bool reset = false;
   };
   void SgrWorkOut(const Out& st, const TermCell& want, const SgrGoal& g, SgrMemo& memo);
-  std::vector<SgrMemo> sgrMemo_ = std::vector<SgrMemo>(size_t{1} << kSgrMemoBits);
+  std::vector<SgrMemo> sgrMemo_;  // made by Setup
   // The cheapest ways of moves worked out, by the screen's size, the two places and
   // whether a glyph follows: a table like the SGRs'.
   static constexpr int kMoveMemoBits = 10;
@@ -288,7 +295,7 @@ struct ScreenWriter {
     MoveChoice choice;
   };
   MoveChoice WeighMoves(const Where& from, int row, int col);
-  std::vector<MoveMemo> moveMemo_ = std::vector<MoveMemo>(size_t{1} << kMoveMemoBits);
+  std::vector<MoveMemo> moveMemo_;  // made by Setup
   // Of the row being written, by column: the glyph after a blank, the cells alike from there.
   std::vector<const TermCell*> nextText_;
   std::vector<int> sameRun_;

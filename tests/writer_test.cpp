@@ -789,3 +789,28 @@ TEST(TermFeatures, EachEntrysQuirksNamedOnceFromItsStrings) {
 }
 
 }  // namespace
+
+// Last: its macros (lines, columns, ...) would clash with names above.
+#include <term.h>
+
+namespace {
+
+// Expanded by hand or by the library, a string comes out the same.
+TEST(TermParam, ThePlainFormsExpandAsTheLibraryExpandsThem) {
+  for (const char* term : {"xterm-256color", "vt100", "linux", "screen-256color", "ansi", "vt52", "rxvt"}) {
+    SCOPED_TRACE(term);
+    TermStrings s = test_entry(term);
+    for (const std::string* cap :
+         {&s.cup, &s.hpa, &s.vpa, &s.cuf, &s.cub, &s.cuu, &s.cud, &s.ech, &s.ich, &s.setaf, &s.setab, &s.rep, &s.ss}) {
+      if (cap->empty()) continue;
+      for (int a : {0, 1, 7, 9, 10, 99, 130})
+        for (int b : {0, 1, 42, 131}) {
+          const char* library = tiparm(cap->c_str(), a, b);
+          ASSERT_NE(library, nullptr);
+          EXPECT_EQ(TermParam(*cap, a, b), library) << *cap << " " << a << " " << b;
+        }
+    }
+  }
+}
+
+}  // namespace
