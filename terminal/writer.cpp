@@ -69,6 +69,21 @@ void writer_sgr_add(std::string& seq, size_t start, std::string_view part) {
 // The bytes of a glyph in UTF-8.
 int writer_utf8_bytes(char32_t g) { return g < 0x80 ? 1 : g < 0x800 ? 2 : g < 0x10000 ? 3 : 4; }
 
+// Appends a glyph in UTF-8 (a code point the picture holds: below 0x110000).
+void writer_utf8_append(std::string& out, char32_t g) {
+  if (g < 0x80) {
+    out += static_cast<char>(g);
+    return;
+  }
+  char b[4];
+  const int n = writer_utf8_bytes(g);
+  constexpr char32_t kContinuation = 0x80, kSixBits = 0x3F;
+  constexpr char32_t kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+  for (int i = n - 1; i > 0; --i, g >>= 6) b[i] = static_cast<char>(kContinuation | (g & kSixBits));
+  b[0] = static_cast<char>(kLead[n] | g);
+  out.append(b, static_cast<size_t>(n));
+}
+
 // The ECMA-48 functions whose parameters default to 1 (CUU, CUD, CUF, CUB,
 // CHA, CUP, VPA, ECH, REP, ICH): their trailing parameters of 1 can be left out.
 constexpr std::string_view kDefaultOneFinals = "ABCDGHdXb@";
@@ -230,6 +245,8 @@ void ScreenWriter::Setup(const TermStrings& strings, const OutputCharset& cs, bo
   hcostCols_ = vcostRows_ = -1;
   // The entry's rep writes the glyph, then CSI n-1 b: the writer sends the glyph itself.
   hasRep_ = strings_.features.repeatsGlyph;
+  constexpr int kProbeRow = 6, kProbeCol = 8;  // sent as 7 and 9
+  cupPlain_ = TermParam(strings_.cup, kProbeRow, kProbeCol) == "\033[7;9H";
   repCap_ = hasRep_ ? "\033[%p1%db" : "";
   sgrMemo_.assign(size_t{1} << kSgrMemoBits, SgrMemo{});
   moveMemo_.assign(size_t{1} << kMoveMemoBits, MoveMemo{});
@@ -321,6 +338,19 @@ std::string ScreenWriter::Cup(int row, int col) const {
   return s;
 }
 
+// The bytes of the cursor address of (row, col): counted, where the entry's
+// cup is CSI row;col H counted from 1 (its short forms as writer_short_csi
+// makes them), else the address made.
+int ScreenWriter::CupCost(int row, int col) const {
+  if (!cupPlain_) return static_cast<int>(Cup(row, col).size());
+  auto digits = [](int n) {
+    return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : static_cast<int>(std::to_string(n).size());
+  };
+  constexpr int kCsiAndFinal = 3;  // ESC [ and H
+  if (col == 1) return kCsiAndFinal + (row == 1 ? 0 : digits(row));
+  return kCsiAndFinal + 1 + (row == 1 ? 0 : digits(row)) + digits(col);
+}
+
 // The cheaper of a 1-form repeated and the counted form; false when the entry has neither.
 bool ScreenWriter::CheaperStep(const std::string& one, MoveCache& cache, const std::string& counted, int d,
                                MovePiece& piece) {
@@ -375,42 +405,53 @@ bool ScreenWriter::HorizontalMove(int fromCol, int col, MovePiece& piece) {
   return found;
 }
 
+// A cost kept in a table of one byte a place (a page less to touch at the
+// start): 0 not worked out yet, kCostNoWay none, else the cost + 1; a cost
+// too large for a byte is worked out each time.
+namespace {
+constexpr uint8_t kCostNoWay = 255;
+template <class Work>
+int writer_kept_cost(uint8_t& kept, const Work& work) {
+  if (kept == kCostNoWay) return kNoWay;
+  if (kept != 0) return kept - 1;
+  const int cost = work();
+  if (cost >= kNoWay) {
+    kept = kCostNoWay;
+  } else if (cost + 1 < kCostNoWay) {
+    kept = static_cast<uint8_t>(cost + 1);
+  }
+  return cost;
+}
+}  // namespace
+
 // The bytes of the cheapest move along a row, kept in a table for the width.
 int ScreenWriter::HorizontalCost(int fromCol, int col) {
   const int cols = shown_.cols;
   if (hcostCols_ != cols) {
-    hcost_.assign(static_cast<size_t>((cols + 1) * (cols + 1)), -1);
+    hcost_.assign(static_cast<size_t>((cols + 1) * (cols + 1)), 0);
     hcostCols_ = cols;
   }
-  if (fromCol < 1 || fromCol > cols || col < 1 || col > cols) {
+  auto work = [&] {
     MovePiece h;
     return HorizontalMove(fromCol, col, h) ? h.Cost() : kNoWay;
-  }
-  int& cost = hcost_[static_cast<size_t>(fromCol * (cols + 1) + col)];
-  if (cost < 0) {
-    MovePiece h;
-    cost = HorizontalMove(fromCol, col, h) ? h.Cost() : kNoWay;
-  }
-  return cost;
+  };
+  if (fromCol < 1 || fromCol > cols || col < 1 || col > cols) return work();
+  return writer_kept_cost(hcost_[static_cast<size_t>(fromCol * (cols + 1) + col)], work);
 }
 
 // The bytes of the cheapest move between rows, kept in a table for the height.
 int ScreenWriter::VerticalCost(int fromRow, int row, bool atColumnOne) {
   const int rows = shown_.rows;
   if (vcostRows_ != rows) {
-    vcost_.assign(static_cast<size_t>((rows + 1) * (rows + 1) * 2), -1);
+    vcost_.assign(static_cast<size_t>((rows + 1) * (rows + 1) * 2), 0);
     vcostRows_ = rows;
   }
-  if (fromRow < 1 || fromRow > rows || row < 1 || row > rows) {
+  auto work = [&] {
     MovePiece v;
     return VerticalMove(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
-  }
-  int& cost = vcost_[static_cast<size_t>((fromRow * (rows + 1) + row) * 2 + (atColumnOne ? 1 : 0))];
-  if (cost < 0) {
-    MovePiece v;
-    cost = VerticalMove(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
-  }
-  return cost;
+  };
+  if (fromRow < 1 || fromRow > rows || row < 1 || row > rows) return work();
+  return writer_kept_cost(vcost_[static_cast<size_t>((fromRow * (rows + 1) + row) * 2 + (atColumnOne ? 1 : 0))], work);
 }
 
 // The cheapest way from `from` to (row, col) and its bytes (kNoWay: none).
@@ -445,7 +486,7 @@ ScreenWriter::MoveChoice ScreenWriter::WeighMoves(const Where& from, int row, in
   int cost[kMoveWays] = {kNoWay, kNoWay, kNoWay, kNoWay, kNoWay};
   if (known) cost[0] = VerticalCost(from.row, row, from.col == 1) + HorizontalCost(from.col, col);
   if (placed) cost[1] = cr + VerticalCost(from.row, row, true) + HorizontalCost(1, col);
-  if (cup) cost[2] = static_cast<int>(Cup(row, col).size());
+  if (cup) cost[2] = CupCost(row, col);
   if (homeMove) cost[3] = home + VerticalCost(1, row, true) + HorizontalCost(1, col);
   if (absolute)
     cost[4] = static_cast<int>(Param(vpa_, strings_.vpa, row - 1).size() + Param(hpa_, strings_.hpa, col - 1).size());
@@ -597,6 +638,16 @@ const std::string& ScreenWriter::Sgr(const Out& st, const TermCell& want, Pen& a
   static const std::string kNothing;
   reset = false;
   const Pen& p = st.pen;
+  // Most cells ask nothing of the pen: told at once, before the goal is made.
+  if (st.penKnown) {
+    const uint8_t video = want.flags & TermCell::kVideo;
+    const bool flagsKept =
+        p.flags == video || ((want.flags & TermCell::kAnyBold) && (p.flags & ~TermCell::kBold) == video);
+    if (flagsKept && (want.fg == kColorAny || want.fg == p.fg) && (want.bg == kColorAny || want.bg == p.bg)) {
+      after = p;
+      return kNothing;
+    }
+  }
   SgrGoal g;
   SgrGoalOf(st, want, g);
   if (st.penKnown && p.flags == g.wantFlags && !g.fgChange && !g.bgChange) {
@@ -651,15 +702,17 @@ void ScreenWriter::SgrWorkOut(const Out& st, const TermCell& want, const SgrGoal
 int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next) {
   Pen after;
   bool reset = false;
-  TermCell look = cell;
-  if (next && cell.fg == kColorAny && !Sgr(st, cell, after, reset).empty()) {
+  const std::string* seq = &Sgr(st, cell, after, reset);
+  if (next && cell.fg == kColorAny && !seq->empty()) {
+    // The SGR sent for the blank sets the text colour of the glyph after it too.
+    TermCell look = cell;
     look.fg = next->fg;
     look.flags =
         static_cast<uint8_t>((cell.flags & ~(TermCell::kAnyBold | TermCell::kBold)) | (next->flags & TermCell::kBold));
+    seq = &Sgr(st, look, after, reset);
   }
-  const std::string& seq = Sgr(st, look, after, reset);
-  int cost = static_cast<int>(seq.size());
-  if (out) *out += seq;
+  int cost = static_cast<int>(seq->size());
+  if (out) *out += *seq;
   st.pen = after;
   st.penKnown = true;
   if (reset && resetSwitchesCharset_) st.acs = 0;
@@ -678,7 +731,7 @@ int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string* out, 
     if (out) *out += acsByte_[cell.glyph & 0x7F];
   } else if (utf8_) {
     cost += writer_utf8_bytes(cell.glyph);
-    if (out) Utf8Append(*out, cell.glyph);
+    if (out) writer_utf8_append(*out, cell.glyph);
   } else {
     cost += 1;
     if (out) *out += static_cast<char>(cell.glyph & 0xFF);
@@ -1100,11 +1153,12 @@ std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor
     if (drawn * kRedrawGain < wanted.cells.size())
       for (size_t i = 0; i < wanted.cells.size(); ++i) changed += !(wanted.cells[i] == shown_.cells[i]);
     if (changed * kRedrawShare >= wanted.cells.size() && drawn * kRedrawGain < changed) {
-      Held before{shown_, valid_, state_, visible_, shape_};
+      // A redraw starts from a clear: of the picture before it needs nothing.
+      Held before{{}, valid_, state_, visible_, shape_};
       std::string steps = UpdateRows(wanted, cursor);
       if (steps.size() <= RedrawFloor(wanted)) return steps;
       Held afterSteps{std::move(shown_), valid_, state_, visible_, shape_};
-      shown_ = std::move(before.shown);
+      shown_ = Picture{};
       state_ = before.state;
       visible_ = before.visible;
       shape_ = before.shape;

@@ -153,6 +153,7 @@ struct ScreenWriter {
   void DeriveSgr();
   const std::string& Param(MoveCache& cache, const std::string& cap, int n);
   std::string Cup(int row, int col) const;
+  int CupCost(int row, int col) const;
   // The ways of reaching a cell, in the order they are weighed; None: no move needed or none possible.
   enum class MoveWay : uint8_t { Relative, FromReturn, Address, FromHome, Absolute, None };
   static constexpr int kMoveWays = 5;
@@ -265,9 +266,10 @@ struct ScreenWriter {
   MoveCache cuf_, cub_, cuu_, cud_, hpa_, vpa_, ech_, ich_, repCount_;
   // The repeat of the last glyph, CSI n b, where the entry's rep is that form.
   bool hasRep_ = false;
+  bool cupPlain_ = false;  // cup is CSI row;col H, counted from 1
   std::string repCap_;
   // The costs of the moves along a row and between rows, -1 not worked out yet.
-  std::vector<int> hcost_, vcost_;
+  std::vector<uint8_t> hcost_, vcost_;
   int hcostCols_ = -1, vcostRows_ = -1;
 
   Picture shown_;
