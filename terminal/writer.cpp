@@ -703,7 +703,7 @@ int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string* out, 
   Pen after;
   bool reset = false;
   const std::string* seq = &Sgr(st, cell, after, reset);
-  if (next && cell.fg == kColorAny && !seq->empty()) {
+  if (next && !seq->empty() && cell.fg == kColorAny) {
     // The SGR sent for the blank sets the text colour of the glyph after it too.
     TermCell look = cell;
     look.fg = next->fg;
@@ -712,7 +712,7 @@ int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string* out, 
     seq = &Sgr(st, look, after, reset);
   }
   int cost = static_cast<int>(seq->size());
-  if (out) *out += *seq;
+  if (out && cost) *out += *seq;
   st.pen = after;
   st.penKnown = true;
   if (reset && resetSwitchesCharset_) st.acs = 0;
@@ -890,14 +890,17 @@ const TermCell* ScreenWriter::NextText(const TermCell* want, int c, int cols) {
 // Makes the tables of the row about to be written: for each column the
 // glyph that follows its blank, and how many cells from it look the same.
 void ScreenWriter::RowTables(const TermCell* want, int cols) {
-  nextText_.assign(static_cast<size_t>(cols + 1), nullptr);
-  sameRun_.assign(static_cast<size_t>(cols + 2), 0);
+  // Every place from 1 to cols is written below: the tables only grow.
+  const size_t size = static_cast<size_t>(cols + 2);
+  if (nextText_.size() < size) nextText_.resize(size);
+  if (sameRun_.size() < size) sameRun_.resize(size);
   for (int g = cols; g >= 1; --g) {
     const TermCell& cell = want[g - 1];
-    sameRun_[static_cast<size_t>(g)] = g < cols && want[g] == cell ? sameRun_[static_cast<size_t>(g + 1)] + 1 : 1;
-    if (cell.fg != kColorAny) continue;
+    const bool sameAsNext = g < cols && want[g] == cell;
+    sameRun_[static_cast<size_t>(g)] = sameAsNext ? sameRun_[static_cast<size_t>(g + 1)] + 1 : 1;
     const TermCell* next = nullptr;
-    if (g < cols) next = want[g] == cell ? nextText_[static_cast<size_t>(g + 1)] : NextText(want, g, cols);
+    if (cell.fg == kColorAny && g < cols)
+      next = sameAsNext ? nextText_[static_cast<size_t>(g + 1)] : NextText(want, g, cols);
     nextText_[static_cast<size_t>(g)] = next;
   }
 }
