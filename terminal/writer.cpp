@@ -295,6 +295,7 @@ void ScreenWriter::DeriveSgr() {
 
 void ScreenWriter::Invalidate() {
   valid_ = false;
+  firstPaint_ = true;
   state_ = Out{};
   visible_ = -1;
   shape_ = -1;
@@ -1001,7 +1002,9 @@ int ScreenWriter::BridgeFrom(const RowPass& pass, int c) {
 void ScreenWriter::ReachColumn(RowPass& pass, int c, bool corner) {
   Out& st = pass.st;
   const int r = pass.r;
-  const int bridgeFrom = corner ? 0 : BridgeFrom(pass, c);
+  // The paint after a clear (start, resize, resume, Ctrl-L) moves without
+  // weighing a rewrite of the cells before c: it comes once.
+  const int bridgeFrom = corner || firstPaint_ ? 0 : BridgeFrom(pass, c);
   if (bridgeFrom) {
     if (!(st.at.place == Place::Known && st.at.row == r && st.at.col == bridgeFrom))
       pass.total += MoveTo(st, r, bridgeFrom, true, pass.out);
@@ -1230,5 +1233,6 @@ std::string ScreenWriter::UpdateRows(const Picture& wanted, const TermCursor& cu
     if (!std::equal(want, want + cols, have)) UpdateRow(r, want, have, cols, trial, out);
   }
   PlaceCursor(cursor, out);
+  firstPaint_ = false;
   return out;
 }

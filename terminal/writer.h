@@ -274,6 +274,7 @@ struct ScreenWriter {
 
   Picture shown_;
   bool valid_ = false;
+  bool firstPaint_ = true;  // the next update paints a terminal the writer knows nothing of
   Out state_;
   int visible_ = -1;                 // cursor shown (1), hidden (0), not known (-1)
   int shape_ = -1;                   // the shape last set, -1 not known
