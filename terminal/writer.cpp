@@ -1155,9 +1155,10 @@ std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor
     // What a redraw writes at least: the cells that are no blank (a clear
     // leaves blanks); the changed cells are counted only where that can win.
     size_t changed = 0, drawn = 0;
-    for (const TermCell& c : wanted.cells) drawn += c.fg != kColorAny;
-    if (drawn * kRedrawGain < wanted.cells.size())
-      for (size_t i = 0; i < wanted.cells.size(); ++i) changed += !(wanted.cells[i] == shown_.cells[i]);
+    for (size_t i = 0; i < wanted.cells.size(); ++i) {
+      drawn += wanted.cells[i].fg != kColorAny;
+      changed += !(wanted.cells[i] == shown_.cells[i]);
+    }
     if (changed * kRedrawShare >= wanted.cells.size() && drawn * kRedrawGain < changed) {
       // A redraw starts from a clear: of the picture before it needs nothing.
       Held before{{}, valid_, state_, visible_, shape_};
@@ -1205,15 +1206,19 @@ void ScreenWriter::UpdateRow(int r, const TermCell* want, TermCell* have, int co
     return;
   }
   WriteRow(state_, r, want, have, cols, 1, erase, &out);
+  // The rest written is kept aside, ready to be taken as it is where it wins.
   Out rest = state_, cut = state_;
   trial.assign(have, have + cols);
-  int restCost = WriteRow(rest, r, want, trial.data(), cols, erase, cols + 1, nullptr);
+  restBytes_.clear();
+  int restCost = WriteRow(rest, r, want, trial.data(), cols, erase, cols + 1, &restBytes_);
   int cutCost = Erase(cut, r, erase, want[cols - 1], strings_.el, nullptr);
   if (cutCost < restCost) {
     Erase(state_, r, erase, want[cols - 1], strings_.el, &out);
     for (int g = erase; g <= cols; ++g) have[g - 1] = want[g - 1];
   } else {
-    WriteRow(state_, r, want, have, cols, erase, cols + 1, &out);
+    out += restBytes_;
+    state_ = rest;
+    std::copy(trial.begin(), trial.end(), have);
   }
 }
 

@@ -276,8 +276,9 @@ struct ScreenWriter {
   bool valid_ = false;
   bool firstPaint_ = true;  // the next update paints a terminal the writer knows nothing of
   Out state_;
-  int visible_ = -1;                 // cursor shown (1), hidden (0), not known (-1)
-  int shape_ = -1;                   // the shape last set, -1 not known
+  int visible_ = -1;       // cursor shown (1), hidden (0), not known (-1)
+  int shape_ = -1;         // the shape last set, -1 not known
+  std::string restBytes_;  // the rest of a row after its changed trailing blanks, while weighed against an erase
   std::string sgrSteps_, sgrReset_;  // the two SGR candidates of a cell
   // The SGRs worked out, by pen, wanted look and character set: a table
   // of 2^kSgrMemoBits places, each holding the last key that fell there.
