@@ -1,6 +1,6 @@
 // Key to screen: the time from writing a key to the pseudo-terminal to the
 // changed screen having arrived in the terminal, in the pick list and in the
-// editor, as median and 99th percentile. Two references are timed in the
+// editor (F1, F2, PgDn and PgUp), as median and 99th percentile. Two references are timed in the
 // same run, their keys interleaved with qv-color's: the floor, a minimal
 // program (tests/tools/echo_floor) in raw mode that starts on the same
 // screen and answers each key with one write of the very bytes qv-color sent
@@ -27,18 +27,18 @@ namespace {
 
 constexpr int kRounds = 200;          // keys timed in each series
 constexpr double kFloorTarget = 1.5;  // every series' median at most this many times its floor's
+constexpr double kPageTarget = 1.4;   // ... and the screen changes (PgDn, PgUp) at most this many
 constexpr int kStartQuietMs = 200;    // a screen is settled after this long without output
 constexpr int kArrivalLimitS = 2;     // a key whose screen has not arrived by then is lost
 constexpr int kArrivalPollMs = 500;
-constexpr int kSlotSteps = 16;        // presses of F1 or F2 that bring the slot back
+constexpr int kSlotSteps = 16;  // presses of F1 or F2 that bring the slot back
 constexpr int kPreviewScreens = 4;
 constexpr const char* kDialog = "/usr/bin/dialog";
 const std::string kFloor = std::string(QV_TOOLS_DIR) + "/echo_floor";
 constexpr const char* kTitle = "Current Colors Defined";
 
 // Down to the last entry and back up: every key moves the selection.
-const std::vector<std::string> kListCycle = {"Down", "Down", "Down", "Down", "Down",
-                                             "Up",   "Up",   "Up",   "Up",   "Up"};
+const std::vector<std::string> kListCycle = {"Down", "Down", "Down", "Down", "Down", "Up", "Up", "Up", "Up", "Up"};
 
 // One series: its program, its cycle of keys and the screen after each, and
 // the latencies measured.
@@ -46,6 +46,7 @@ struct LatencySeries {
   std::string name;
   std::unique_ptr<Pty> pty;
   std::vector<std::string> cycle;
+  double target = kFloorTarget;  // the median at most this many times its floor's
   std::vector<std::string> expected{};
   size_t next = 0;
   std::vector<double> ms{};
@@ -138,9 +139,10 @@ std::unique_ptr<Pty> latency_start_dialog() {
 void latency_add(BenchReport& report, const LatencySeries& s, const LatencySeries& floor, size_t bytes,
                  const LatencySeries& dialog) {
   char note[160];
-  std::snprintf(note, sizeof note, "%zu keys timed, %d never showed the expected screen; %zu B a key, the floor lost %d",
-                s.ms.size(), s.lost, bytes, floor.lost);
-  report.Add({s.name + ", median", BenchMedian(s.ms), "ms", "floor, median", BenchMedian(floor.ms), kFloorTarget, note});
+  std::snprintf(note, sizeof note,
+                "%zu keys timed, %d never showed the expected screen; %zu B a key, the floor lost %d", s.ms.size(),
+                s.lost, bytes, floor.lost);
+  report.Add({s.name + ", median", BenchMedian(s.ms), "ms", "floor, median", BenchMedian(floor.ms), s.target, note});
   report.Add({s.name + ", median", BenchMedian(s.ms), "ms", "dialog menu, median", BenchMedian(dialog.ms), 1.0});
   report.Add({s.name + ", 99th percentile", BenchPercentile(s.ms, 99), "ms", "floor, 99th pct.",
               BenchPercentile(floor.ms, 99), 0});
@@ -156,8 +158,10 @@ int main(int argc, char** argv) {
   LatencySeries f1{"editor, slot 1 step (F1)", latency_start_editor(), std::vector<std::string>(kSlotSteps, "F1")};
   LatencySeries f2{"editor, slot 2 step (F2)", latency_start_editor(), std::vector<std::string>(kSlotSteps, "F2")};
   LatencySeries page{"editor, screen change (PgDn)", latency_start_editor(),
-                     std::vector<std::string>(kPreviewScreens, "PgDn")};
-  LatencySeries* programs[] = {&list, &f1, &f2, &page};
+                     std::vector<std::string>(kPreviewScreens, "PgDn"), kPageTarget};
+  LatencySeries pageUp{"editor, screen change (PgUp)", latency_start_editor(),
+                       std::vector<std::string>(kPreviewScreens, "PgUp"), kPageTarget};
+  LatencySeries* programs[] = {&list, &f1, &f2, &page, &pageUp};
   if (!dialog.pty) {
     std::fprintf(stderr, "latency_bench: dialog showed no menu\n");
     return 1;
@@ -181,7 +185,8 @@ int main(int argc, char** argv) {
     std::vector<double> lengths;
     for (const std::string& a : answers) lengths.push_back(static_cast<double>(a.size()));
     sizes.push_back(static_cast<size_t>(BenchMedian(lengths)));
-    floors.push_back({"floor for " + s->name, latency_start_floor(start, answers), std::vector<std::string>(s->cycle.size(), "x")});
+    floors.push_back(
+        {"floor for " + s->name, latency_start_floor(start, answers), std::vector<std::string>(s->cycle.size(), "x")});
     if (!floors.back().pty) {
       std::fprintf(stderr, "latency_bench: the floor program did not start\n");
       return 1;

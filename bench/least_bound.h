@@ -18,8 +18,9 @@
 //    the repeat stops short of the last two columns, where libvterm
 //    (the checking terminal) misplaces the cursor;
 //  - move over cells that are right already: every move the entry has, alone
-//    or together (CUP with its short forms, HPA, VPA, CR, LF, BS, HT, CBT,
-//    CUF/CUB/CUU/CUD and their 1-forms, home), and the wrap after the last
+//    or together (CUP with its short forms, HPA, VPA, CR, LF, BS,
+//    CUF/CUB/CUU/CUD and their 1-forms, home; not HT or CBT, whose stops
+//    the user may have set anywhere), and the wrap after the last
 //    column to the start of the next row;
 //  - erase: ECH n (the cursor stays), EL and ED, where the entry has them and
 //    the erase gives the wanted blank: with bce the pen's background, without
@@ -154,8 +155,8 @@ struct BoundEntry {
       return have ? best : std::string(1, '\x7f');  // no way: marked by a byte no move holds
     };
     auto valid = [](const std::string& m) { return m.empty() || m[0] != '\x7f'; };
-    const int w = s.tabWidth;
-    // Along a row, without CR or HPA: steps, tabs and steps.
+    // Along a row, without CR or HPA: steps. No tabs: the stops are the
+    // user's, not known to a program.
     std::vector<std::string> plain(static_cast<size_t>((cols + 1) * (cols + 1)));
     auto keep = [&](std::string& best, const std::string& cand) {
       if (valid(cand) && (!valid(best) || cand.size() < best.size())) best = cand;
@@ -166,26 +167,6 @@ struct BoundEntry {
         if (x == d) best.clear();
         if (d > x) keep(best, counted(s.cuf1, s.cuf, d - x));
         if (d < x) keep(best, counted(s.cub1, s.cub, x - d));
-        if (w > 0 && !s.ht.empty()) {
-          std::string tabs;
-          for (int t = x; t < cols;) {
-            t = std::min(cols, (t - 1) / w * w + w + 1);
-            tabs += s.ht;
-            if (t == d) keep(best, tabs);
-            if (t < d) keep(best, tabs + counted(s.cuf1, s.cuf, d - t));
-            if (t > d) keep(best, tabs + counted(s.cub1, s.cub, t - d));
-          }
-        }
-        if (w > 0 && !s.cbt.empty()) {
-          std::string tabs;
-          for (int t = x; t > 1;) {
-            t = (t - 2) / w * w + 1;
-            tabs += s.cbt;
-            if (t == d) keep(best, tabs);
-            if (t < d) keep(best, tabs + counted(s.cuf1, s.cuf, d - t));
-            if (t > d) keep(best, tabs + counted(s.cub1, s.cub, t - d));
-          }
-        }
         plain[static_cast<size_t>(x * (cols + 1) + d)] = best;
       }
     hmove.assign(plain.size(), std::string());
@@ -193,7 +174,8 @@ struct BoundEntry {
       for (int d = 1; d <= cols; ++d) {
         std::string best = plain[static_cast<size_t>(x * (cols + 1) + d)];
         if (!s.hpa.empty()) keep(best, BoundShortCsi(TermParam(s.hpa, d - 1)));
-        if (!s.cr.empty() && x != 1) keep(best, s.cr + (d == 1 ? std::string() : plain[static_cast<size_t>(cols + 1 + d)]));
+        if (!s.cr.empty() && x != 1)
+          keep(best, s.cr + (d == 1 ? std::string() : plain[static_cast<size_t>(cols + 1 + d)]));
         hmove[static_cast<size_t>(x * (cols + 1) + d)] = best;
       }
     vmove.assign(static_cast<size_t>((rows + 1) * (rows + 1)), std::string());
@@ -208,7 +190,8 @@ struct BoundEntry {
       }
     cup.assign(static_cast<size_t>((rows + 1) * (cols + 1)), std::string());
     for (int a = 1; a <= rows; ++a)
-      for (int b = 1; b <= cols; ++b) cup[static_cast<size_t>(a * (cols + 1) + b)] = BoundShortCsi(TermParam(s.cup, a - 1, b - 1));
+      for (int b = 1; b <= cols; ++b)
+        cup[static_cast<size_t>(a * (cols + 1) + b)] = BoundShortCsi(TermParam(s.cup, a - 1, b - 1));
   }
 
   // The shortest move from (r0, x) to (r, d); x = cols also for the margin.
@@ -306,7 +289,7 @@ struct Node {
   int erased = kNone;  // the background an erase left from the cursor's column to the row's end
   int below = kNone;   // the background an erase left on the rows below
   int row = 0, col = 0;
-  bool margin = false;  // at the right edge after writing the last column: a glyph wraps
+  bool margin = false;     // at the right edge after writing the last column: a glyph wraps
   bool uncertain = false;  // the real cursor at the last column: a wrap may be pending or not
 };
 
@@ -343,7 +326,9 @@ inline BoundResult BoundLeast(BoundEntry& e, const BoundScreen& before, const Bo
     q.reverse = q.underline = q.blink = false;
     return true;
   };
-  auto erasable = [&](const BoundCell& want) { return BoundBlank(want) && !want.blink && (e.s.backColorErase || want.bg == -1); };
+  auto erasable = [&](const BoundCell& want) {
+    return BoundBlank(want) && !want.blink && (e.s.backColorErase || want.bg == -1);
+  };
 
   // The boundary states between rows: after row r-1.
   std::vector<int> boundary;
@@ -447,8 +432,11 @@ inline BoundResult BoundLeast(BoundEntry& e, const BoundScreen& before, const Bo
         // Standing there with a wrap that may be pending: an address settles it.
         const std::string& address = e.cup[static_cast<size_t>(r * (cols + 1) + d)];
         int cost = here ? 0 : still ? static_cast<int>(address.size()) : e.MoveCost(n.row, n.col, r, d);
-        reach(b, n.cost + cost, [&] { return here ? std::string() : still ? address : e.Move(n.row, n.col, r, d); },
-              n.pen, kNone, n.below, d, false, false);
+        reach(
+            b, n.cost + cost, [&] { return here    ? std::string()
+                                           : still ? address
+                                                   : e.Move(n.row, n.col, r, d); },
+            n.pen, kNone, n.below, d, false, false);
       }
     }
     std::vector<int> here;
@@ -490,8 +478,9 @@ inline BoundResult BoundLeast(BoundEntry& e, const BoundScreen& before, const Bo
           for (int bg : bgs) {
             BoundCell q;
             if (!erasePen(n.pen, bg, q)) continue;
-            reach(id, n.cost + sgr(n.pen, q) + static_cast<int>(seq->size()), [&] { return e.Sgr(n.pen, q) + *seq; },
-                  q, bg, toEnd ? bg : n.below, x, false, false);
+            reach(
+                id, n.cost + sgr(n.pen, q) + static_cast<int>(seq->size()), [&] { return e.Sgr(n.pen, q) + *seq; }, q,
+                bg, toEnd ? bg : n.below, x, false, false);
           }
         }
       }
@@ -501,7 +490,8 @@ inline BoundResult BoundLeast(BoundEntry& e, const BoundScreen& before, const Bo
       const BoundCell& want = after.At(r, x);
       const std::string glyph = BoundUtf8(want.glyph == 0 ? ' ' : want.glyph);
       int run = 1;  // the cells from x on that look like this one
-      while (x + run <= cols && after.At(r, x + run).glyph == want.glyph && BoundSame(after.At(r, x + run), want)) ++run;
+      while (x + run <= cols && after.At(r, x + run).glyph == want.glyph && BoundSame(after.At(r, x + run), want))
+        ++run;
       for (int id : here) {
         const Node n = nodes[static_cast<size_t>(id)];
         if (dear(n)) continue;
@@ -529,16 +519,18 @@ inline BoundResult BoundLeast(BoundEntry& e, const BoundScreen& before, const Bo
           for (int k : lengths) {
             if (k < 2 || k > cap) continue;
             std::string repeat = BoundShortCsi("\033[" + std::to_string(k - 1) + "b");
-            reach(id, c + static_cast<int>(repeat.size()), [&] { return step() + repeat; }, q, n.erased, n.below, x + k,
-                  false, false);
+            reach(
+                id, c + static_cast<int>(repeat.size()), [&] { return step() + repeat; }, q, n.erased, n.below, x + k,
+                false, false);
           }
         }
         if (wrapFirst) continue;  // the wrap wants a glyph first
         // Move over cells that are right (bridging more than a cursor address never pays).
         if (need > x) {
           for (int d = std::max(x + 1, need - kBridge); d <= need && d <= cols; ++d)
-            reach(id, n.cost + e.MoveCost(r, x, r, d), [&] { return e.Move(r, x, r, d); }, n.pen, n.erased, n.below, d,
-                  false, false);
+            reach(
+                id, n.cost + e.MoveCost(r, x, r, d), [&] { return e.Move(r, x, r, d); }, n.pen, n.erased, n.below, d,
+                false, false);
         }
         // Erase a run of blanks in place, then move on past it.
         if (e.ech && erasable(want)) {
@@ -572,8 +564,9 @@ inline BoundResult BoundLeast(BoundEntry& e, const BoundScreen& before, const Bo
               continue;
             }
             for (int d = std::max(x + k, next - kBridge); d <= next; ++d)
-              reach(id, c + e.MoveCost(r, x, r, d), [&] { return e.Sgr(n.pen, q) + erase + e.Move(r, x, r, d); }, q,
-                    n.erased, n.below, d, false, false);
+              reach(
+                  id, c + e.MoveCost(r, x, r, d), [&] { return e.Sgr(n.pen, q) + erase + e.Move(r, x, r, d); }, q,
+                  n.erased, n.below, d, false, false);
           }
         }
       }
@@ -608,7 +601,8 @@ inline BoundResult BoundLeast(BoundEntry& e, const BoundScreen& before, const Bo
     }
   }
   std::vector<const std::string*> steps;
-  for (int id = bestId; id >= 0; id = nodes[static_cast<size_t>(id)].parent) steps.push_back(&stepOf[static_cast<size_t>(id)]);
+  for (int id = bestId; id >= 0; id = nodes[static_cast<size_t>(id)].parent)
+    steps.push_back(&stepOf[static_cast<size_t>(id)]);
   BoundResult result;
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) result.bytes += **it;
   result.bytes += bestTail;

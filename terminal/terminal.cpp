@@ -74,8 +74,6 @@ struct TerminalState {
   KeyDecoderSetup keys;
   KeyDecoderState keyState;  // a paste under way
   ScreenWriter writer;
-  bool linuxConsole = false;
-  bool mouseAvailable = false;
   bool mouseOn = false;           // the terminal reports the mouse
   bool mouseWanted = false;       // ... as it should from the next wait on
   int escDelayMs = kDefaultEscDelayMs;
@@ -388,10 +386,9 @@ bool terminal_wait_events(std::vector<InputEvent>& out, int timeoutMs) {
 std::string terminal_enter_string() { return tstate.writer.Enter(); }
 std::string terminal_leave_string() {
   int rows = kLeaveRow, cols = 0;
-  if (TermParam(tstate.strings.cup, kLeaveRow - 1, 0).find(std::to_string(kLeaveRow)) == std::string::npos)
-    TtySize(rows, cols);
+  if (!tstate.strings.features.rowsInDecimal) TtySize(rows, cols);
   std::string leave = kMouseOff + tstate.writer.Leave(rows);
-  if (tstate.linuxConsole) leave += kLinuxBellReset;
+  if (tstate.strings.features.linuxConsole) leave += kLinuxBellReset;
   return leave;
 }
 
@@ -422,7 +419,7 @@ struct TerminalDevice : ConsoleDevice {
 
   void Tone(double hertz, double milliseconds) override {
     if (!tstate.open) return;
-    if (!tstate.linuxConsole) {
+    if (!tstate.strings.features.linuxConsole) {
       Bell();
       return;
     }
@@ -455,10 +452,10 @@ struct TerminalDevice : ConsoleDevice {
     return got;
   }
 
-  bool MouseAvailable() override { return tstate.open && tstate.mouseAvailable; }
+  bool MouseAvailable() override { return tstate.open && tstate.strings.features.reportsMouse; }
 
   void SetMouseReporting(bool on) override {
-    if (tstate.open && tstate.mouseAvailable) tstate.mouseWanted = on;
+    if (tstate.open && tstate.strings.features.reportsMouse) tstate.mouseWanted = on;
   }
 
   bool HasColors() override { return tstate.strings.colors >= 8; }
@@ -484,7 +481,9 @@ bool TerminalOpen() {
     std::fputs("qv-color: standard input and output must be a terminal\n", stderr);
     return false;
   }
-  std::setlocale(LC_ALL, "");
+  // Only the categories the program uses: the charset, and the language of the system's reasons.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   const char* name = std::getenv("TERM");
   std::string term = name ? name : "";
   TerminalState& t = tstate;
@@ -508,8 +507,6 @@ bool TerminalOpen() {
   OutputCharsetUseLineDrawing(t.charset, t.strings.acsc, !t.strings.smacs.empty());
   t.keys = KeyDecoderForLocale(std::move(keys));
   t.writer.Setup(t.strings, t.charset, true);  // raw output: a line feed keeps the column
-  t.linuxConsole = term.compare(0, 5, "linux") == 0;
-  t.mouseAvailable = !t.strings.kmous.empty();
   t.escDelayMs = terminal_esc_delay();
   SignalsInstall();
   if (!TtyEnter(terminal_enter_string(), terminal_leave_string())) {

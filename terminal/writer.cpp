@@ -42,7 +42,7 @@ constexpr int kShapeBlock = 1;
 constexpr int kShapeUnderline = 3;
 // DECSCUSR, the form most entries' Ss has: its shape 0 is the terminal's configured default.
 constexpr const char kDecscusrDefault[] = "\033[0 q";
-constexpr int kNoWay = 1 << 20;  // the cost of a move the entry cannot make
+constexpr int kNoWay = 1 << 20;                              // the cost of a move the entry cannot make
 constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;  // Fibonacci hashing spreads nearby keys
 // At least one cell in this many changed, and this many times as many
 // changed cells as a redraw must write: a clear and a redraw are weighed
@@ -69,6 +69,21 @@ void writer_sgr_add(std::string& seq, size_t start, std::string_view part) {
 // The bytes of a glyph in UTF-8.
 int writer_utf8_bytes(char32_t g) { return g < 0x80 ? 1 : g < 0x800 ? 2 : g < 0x10000 ? 3 : 4; }
 
+// Appends a glyph in UTF-8 (a code point the picture holds: below 0x110000).
+void writer_utf8_append(std::string& out, char32_t g) {
+  if (g < 0x80) {
+    out += static_cast<char>(g);
+    return;
+  }
+  char b[4];
+  const int n = writer_utf8_bytes(g);
+  constexpr char32_t kContinuation = 0x80, kSixBits = 0x3F;
+  constexpr char32_t kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+  for (int i = n - 1; i > 0; --i, g >>= 6) b[i] = static_cast<char>(kContinuation | (g & kSixBits));
+  b[0] = static_cast<char>(kLead[n] | g);
+  out.append(b, static_cast<size_t>(n));
+}
+
 // The ECMA-48 functions whose parameters default to 1 (CUU, CUD, CUF, CUB,
 // CHA, CUP, VPA, ECH, REP, ICH): their trailing parameters of 1 can be left out.
 constexpr std::string_view kDefaultOneFinals = "ABCDGHdXb@";
@@ -88,9 +103,7 @@ void writer_short_csi(std::string& s) {
 }
 
 // The look of attribute 7 on a terminal with `colors` colours, as a blank.
-TermCell writer_blank(int colors) {
-  return TermCellOf(Glyph{Glyph::Ascii, U' '}, RenderAttribute(7, colors), colors);
-}
+TermCell writer_blank(int colors) { return TermCellOf(Glyph{Glyph::Ascii, U' '}, RenderAttribute(7, colors), colors); }
 
 // Glyph and look tables of one charset and colour depth, for ComposePicture.
 struct ComposeTables {
@@ -195,8 +208,8 @@ void PictureText(Picture& picture, int row, int col, std::string_view ascii, int
   }
 }
 
-void ComposePicture(const Page& page, const ScreenLayout& layout, const OutputCharset& cs, int colors,
-                    uint32_t rowMask, Picture& picture) {
+void ComposePicture(const Page& page, const ScreenLayout& layout, const OutputCharset& cs, int colors, uint32_t rowMask,
+                    Picture& picture) {
   const ComposeTables& t = writer_tables(cs, colors);
   bool anew = picture.rows != layout.termRows || picture.cols != layout.termCols || !(picture.layout == layout) ||
               picture.colors != colors || !(picture.charset == cs);
@@ -228,13 +241,13 @@ void ScreenWriter::Setup(const TermStrings& strings, const OutputCharset& cs, bo
     auto letter = static_cast<unsigned char>(strings_.acsc[i]);
     if (letter < 128) acsByte_[letter] = strings_.acsc[i + 1];
   }
-  for (auto* cache : {&cuf_, &cub_, &cuu_, &cud_, &hpa_, &vpa_, &cup_, &ech_, &ich_, &repCount_}) cache->clear();
+  for (auto* cache : {&cuf_, &cub_, &cuu_, &cud_, &hpa_, &vpa_, &ech_, &ich_, &repCount_}) cache->clear();
   hcostCols_ = vcostRows_ = -1;
   // The entry's rep writes the glyph, then CSI n-1 b: the writer sends the glyph itself.
-  constexpr int kRepProbe = 5;
-  hasRep_ = !strings_.rep.empty() && TermParam(strings_.rep, 'x', kRepProbe) == "x\033[" + std::to_string(kRepProbe - 1) + "b";
+  hasRep_ = strings_.features.repeatsGlyph;
+  constexpr int kProbeRow = 6, kProbeCol = 8;  // sent as 7 and 9
+  cupPlain_ = TermParam(strings_.cup, kProbeRow, kProbeCol) == "\033[7;9H";
   repCap_ = hasRep_ ? "\033[%p1%db" : "";
-  cupCols_ = 0;
   sgrMemo_.assign(size_t{1} << kSgrMemoBits, SgrMemo{});
   moveMemo_.assign(size_t{1} << kMoveMemoBits, MoveMemo{});
   DeriveSgr();
@@ -282,6 +295,7 @@ void ScreenWriter::DeriveSgr() {
 
 void ScreenWriter::Invalidate() {
   valid_ = false;
+  firstPaint_ = true;
   state_ = Out{};
   visible_ = -1;
   shape_ = -1;
@@ -300,8 +314,7 @@ std::string ScreenWriter::Leave(int termRows) const {
   if (termRows > 0 && !strings_.cup.empty()) s += TermParam(strings_.cup, termRows - 1, 0) + "\n";
   s += strings_.cnorm;
   // The user's own cursor shape where the entry sets shapes with DECSCUSR, else the entry's reset.
-  bool decscusr = !strings_.ss.empty() && TermParam(strings_.ss, kShapeBlock) == "\033[1 q";
-  if (!strings_.ss.empty()) s += decscusr ? kDecscusrDefault : strings_.se;
+  if (!strings_.ss.empty()) s += strings_.features.shapesByDecscusr ? kDecscusrDefault : strings_.se;
   if (!strings_.rmacs.empty() && !resetSwitchesCharset_) s += strings_.rmacs;
   s += strings_.rmcup;
   return s;
@@ -318,19 +331,25 @@ const std::string& ScreenWriter::Param(MoveCache& cache, const std::string& cap,
   return s;
 }
 
-// The cursor address of (row, col), from 1.
-const std::string& ScreenWriter::Cup(int row, int col) {
-  if (cupCols_ != shown_.cols) {
-    cup_.clear();
-    cupCols_ = shown_.cols;
-  }
-  size_t i = static_cast<size_t>((row - 1) * cupCols_ + (col - 1));
-  if (i >= cup_.size()) cup_.resize(i + 1);
-  if (cup_[i].empty()) {
-    cup_[i] = TermParam(strings_.cup, row - 1, col - 1);
-    writer_short_csi(cup_[i]);
-  }
-  return cup_[i];
+// The cursor address of (row, col), from 1. Made each time it is weighed
+// (the weighing is kept by the move): short enough to need no allocation.
+std::string ScreenWriter::Cup(int row, int col) const {
+  std::string s = TermParam(strings_.cup, row - 1, col - 1);
+  writer_short_csi(s);
+  return s;
+}
+
+// The bytes of the cursor address of (row, col): counted, where the entry's
+// cup is CSI row;col H counted from 1 (its short forms as writer_short_csi
+// makes them), else the address made.
+int ScreenWriter::CupCost(int row, int col) const {
+  if (!cupPlain_) return static_cast<int>(Cup(row, col).size());
+  auto digits = [](int n) {
+    return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : static_cast<int>(std::to_string(n).size());
+  };
+  constexpr int kCsiAndFinal = 3;  // ESC [ and H
+  if (col == 1) return kCsiAndFinal + (row == 1 ? 0 : digits(row));
+  return kCsiAndFinal + 1 + (row == 1 ? 0 : digits(row)) + digits(col);
 }
 
 // The cheaper of a 1-form repeated and the counted form; false when the entry has neither.
@@ -371,76 +390,69 @@ bool ScreenWriter::VerticalMove(int fromRow, int row, bool atColumnOne, MovePiec
   return found;
 }
 
-// The cheapest move along a row, in one or two pieces (tabs, then the rest);
-// false when the entry has none.
-bool ScreenWriter::HorizontalMove(int fromCol, int col, MovePiece (&piece)[2]) {
-  piece[0] = piece[1] = MovePiece{};
+// The cheapest move along a row; false when the entry has none. Never a
+// tab: the stops are the user's (every 4 columns, irregular or none at all).
+bool ScreenWriter::HorizontalMove(int fromCol, int col, MovePiece& piece) {
+  piece = MovePiece{};
   if (fromCol == col) return true;
   int d = col - fromCol;
-  bool found = d > 0 ? CheaperStep(strings_.cuf1, cuf_, strings_.cuf, d, piece[0])
-                     : CheaperStep(strings_.cub1, cub_, strings_.cub, -d, piece[0]);
+  bool found = d > 0 ? CheaperStep(strings_.cuf1, cuf_, strings_.cuf, d, piece)
+                     : CheaperStep(strings_.cub1, cub_, strings_.cub, -d, piece);
   const std::string& h = Param(hpa_, strings_.hpa, col - 1);
-  if (!h.empty() && (!found || static_cast<int>(h.size()) < piece[0].Cost())) {
-    piece[0] = MovePiece{&h, 1};
+  if (!h.empty() && (!found || static_cast<int>(h.size()) < piece.Cost())) {
+    piece = MovePiece{&h, 1};
     found = true;
-  }
-  // Forward tabs to the last stop at or before col, then the rest to the right
-  // (raw output only: the line discipline may turn tabs into blanks).
-  const int w = strings_.tabWidth;
-  if (d > 0 && keepsColumn_ && w > 0 && !strings_.ht.empty()) {
-    int firstStop = ((fromCol - 1) / w + 1) * w + 1;
-    if (firstStop <= col && col <= shown_.cols) {
-      int tabs = (col - firstStop) / w + 1;
-      int rest = col - (firstStop + (tabs - 1) * w);
-      MovePiece tail;
-      bool ok = rest == 0 || CheaperStep(strings_.cuf1, cuf_, strings_.cuf, rest, tail);
-      MovePiece tab{&strings_.ht, tabs};
-      if (ok && (!found || tab.Cost() + tail.Cost() < piece[0].Cost() + piece[1].Cost())) {
-        piece[0] = tab;
-        piece[1] = rest ? tail : MovePiece{};
-        found = true;
-      }
-    }
   }
   return found;
 }
+
+// A cost kept in a table of one byte a place (a page less to touch at the
+// start): 0 not worked out yet, kCostNoWay none, else the cost + 1; a cost
+// too large for a byte is worked out each time.
+namespace {
+constexpr uint8_t kCostNoWay = 255;
+template <class Work>
+int writer_kept_cost(uint8_t& kept, const Work& work) {
+  if (kept == kCostNoWay) return kNoWay;
+  if (kept != 0) return kept - 1;
+  const int cost = work();
+  if (cost >= kNoWay) {
+    kept = kCostNoWay;
+  } else if (cost + 1 < kCostNoWay) {
+    kept = static_cast<uint8_t>(cost + 1);
+  }
+  return cost;
+}
+}  // namespace
 
 // The bytes of the cheapest move along a row, kept in a table for the width.
 int ScreenWriter::HorizontalCost(int fromCol, int col) {
   const int cols = shown_.cols;
   if (hcostCols_ != cols) {
-    hcost_.assign(static_cast<size_t>((cols + 1) * (cols + 1)), -1);
+    hcost_.assign(static_cast<size_t>((cols + 1) * (cols + 1)), 0);
     hcostCols_ = cols;
   }
-  if (fromCol < 1 || fromCol > cols || col < 1 || col > cols) {
-    MovePiece h[2];
-    return HorizontalMove(fromCol, col, h) ? h[0].Cost() + h[1].Cost() : kNoWay;
-  }
-  int& cost = hcost_[static_cast<size_t>(fromCol * (cols + 1) + col)];
-  if (cost < 0) {
-    MovePiece h[2];
-    cost = HorizontalMove(fromCol, col, h) ? h[0].Cost() + h[1].Cost() : kNoWay;
-  }
-  return cost;
+  auto work = [&] {
+    MovePiece h;
+    return HorizontalMove(fromCol, col, h) ? h.Cost() : kNoWay;
+  };
+  if (fromCol < 1 || fromCol > cols || col < 1 || col > cols) return work();
+  return writer_kept_cost(hcost_[static_cast<size_t>(fromCol * (cols + 1) + col)], work);
 }
 
 // The bytes of the cheapest move between rows, kept in a table for the height.
 int ScreenWriter::VerticalCost(int fromRow, int row, bool atColumnOne) {
   const int rows = shown_.rows;
   if (vcostRows_ != rows) {
-    vcost_.assign(static_cast<size_t>((rows + 1) * (rows + 1) * 2), -1);
+    vcost_.assign(static_cast<size_t>((rows + 1) * (rows + 1) * 2), 0);
     vcostRows_ = rows;
   }
-  if (fromRow < 1 || fromRow > rows || row < 1 || row > rows) {
+  auto work = [&] {
     MovePiece v;
     return VerticalMove(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
-  }
-  int& cost = vcost_[static_cast<size_t>((fromRow * (rows + 1) + row) * 2 + (atColumnOne ? 1 : 0))];
-  if (cost < 0) {
-    MovePiece v;
-    cost = VerticalMove(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
-  }
-  return cost;
+  };
+  if (fromRow < 1 || fromRow > rows || row < 1 || row > rows) return work();
+  return writer_kept_cost(vcost_[static_cast<size_t>((fromRow * (rows + 1) + row) * 2 + (atColumnOne ? 1 : 0))], work);
 }
 
 // The cheapest way from `from` to (row, col) and its bytes (kNoWay: none).
@@ -448,14 +460,14 @@ int ScreenWriter::VerticalCost(int fromRow, int row, bool atColumnOne) {
 // start of the next row. The candidates are weighed by the cost tables; none is made.
 ScreenWriter::MoveChoice ScreenWriter::CheapestMove(const Where& from, int row, int col, bool beforeGlyph) {
   if (from.place == Place::Known && from.row == row && from.col == col) return {};
-  if (from.place == Place::Margin && beforeGlyph && strings_.autoMargin && strings_.eatNewline &&
-      row == from.row + 1 && col == 1)
+  if (from.place == Place::Margin && beforeGlyph && strings_.features.pendingWrap && row == from.row + 1 && col == 1)
     return {};
   // The choice is kept by the move, for a screen of up to 255 x 255 cells.
   constexpr int kCoordBits = 8;
   constexpr int kCoordEnd = 1 << kCoordBits;
   auto fits = [](int n) { return static_cast<unsigned>(n) < kCoordEnd; };
-  const bool keyed = fits(shown_.rows) && fits(shown_.cols) && fits(from.row) && fits(from.col) && fits(row) && fits(col);
+  const bool keyed =
+      fits(shown_.rows) && fits(shown_.cols) && fits(from.row) && fits(from.col) && fits(row) && fits(col);
   if (!keyed) return WeighMoves(from, row, col);
   auto part = [](int n, int at) { return static_cast<uint64_t>(static_cast<unsigned>(n)) << (3 + at * kCoordBits); };
   const uint64_t key = part(shown_.rows, 5) | part(shown_.cols, 4) | part(from.row, 3) | part(from.col, 2) |
@@ -475,7 +487,7 @@ ScreenWriter::MoveChoice ScreenWriter::WeighMoves(const Where& from, int row, in
   int cost[kMoveWays] = {kNoWay, kNoWay, kNoWay, kNoWay, kNoWay};
   if (known) cost[0] = VerticalCost(from.row, row, from.col == 1) + HorizontalCost(from.col, col);
   if (placed) cost[1] = cr + VerticalCost(from.row, row, true) + HorizontalCost(1, col);
-  if (cup) cost[2] = static_cast<int>(Cup(row, col).size());
+  if (cup) cost[2] = CupCost(row, col);
   if (homeMove) cost[3] = home + VerticalCost(1, row, true) + HorizontalCost(1, col);
   if (absolute)
     cost[4] = static_cast<int>(Param(vpa_, strings_.vpa, row - 1).size() + Param(hpa_, strings_.hpa, col - 1).size());
@@ -493,10 +505,10 @@ int ScreenWriter::MoveCost(const Where& from, int row, int col, bool beforeGlyph
 
 // Appends the pieces of a move along rows and columns from (fromRow, fromCol).
 void ScreenWriter::EmitSteps(int fromRow, int fromCol, int row, int col, std::string& out) {
-  MovePiece v, h[2];
+  MovePiece v, h;
   VerticalMove(fromRow, row, fromCol == 1, v);
   HorizontalMove(fromCol, col, h);
-  for (const MovePiece& piece : {v, h[0], h[1]})
+  for (const MovePiece& piece : {v, h})
     for (int i = 0; piece.s && i < piece.times; ++i) out += *piece.s;
 }
 
@@ -627,6 +639,16 @@ const std::string& ScreenWriter::Sgr(const Out& st, const TermCell& want, Pen& a
   static const std::string kNothing;
   reset = false;
   const Pen& p = st.pen;
+  // Most cells ask nothing of the pen: told at once, before the goal is made.
+  if (st.penKnown) {
+    const uint8_t video = want.flags & TermCell::kVideo;
+    const bool flagsKept =
+        p.flags == video || ((want.flags & TermCell::kAnyBold) && (p.flags & ~TermCell::kBold) == video);
+    if (flagsKept && (want.fg == kColorAny || want.fg == p.fg) && (want.bg == kColorAny || want.bg == p.bg)) {
+      after = p;
+      return kNothing;
+    }
+  }
   SgrGoal g;
   SgrGoalOf(st, want, g);
   if (st.penKnown && p.flags == g.wantFlags && !g.fgChange && !g.bgChange) {
@@ -681,14 +703,17 @@ void ScreenWriter::SgrWorkOut(const Out& st, const TermCell& want, const SgrGoal
 int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next) {
   Pen after;
   bool reset = false;
-  TermCell look = cell;
-  if (next && cell.fg == kColorAny && !Sgr(st, cell, after, reset).empty()) {
+  const std::string* seq = &Sgr(st, cell, after, reset);
+  if (next && !seq->empty() && cell.fg == kColorAny) {
+    // The SGR sent for the blank sets the text colour of the glyph after it too.
+    TermCell look = cell;
     look.fg = next->fg;
-    look.flags = static_cast<uint8_t>((cell.flags & ~(TermCell::kAnyBold | TermCell::kBold)) | (next->flags & TermCell::kBold));
+    look.flags =
+        static_cast<uint8_t>((cell.flags & ~(TermCell::kAnyBold | TermCell::kBold)) | (next->flags & TermCell::kBold));
+    seq = &Sgr(st, look, after, reset);
   }
-  const std::string& seq = Sgr(st, look, after, reset);
-  int cost = static_cast<int>(seq.size());
-  if (out) *out += seq;
+  int cost = static_cast<int>(seq->size());
+  if (out && cost) *out += *seq;
   st.pen = after;
   st.penKnown = true;
   if (reset && resetSwitchesCharset_) st.acs = 0;
@@ -707,7 +732,7 @@ int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string* out, 
     if (out) *out += acsByte_[cell.glyph & 0x7F];
   } else if (utf8_) {
     cost += writer_utf8_bytes(cell.glyph);
-    if (out) Utf8Append(*out, cell.glyph);
+    if (out) writer_utf8_append(*out, cell.glyph);
   } else {
     cost += 1;
     if (out) *out += static_cast<char>(cell.glyph & 0xFF);
@@ -715,7 +740,7 @@ int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string* out, 
   if (col < shown_.cols) {
     st.at.col = col + 1;
     st.at.place = Place::Known;
-  } else if (strings_.autoMargin && !strings_.eatNewline) {
+  } else if (strings_.features.wrapsAtOnce) {
     st.at.place = Place::Unknown;  // wrapped at once
   } else {
     st.at.place = Place::Margin;
@@ -738,7 +763,7 @@ void ScreenWriter::FullClear(const Picture& wanted, std::string& out) {
     state_.acs = 0;
   }
   int16_t fill = kColorDefault;
-  if (strings_.backColorErase && state_.penKnown) {
+  if (strings_.features.erasesInColour && state_.penKnown) {
     std::array<int, kTableColors> count{};
     for (const TermCell& c : wanted.cells)
       if (c.bg >= 0 && c.bg < kTableColors && !(c.flags & TermCell::kReverse)) ++count[static_cast<size_t>(c.bg)];
@@ -755,7 +780,7 @@ void ScreenWriter::FullClear(const Picture& wanted, std::string& out) {
     state_.pen = after;
   }
   TermCell cleared;
-  cleared.bg = strings_.backColorErase ? state_.pen.bg : kColorDefault;
+  cleared.bg = strings_.features.erasesInColour ? state_.pen.bg : kColorDefault;
   cleared.flags = TermCell::kAnyBold;
   if (!strings_.clear.empty()) {
     out += strings_.clear;
@@ -772,11 +797,36 @@ void ScreenWriter::FullClear(const Picture& wanted, std::string& out) {
   valid_ = true;
 }
 
-// Places and shapes the cursor at the end of an update.
+// Where a cursor that cannot be hidden waits, the same place after every
+// update of a screen: the last blank of the bottom row (its last column on
+// most screens), covering no text; of the row above where the bottom row is
+// all text or frame, and so on up; the bottom right cell where none has one.
+void ScreenWriter::ParkingPlace(int& row, int& col) const {
+  const int rows = std::max(shown_.rows, 1), cols = std::max(shown_.cols, 1);
+  row = rows;
+  col = cols;
+  if (shown_.cells.size() < static_cast<size_t>(rows * cols)) return;
+  auto blank = [](const TermCell& c) { return c.glyph == U' ' && !(c.flags & TermCell::kLineDraw); };
+  for (int r = rows; r >= 1; --r) {
+    const TermCell* cells = &shown_.cells[static_cast<size_t>((r - 1) * cols)];
+    for (int c = cols; c >= 1; --c)
+      if (blank(cells[c - 1])) {
+        row = r;
+        col = c;
+        return;
+      }
+  }
+}
+
+// Places and shapes the cursor at the end of an update; a hidden cursor that
+// the terminal cannot hide goes to its parking place.
 void ScreenWriter::PlaceCursor(const TermCursor& cursor, std::string& out) {
-  if (!cursor.visible) return;  // hidden at the start of the update
   int row = std::clamp(cursor.row, 1, std::max(shown_.rows, 1));
   int col = std::clamp(cursor.col, 1, std::max(shown_.cols, 1));
+  if (!cursor.visible) {
+    if (strings_.features.hidesCursor) return;  // hidden at the start of the update
+    ParkingPlace(row, col);
+  }
   const Where& at = state_.at;
   bool there = (at.place == Place::Known && at.row == row && at.col == col) ||
                (at.place == Place::Margin && at.row == row && col == shown_.cols);
@@ -784,6 +834,7 @@ void ScreenWriter::PlaceCursor(const TermCursor& cursor, std::string& out) {
     EmitMove(at, row, col, false, out);
     state_.at = Where{row, col, Place::Known};
   }
+  if (!cursor.visible) return;
   if (visible_ != 1) {
     out += strings_.cnorm;
     visible_ = 1;
@@ -804,7 +855,7 @@ void ScreenWriter::PlaceCursor(const TermCursor& cursor, std::string& out) {
 // Whether an erase gives the wanted cell.
 bool ScreenWriter::Erasable(const TermCell& c) const {
   if (c.glyph != U' ' || c.fg != kColorAny || (c.flags & ~TermCell::kAnyBold) != 0) return false;
-  return strings_.backColorErase ? c.bg != kColorAny : c.bg == kColorDefault;
+  return strings_.features.erasesInColour ? c.bg != kColorAny : c.bg == kColorDefault;
 }
 
 // Moves, sets the pen for the blank and sends the erase; returns the bytes.
@@ -840,14 +891,17 @@ const TermCell* ScreenWriter::NextText(const TermCell* want, int c, int cols) {
 // Makes the tables of the row about to be written: for each column the
 // glyph that follows its blank, and how many cells from it look the same.
 void ScreenWriter::RowTables(const TermCell* want, int cols) {
-  nextText_.assign(static_cast<size_t>(cols + 1), nullptr);
-  sameRun_.assign(static_cast<size_t>(cols + 2), 0);
+  // Every place from 1 to cols is written below: the tables only grow.
+  const size_t size = static_cast<size_t>(cols + 2);
+  if (nextText_.size() < size) nextText_.resize(size);
+  if (sameRun_.size() < size) sameRun_.resize(size);
   for (int g = cols; g >= 1; --g) {
     const TermCell& cell = want[g - 1];
-    sameRun_[static_cast<size_t>(g)] = g < cols && want[g] == cell ? sameRun_[static_cast<size_t>(g + 1)] + 1 : 1;
-    if (cell.fg != kColorAny) continue;
+    const bool sameAsNext = g < cols && want[g] == cell;
+    sameRun_[static_cast<size_t>(g)] = sameAsNext ? sameRun_[static_cast<size_t>(g + 1)] + 1 : 1;
     const TermCell* next = nullptr;
-    if (g < cols) next = want[g] == cell ? nextText_[static_cast<size_t>(g + 1)] : NextText(want, g, cols);
+    if (cell.fg == kColorAny && g < cols)
+      next = sameAsNext ? nextText_[static_cast<size_t>(g + 1)] : NextText(want, g, cols);
     nextText_[static_cast<size_t>(g)] = next;
   }
 }
@@ -856,7 +910,7 @@ void ScreenWriter::RowTables(const TermCell* want, int cols) {
 void ScreenWriter::AfterGlyphs(Out& st, int row, int lastCol) const {
   if (lastCol < shown_.cols) {
     st.at = Where{row, lastCol + 1, Place::Known};
-  } else if (strings_.autoMargin && !strings_.eatNewline) {
+  } else if (strings_.features.wrapsAtOnce) {
     st.at.place = Place::Unknown;
   } else {
     st.at = Where{row, lastCol, Place::Margin};
@@ -878,7 +932,7 @@ void ScreenWriter::PutCell(RowPass& pass, int col) {
 // How the bottom right cell can be written where writing it would scroll:
 // with the margins off, or by writing it one column early and inserting.
 void ScreenWriter::RowCornerWays(RowPass& pass) {
-  pass.skipCorner = strings_.autoMargin && !strings_.eatNewline;
+  pass.skipCorner = strings_.features.wrapsAtOnce;
   pass.cornerByMargins = pass.skipCorner && !strings_.rmam.empty() && !strings_.smam.empty();
   pass.insertOne = !strings_.ich1.empty() ? &strings_.ich1 : &Param(ich_, strings_.ich, 1);
   pass.cornerByInsert = pass.skipCorner && !pass.cornerByMargins && pass.cols >= 2 &&
@@ -948,7 +1002,9 @@ int ScreenWriter::BridgeFrom(const RowPass& pass, int c) {
 void ScreenWriter::ReachColumn(RowPass& pass, int c, bool corner) {
   Out& st = pass.st;
   const int r = pass.r;
-  const int bridgeFrom = corner ? 0 : BridgeFrom(pass, c);
+  // The paint after a clear (start, resize, resume, Ctrl-L) moves without
+  // weighing a rewrite of the cells before c: it comes once.
+  const int bridgeFrom = corner || firstPaint_ ? 0 : BridgeFrom(pass, c);
   if (bridgeFrom) {
     if (!(st.at.place == Place::Known && st.at.row == r && st.at.col == bridgeFrom))
       pass.total += MoveTo(st, r, bridgeFrom, true, pass.out);
@@ -1065,23 +1121,63 @@ int ScreenWriter::WriteRow(Out& st, int r, const TermCell* want, TermCell* have,
   return pass.total;
 }
 
+// The fewest bytes a clear and a redraw of `wanted` can take: the clear and
+// every glyph that is no blank (a run of one glyph of one byte as the glyph
+// and its repeat, where the entry has REP; the bottom right cell not, where
+// writing it would scroll).
+size_t ScreenWriter::RedrawFloor(const Picture& wanted) const {
+  size_t bytes = strings_.clear.size();
+  const int cols = wanted.cols;
+  for (int r = 0; r < wanted.rows; ++r) {
+    const TermCell* row = &wanted.cells[static_cast<size_t>(r * cols)];
+    for (int c = 0; c < cols;) {
+      const TermCell& cell = row[c];
+      int run = 1;
+      while (c + run < cols && row[c + run] == cell) ++run;
+      // Where writing the bottom right cell would scroll, it may be left out.
+      const bool corner = strings_.features.wrapsAtOnce && r == wanted.rows - 1 && c + run == cols;
+      c += run;
+      if (cell.fg == kColorAny) continue;
+      const size_t glyph = utf8_ && !(cell.flags & TermCell::kLineDraw) ? writer_utf8_bytes(cell.glyph) : 1;
+      size_t all = glyph * static_cast<size_t>(run - (corner ? 1 : 0));
+      constexpr size_t kRepeatLeast = 4;  // the glyph and CSI b: the least a repeat costs
+      if (hasRep_ && glyph == 1) all = std::min(all, kRepeatLeast);
+      bytes += all;
+    }
+  }
+  return bytes;
+}
+
 std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor) {
-  // Many changed cells: a clear and a redraw may send less; both are worked out.
+  // Many changed cells: a clear and a redraw may send less. The update is
+  // worked out first; the redraw only where it could be shorter still.
   if (valid_ && shown_.rows == wanted.rows && shown_.cols == wanted.cols && !shown_.cells.empty()) {
     // What a redraw writes at least: the cells that are no blank (a clear
     // leaves blanks); the changed cells are counted only where that can win.
     size_t changed = 0, drawn = 0;
-    for (const TermCell& c : wanted.cells) drawn += c.fg != kColorAny;
-    if (drawn * kRedrawGain < wanted.cells.size())
-      for (size_t i = 0; i < wanted.cells.size(); ++i) changed += !(wanted.cells[i] == shown_.cells[i]);
+    for (size_t i = 0; i < wanted.cells.size(); ++i) {
+      drawn += wanted.cells[i].fg != kColorAny;
+      changed += !(wanted.cells[i] == shown_.cells[i]);
+    }
     if (changed * kRedrawShare >= wanted.cells.size() && drawn * kRedrawGain < changed) {
-      ScreenWriter redraw = *this;
-      redraw.valid_ = false;
-      std::string full = redraw.UpdateRows(wanted, cursor);
+      // A redraw starts from a clear: of the picture before it needs nothing.
+      Held before{{}, valid_, state_, visible_, shape_};
       std::string steps = UpdateRows(wanted, cursor);
-      if (full.size() >= steps.size()) return steps;
-      *this = std::move(redraw);
-      return full;
+      if (steps.size() <= RedrawFloor(wanted)) return steps;
+      Held afterSteps{std::move(shown_), valid_, state_, visible_, shape_};
+      shown_ = Picture{};
+      state_ = before.state;
+      visible_ = before.visible;
+      shape_ = before.shape;
+      valid_ = false;
+      std::string full = UpdateRows(wanted, cursor);
+      if (full.size() < steps.size()) return full;
+      shown_ = std::move(afterSteps.shown);
+      valid_ = afterSteps.valid;
+      state_ = afterSteps.state;
+      visible_ = afterSteps.visible;
+      shape_ = afterSteps.shape;
+      return steps;
     }
   }
   return UpdateRows(wanted, cursor);
@@ -1110,15 +1206,19 @@ void ScreenWriter::UpdateRow(int r, const TermCell* want, TermCell* have, int co
     return;
   }
   WriteRow(state_, r, want, have, cols, 1, erase, &out);
+  // The rest written is kept aside, ready to be taken as it is where it wins.
   Out rest = state_, cut = state_;
   trial.assign(have, have + cols);
-  int restCost = WriteRow(rest, r, want, trial.data(), cols, erase, cols + 1, nullptr);
+  restBytes_.clear();
+  int restCost = WriteRow(rest, r, want, trial.data(), cols, erase, cols + 1, &restBytes_);
   int cutCost = Erase(cut, r, erase, want[cols - 1], strings_.el, nullptr);
   if (cutCost < restCost) {
     Erase(state_, r, erase, want[cols - 1], strings_.el, &out);
     for (int g = erase; g <= cols; ++g) have[g - 1] = want[g - 1];
   } else {
-    WriteRow(state_, r, want, have, cols, erase, cols + 1, &out);
+    out += restBytes_;
+    state_ = rest;
+    std::copy(trial.begin(), trial.end(), have);
   }
 }
 
@@ -1138,5 +1238,6 @@ std::string ScreenWriter::UpdateRows(const Picture& wanted, const TermCursor& cu
     if (!std::equal(want, want + cols, have)) UpdateRow(r, want, have, cols, trial, out);
   }
   PlaceCursor(cursor, out);
+  firstPaint_ = false;
   return out;
 }

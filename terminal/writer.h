@@ -87,8 +87,8 @@ void PictureText(Picture& picture, int row, int col, std::string_view ascii, int
 // `layout`. Bit r-1 of rowMask set: page row r changed; the other rows keep
 // what picture holds. A picture of another layout, colour depth or charset is
 // made anew (every row, the cells outside the page blank in attribute 7's look).
-void ComposePicture(const Page& page, const ScreenLayout& layout, const OutputCharset& cs, int colors,
-                    uint32_t rowMask, Picture& picture);
+void ComposePicture(const Page& page, const ScreenLayout& layout, const OutputCharset& cs, int colors, uint32_t rowMask,
+                    Picture& picture);
 // Turns kCols console cells into terminal row termRow of the picture, from
 // column left + 1 on, cut at its edges, as ComposePicture turns a page row
 // (the row under the page on a terminal taller than it).
@@ -128,8 +128,8 @@ struct ScreenWriter {
 
   // The terminal's cursor as the writer knows it.
   enum class Place : uint8_t {
-    Known,    // at (row, col)
-    Margin,   // on row, at the right edge after writing the last column (pending wrap)
+    Known,   // at (row, col)
+    Margin,  // on row, at the right edge after writing the last column (pending wrap)
     Unknown,
   };
   struct Pen {
@@ -152,7 +152,8 @@ struct ScreenWriter {
 
   void DeriveSgr();
   const std::string& Param(MoveCache& cache, const std::string& cap, int n);
-  const std::string& Cup(int row, int col);
+  std::string Cup(int row, int col) const;
+  int CupCost(int row, int col) const;
   // The ways of reaching a cell, in the order they are weighed; None: no move needed or none possible.
   enum class MoveWay : uint8_t { Relative, FromReturn, Address, FromHome, Absolute, None };
   static constexpr int kMoveWays = 5;
@@ -173,7 +174,7 @@ struct ScreenWriter {
   };
   bool CheaperStep(const std::string& one, MoveCache& cache, const std::string& counted, int d, MovePiece& piece);
   bool VerticalMove(int fromRow, int row, bool atColumnOne, MovePiece& piece);
-  bool HorizontalMove(int fromCol, int col, MovePiece (&piece)[2]);
+  bool HorizontalMove(int fromCol, int col, MovePiece& piece);
   int HorizontalCost(int fromCol, int col);
   int VerticalCost(int fromRow, int row, bool atColumnOne);
   // What a cell asks of the pen: the attributes a reset must set, those wanted
@@ -233,11 +234,20 @@ struct ScreenWriter {
   // Writes the changed cells of row r from column fromCol to before tailFrom; returns the bytes.
   int WriteRow(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol, int tailFrom,
                std::string* out);
+  // What an update changes besides the tables: kept aside while a redraw is weighed.
+  struct Held {
+    Picture shown;
+    bool valid;
+    Out state;
+    int visible, shape;
+  };
+  size_t RedrawFloor(const Picture& wanted) const;
   // Update without the comparison against a clear and a redraw.
   std::string UpdateRows(const Picture& wanted, const TermCursor& cursor);
   int ChangedTail(const TermCell* want, const TermCell* have, int cols) const;
   void UpdateRow(int r, const TermCell* want, TermCell* have, int cols, std::vector<TermCell>& trial, std::string& out);
   void FullClear(const Picture& wanted, std::string& out);
+  void ParkingPlace(int& row, int& col) const;
   void PlaceCursor(const TermCursor& cursor, std::string& out);
 
   TermStrings strings_;
@@ -246,27 +256,29 @@ struct ScreenWriter {
   char acsByte_[128] = {};
   // The SGR of this terminal: combined ECMA-48 parameters where its strings allow.
   bool ecma_ = false;
-  bool offCodes_ = false;  // 22, 24, 25, 27 turn single attributes off
-  std::string resetPrefix_, resetSuffix_;  // what sgr0 sends around its CSI m
-  bool resetSwitchesCharset_ = false;      // sgr0 also selects the main charset
-  bool aroundIsRmacs_ = false;             // ... and what it sends around its CSI m is just that
+  bool offCodes_ = false;                         // 22, 24, 25, 27 turn single attributes off
+  std::string resetPrefix_, resetSuffix_;         // what sgr0 sends around its CSI m
+  bool resetSwitchesCharset_ = false;             // sgr0 also selects the main charset
+  bool aroundIsRmacs_ = false;                    // ... and what it sends around its CSI m is just that
   std::vector<std::string> fgParam_, bgParam_;    // ECMA parameters of colours 0..15
   std::vector<std::string> fgString_, bgString_;  // the entry's strings for colours 0..15
   // The moves of this terminal, by their parameter.
-  MoveCache cuf_, cub_, cuu_, cud_, hpa_, vpa_, cup_, ech_, ich_, repCount_;
+  MoveCache cuf_, cub_, cuu_, cud_, hpa_, vpa_, ech_, ich_, repCount_;
   // The repeat of the last glyph, CSI n b, where the entry's rep is that form.
   bool hasRep_ = false;
+  bool cupPlain_ = false;  // cup is CSI row;col H, counted from 1
   std::string repCap_;
-  int cupCols_ = 0;
   // The costs of the moves along a row and between rows, -1 not worked out yet.
-  std::vector<int> hcost_, vcost_;
+  std::vector<uint8_t> hcost_, vcost_;
   int hcostCols_ = -1, vcostRows_ = -1;
 
   Picture shown_;
   bool valid_ = false;
+  bool firstPaint_ = true;  // the next update paints a terminal the writer knows nothing of
   Out state_;
-  int visible_ = -1;  // cursor shown (1), hidden (0), not known (-1)
-  int shape_ = -1;    // the shape last set, -1 not known
+  int visible_ = -1;       // cursor shown (1), hidden (0), not known (-1)
+  int shape_ = -1;         // the shape last set, -1 not known
+  std::string restBytes_;  // the rest of a row after its changed trailing blanks, while weighed against an erase
   std::string sgrSteps_, sgrReset_;  // the two SGR candidates of a cell
   // The SGRs worked out, by pen, wanted look and character set: a table
   // of 2^kSgrMemoBits places, each holding the last key that fell there.
@@ -278,7 +290,7 @@ struct ScreenWriter {
     bool reset = false;
   };
   void SgrWorkOut(const Out& st, const TermCell& want, const SgrGoal& g, SgrMemo& memo);
-  std::vector<SgrMemo> sgrMemo_ = std::vector<SgrMemo>(size_t{1} << kSgrMemoBits);
+  std::vector<SgrMemo> sgrMemo_;  // made by Setup
   // The cheapest ways of moves worked out, by the screen's size, the two places and
   // whether a glyph follows: a table like the SGRs'.
   static constexpr int kMoveMemoBits = 10;
@@ -287,7 +299,7 @@ struct ScreenWriter {
     MoveChoice choice;
   };
   MoveChoice WeighMoves(const Where& from, int row, int col);
-  std::vector<MoveMemo> moveMemo_ = std::vector<MoveMemo>(size_t{1} << kMoveMemoBits);
+  std::vector<MoveMemo> moveMemo_;  // made by Setup
   // Of the row being written, by column: the glyph after a blank, the cells alike from there.
   std::vector<const TermCell*> nextText_;
   std::vector<int> sameRun_;

@@ -21,8 +21,8 @@ namespace {
 
 // The glyphs of the DEC line-drawing set that libvterm shows for the acsc letters we use.
 const std::map<uint32_t, char32_t> kDecGlyph = {
-    {'q', U'─'}, {'x', U'│'}, {'l', U'┌'}, {'k', U'┐'}, {'m', U'└'}, {'j', U'┘'}, {'t', U'├'},
-    {'u', U'┤'}, {'w', U'┬'}, {'v', U'┴'}, {'n', U'┼'}, {'a', U'▒'}, {'`', U'◆'}, {'~', U'·'},
+    {'q', U'─'}, {'x', U'│'}, {'l', U'┌'},      {'k', U'┐'},      {'m', U'└'}, {'j', U'┘'}, {'t', U'├'},
+    {'u', U'┤'}, {'w', U'┬'}, {'v', U'┴'},      {'n', U'┼'},      {'a', U'▒'}, {'`', U'◆'}, {'~', U'·'},
     {'f', U'°'}, {'g', U'±'}, {'y', U'\u2A7D'}, {'z', U'\u2A7E'}, {'{', U'π'}, {'}', U'£'},
 };
 
@@ -41,7 +41,8 @@ struct Emulator {
     vterm_set_utf8(vt, 1);
     screen = vterm_obtain_screen(vt);
     state = vterm_obtain_state(vt);
-    static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, OnProp, nullptr, nullptr, OnPush, nullptr};
+    static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, OnProp,
+                                                   nullptr, nullptr, OnPush,  nullptr};
     vterm_screen_set_callbacks(screen, &callbacks, this);
     vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_reset(screen, 1);
@@ -123,8 +124,10 @@ std::string test_difference(Emulator& emu, const TermCell& want, const OutputCha
   bool bgVisible = !blank || !reverse;
   if (fgVisible && want.fg != kColorAny && test_color(seen.fg) != want.fg) put("fg", want.fg, test_color(seen.fg));
   if (bgVisible && want.bg != kColorAny && test_color(seen.bg) != want.bg) put("bg", want.bg, test_color(seen.bg));
-  if (fgVisible && ((want.flags & TermCell::kBold) != 0) != (seen.attrs.bold != 0)) put("bold", want.flags & TermCell::kBold, seen.attrs.bold);
-  if (((want.flags & TermCell::kBlink) != 0) != (seen.attrs.blink != 0)) put("blink", want.flags & TermCell::kBlink, seen.attrs.blink);
+  if (fgVisible && ((want.flags & TermCell::kBold) != 0) != (seen.attrs.bold != 0))
+    put("bold", want.flags & TermCell::kBold, seen.attrs.bold);
+  if (((want.flags & TermCell::kBlink) != 0) != (seen.attrs.blink != 0))
+    put("blink", want.flags & TermCell::kBlink, seen.attrs.blink);
   if (reverse != (seen.attrs.reverse != 0)) put("reverse", reverse, seen.attrs.reverse);
   if (underline != (seen.attrs.underline != 0)) put("underline", underline, seen.attrs.underline);
   if (!why.empty()) why = "at " + std::to_string(row) + "," + std::to_string(col) + ": " + why;
@@ -146,6 +149,16 @@ void ExpectShows(Emulator& emu, const Picture& picture, const TermCursor& cursor
   EXPECT_EQ(emu.scrolled, 0) << "the screen scrolled";
   if (!strings.civis.empty()) {
     EXPECT_EQ(emu.cursorVisible, cursor.visible);
+  } else if (!cursor.visible) {
+    // Where it cannot be hidden, it waits on the last blank of the lowest row that has one.
+    int row = picture.rows, col = picture.cols;
+    bool found = false;
+    for (int r = picture.rows; r >= 1 && !found; --r)
+      for (int c = picture.cols; c >= 1 && !found; --c)
+        if (test_expected_glyph(picture.At(r, c), cs) == U' ') row = r, col = c, found = true;
+    VTermPos pos = emu.Cursor();
+    EXPECT_EQ(pos.row + 1, row) << "the cursor parked on the lowest row with a blank";
+    EXPECT_EQ(pos.col + 1, col) << "the cursor parked on that row's last blank";
   }
   if (cursor.visible) {
     VTermPos pos = emu.Cursor();
@@ -180,7 +193,7 @@ ScreenLayout test_layout(int rows, int cols, int droppedRow) {
 
 // A random byte of screen text: many blanks and box characters, like the program's screens.
 uint8_t test_random_char(std::mt19937& rng) {
-  static const uint8_t kCommon[] = {' ', ' ', ' ', 0x00, 0xFF, 0xC4, 0xB3, 0xDA, 0xBF, 0xC0, 0xD9, 0xCD,
+  static const uint8_t kCommon[] = {' ',  ' ',  ' ',  0x00, 0xFF, 0xC4, 0xB3, 0xDA, 0xBF, 0xC0, 0xD9, 0xCD,
                                     0xBA, 0xC9, 0xBB, 0xB0, 0xDB, 0x18, 0x19, 0x81, 0x82, 0xE1, 0xAB, 'A'};
   std::uniform_int_distribution<int> pick(0, 3);
   if (pick(rng) == 0) return static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 255)(rng));
@@ -197,7 +210,8 @@ uint32_t test_mutate(Page& page, std::mt19937& rng) {
     return (1u << kRows) - 1;
   }
   int top = roll(1, kRows), left = roll(1, kCols);
-  int bottom = std::min(kRows, top + roll(0, kind < 5 ? 12 : 2)), right = std::min(kCols, left + roll(0, kind < 5 ? 50 : 4));
+  int bottom = std::min(kRows, top + roll(0, kind < 5 ? 12 : 2)),
+      right = std::min(kCols, left + roll(0, kind < 5 ? 50 : 4));
   if (kind == 9) right = kCols;  // reaching the last column
   uint8_t attr = static_cast<uint8_t>(roll(0, 255));
   for (int r = top; r <= bottom; ++r) {
@@ -224,14 +238,15 @@ TermCursor test_cursor(std::mt19937& rng, int rows, int cols) {
 
 struct EntryCase {
   const char* term;
-  bool latin1;           // a Latin-1 locale instead of UTF-8
+  bool latin1;              // a Latin-1 locale instead of UTF-8
   bool ownStrings = false;  // the entry's strings one by one: setf/setb only and a bold of another form
   bool rawOutput = false;   // a line feed keeps the column
 };
 const EntryCase kEntries[] = {
-    {"xterm-256color", false}, {"xterm", false}, {"vt220", false}, {"vt100", true},
-    {"linux", false},          {"screen-256color", false}, {"xterm", true}, {"xterm", false, true},
-    {"xterm-256color", false, false, true}, {"ansi", false},
+    {"xterm-256color", false}, {"xterm", false},       {"vt220", false},
+    {"vt100", true},           {"linux", false},       {"screen-256color", false},
+    {"xterm", true},           {"xterm", false, true}, {"xterm-256color", false, false, true},
+    {"ansi", false},
 };
 
 // The strings of a case's entry.
@@ -256,35 +271,72 @@ OutputCharset test_charset(const EntryCase& e, const TermStrings& s) {
   return cs;
 }
 
-TEST(ScreenWriter, RandomUpdatesShowTheWantedPictureOnEveryEntryAndSize) {
-  for (const EntryCase& e : kEntries) {
-    TermStrings strings = test_case_entry(e);
-    int colors = test_colors(strings);
-    OutputCharset cs = test_charset(e, strings);
-    for (const SizeCase& size : kSizes) {
-      SCOPED_TRACE(std::string(e.term) + (e.latin1 ? " latin1 " : " utf8 ") + (e.ownStrings ? "setf " : "") + (e.rawOutput ? "raw " : "") + std::to_string(size.cols) + "x" +
-                   std::to_string(size.rows));
-      std::mt19937 rng(static_cast<unsigned>(size.rows * 1000 + size.cols + colors));
-      ScreenWriter writer;
-      writer.Setup(strings, cs, e.rawOutput);
-      Emulator emu(size.rows, size.cols, e.latin1);
-      emu.Feed(writer.Enter());
-      Page page{};
-      test_mutate(page, rng);
-      ScreenLayout layout = test_layout(size.rows, size.cols, 1 + static_cast<int>(rng() % kRows));
-      Picture picture;
-      ComposePicture(page, layout, cs, colors, ~0u, picture);
-      for (int step = 0; step < 60; ++step) {
-        SCOPED_TRACE("update " + std::to_string(step));
-        TermCursor cursor = test_cursor(rng, size.rows, size.cols);
-        emu.Feed(writer.Update(picture, cursor));
-        ExpectShows(emu, picture, cursor, cs, strings);
-        if (HasFailure()) return;
-        uint32_t mask = test_mutate(page, rng);
-        ComposePicture(page, layout, cs, colors, mask, picture);
-      }
-    }
+// Sixty random updates of a case's entry at a size, each fed into a terminal
+// that took `before` first, must show the wanted picture; returns their bytes.
+std::string test_random_updates(const EntryCase& e, const SizeCase& size, const std::string& before = "") {
+  TermStrings strings = test_case_entry(e);
+  int colors = test_colors(strings);
+  OutputCharset cs = test_charset(e, strings);
+  SCOPED_TRACE(std::string(e.term) + (e.latin1 ? " latin1 " : " utf8 ") + (e.ownStrings ? "setf " : "") +
+               (e.rawOutput ? "raw " : "") + std::to_string(size.cols) + "x" + std::to_string(size.rows));
+  std::mt19937 rng(static_cast<unsigned>(size.rows * 1000 + size.cols + colors));
+  ScreenWriter writer;
+  writer.Setup(strings, cs, e.rawOutput);
+  Emulator emu(size.rows, size.cols, e.latin1);
+  emu.Feed(before);
+  std::string all = writer.Enter();
+  emu.Feed(all);
+  Page page{};
+  test_mutate(page, rng);
+  ScreenLayout layout = test_layout(size.rows, size.cols, 1 + static_cast<int>(rng() % kRows));
+  Picture picture;
+  ComposePicture(page, layout, cs, colors, ~0u, picture);
+  for (int step = 0; step < 60; ++step) {
+    SCOPED_TRACE("update " + std::to_string(step));
+    TermCursor cursor = test_cursor(rng, size.rows, size.cols);
+    std::string bytes = writer.Update(picture, cursor);
+    all += bytes;
+    emu.Feed(bytes);
+    ExpectShows(emu, picture, cursor, cs, strings);
+    if (::testing::Test::HasFailure()) break;
+    uint32_t mask = test_mutate(page, rng);
+    ComposePicture(page, layout, cs, colors, mask, picture);
   }
+  return all;
+}
+
+TEST(ScreenWriter, RandomUpdatesShowTheWantedPictureOnEveryEntryAndSize) {
+  for (const EntryCase& e : kEntries)
+    for (const SizeCase& size : kSizes) {
+      test_random_updates(e, size);
+      if (HasFailure()) return;
+    }
+}
+
+// Tab stops as a user's terminal may hold them: HTS (ESC H) at each column.
+std::string test_tab_stops(const std::vector<int>& columns) {
+  std::string s = "\033[3g";  // TBC: all cleared
+  for (int c : columns) s += "\033[" + std::to_string(c) + "G\033H";
+  return s + "\033[H";
+}
+
+TEST(ScreenWriter, ThePictureDoesNotDependOnTheTabStops) {
+  std::vector<int> everyFour;
+  for (int c = 5; c <= 132; c += 4) everyFour.push_back(c);
+  const std::pair<const char*, std::string> stops[] = {
+      {"cleared", test_tab_stops({})},
+      {"every 4", test_tab_stops(everyFour)},
+      {"irregular", test_tab_stops({3, 11, 12, 30, 61, 79, 100})},
+  };
+  for (const auto& [name, before] : stops)
+    for (const EntryCase& e : kEntries)
+      for (const SizeCase& size : {SizeCase{25, 80}, SizeCase{50, 132}}) {
+        SCOPED_TRACE(name);
+        std::string bytes = test_random_updates(e, size, before);
+        if (HasFailure()) return;
+        EXPECT_EQ(bytes.find('\t'), std::string::npos) << "a tab (HT) was sent";
+        EXPECT_EQ(bytes.find("\033[Z"), std::string::npos) << "a back tab (CBT) was sent";
+      }
 }
 
 TEST(ScreenWriter, ABlankWithAnotherInvisibleForegroundSendsNothing) {
@@ -381,20 +433,20 @@ TEST(ScreenWriter, OneSgrPerChangeOfLookWithForegroundAndBackgroundTogether) {
 TEST(ScreenWriter, ErasesRepeatsAndOneSgrWhereTheEntryAllowsThem) {
   struct Change {
     const char* term;
-    int from, to;      // the columns changed
-    uint8_t ch, attr;  // to this cell
+    int from, to;        // the columns changed
+    uint8_t ch, attr;    // to this cell
     const char* wanted;  // bytes the update holds ("" none)
     const char* never;   // bytes it must not hold ("" none)
   };
   const Change cases[] = {
-      {"xterm-256color", 41, 80, ' ', 0x07, "\033[K", "    "},               // the end of the line erased
-      {"xterm-256color", 10, 49, ' ', 0x07, "\033[40X", "    "},           // blanks between glyphs erased in place
-      {"xterm-256color", 10, 49, '=', 0x07, "=\033[39b", "===="},          // one glyph repeated
-      {"xterm-256color", 10, 49, 0xC4, 0x07, "", "\033[39b"},              // a UTF-8 line glyph is not (tmux)
-      {"xterm-256color", 5, 5, ' ', 0x70, "\033[30;47m X", ""},             // blank and glyph: one SGR
-      {"linux", 41, 80, ' ', 0x07, "\033[K", "    "},                        // linux: bce, no rep
+      {"xterm-256color", 41, 80, ' ', 0x07, "\033[K", "    "},     // the end of the line erased
+      {"xterm-256color", 10, 49, ' ', 0x07, "\033[40X", "    "},   // blanks between glyphs erased in place
+      {"xterm-256color", 10, 49, '=', 0x07, "=\033[39b", "===="},  // one glyph repeated
+      {"xterm-256color", 10, 49, 0xC4, 0x07, "", "\033[39b"},      // a UTF-8 line glyph is not (tmux)
+      {"xterm-256color", 5, 5, ' ', 0x70, "\033[30;47m X", ""},    // blank and glyph: one SGR
+      {"linux", 41, 80, ' ', 0x07, "\033[K", "    "},              // linux: bce, no rep
       {"linux", 10, 49, '=', 0x07, "", "\033[39b"},
-      {"screen-256color", 41, 80, ' ', 0x07, "", "\033[K"},                  // no bce: the black blanks written
+      {"screen-256color", 41, 80, ' ', 0x07, "", "\033[K"},  // no bce: the black blanks written
   };
   for (const Change& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " columns " + std::to_string(c.from) + ".." + std::to_string(c.to));
@@ -449,6 +501,7 @@ TEST(ScreenWriter, TheLastColumnAndTheBottomRightCellNeverScroll) {
     strings.eatNewline = c.eatNewline;
     if (!c.margins) strings.rmam.clear(), strings.smam.clear();
     if (!c.insert) strings.ich.clear(), strings.ich1.clear(), strings.smir.clear(), strings.rmir.clear();
+    strings.features = TermFeaturesOf(strings);
     OutputCharset cs;
     ScreenWriter writer;
     writer.Setup(strings, cs);
@@ -553,7 +606,8 @@ TEST(ScreenWriter, CursorShapeAndVisibility) {
   Picture picture;
   Page page{};
   ComposePicture(page, test_layout(25, 80, 0), cs, 256, ~0u, picture);
-  const TermCursor steps[] = {{1, 1, false, false}, {4, 9, true, false}, {4, 9, true, true}, {25, 81, true, true}, {2, 2, false, true}, {2, 3, true, false}};
+  const TermCursor steps[] = {{1, 1, false, false}, {4, 9, true, false}, {4, 9, true, true},
+                              {25, 81, true, true}, {2, 2, false, true}, {2, 3, true, false}};
   for (const TermCursor& c : steps) {
     SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));
     emu.Feed(writer.Update(picture, c));
@@ -590,13 +644,16 @@ TEST(ScreenWriter, EnterAndLeaveUseTheEntrysStrings) {
 TEST(ComposePicture, ThePageCentredWithARowLeftOutAndOnlyChangedRowsRedone) {
   OutputCharset cs;
   Page page{};
-  for (int i = 0; i < kRows * kCols; ++i) page[static_cast<size_t>(i)] = Cell{static_cast<uint8_t>('A' + i / kCols), 0x1E};
+  for (int i = 0; i < kRows * kCols; ++i)
+    page[static_cast<size_t>(i)] = Cell{static_cast<uint8_t>('A' + i / kCols), 0x1E};
   struct Case {
     ScreenLayout layout;
     int termRow;  // where page row 13 shows
   };
-  const Case cases[] = {
-      {test_layout(25, 80, 0), 13}, {test_layout(31, 100, 0), 16}, {test_layout(24, 80, 5), 12}, {test_layout(24, 80, 20), 13}};
+  const Case cases[] = {{test_layout(25, 80, 0), 13},
+                        {test_layout(31, 100, 0), 16},
+                        {test_layout(24, 80, 5), 12},
+                        {test_layout(24, 80, 20), 13}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.layout.termCols) + "x" + std::to_string(c.layout.termRows) + " dropped " +
                  std::to_string(c.layout.droppedRow));
@@ -622,7 +679,8 @@ TEST(ComposePicture, ThePageCentredWithARowLeftOutAndOnlyChangedRowsRedone) {
 TEST(ComposeRow, ARowOfCellsAsAPageRowLooksAtAnyTerminalRow) {
   OutputCharset cs;
   Page page{};
-  for (int c = 0; c < kCols; ++c) page[static_cast<size_t>(24 * kCols + c)] = Cell{static_cast<uint8_t>('a' + c % 26), 0x1E};
+  for (int c = 0; c < kCols; ++c)
+    page[static_cast<size_t>(24 * kCols + c)] = Cell{static_cast<uint8_t>('a' + c % 26), 0x1E};
   page[24 * kCols + 3] = Cell{0xC4, 0x70};  // a box line
   page[24 * kCols + 4] = Cell{' ', 0x4F};   // a blank
   for (int cols : {80, 100}) {
@@ -632,8 +690,7 @@ TEST(ComposeRow, ARowOfCellsAsAPageRowLooksAtAnyTerminalRow) {
     ComposePicture(page, layout, cs, 256, 0, picture);
     // Row 25 of the page on terminal row 26; the same cells through ComposeRow on row 27.
     ComposeRow(&page[24 * kCols], 27, layout.left, cs, 256, picture);
-    for (int c = 1; c <= cols; ++c)
-      EXPECT_EQ(picture.At(27, c), picture.At(26, c)) << "column " << c;
+    for (int c = 1; c <= cols; ++c) EXPECT_EQ(picture.At(27, c), picture.At(26, c)) << "column " << c;
   }
   Picture small;
   PictureReset(small, 3, 40, 256);
@@ -704,6 +761,56 @@ TEST(TermStrings, EntriesAndParameters) {
   const TableCase<std::string, std::string> cases[] = {
       {"\033[H\033[J$<50>", "\033[H\033[J"}, {"a$<2*/>b", "ab"}, {"$<x>", "$<x>"}, {"$", "$"}};
   for (const auto& c : cases) ExpectCase(c, TermStripPadding(c.input));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TermFeatures, EachEntrysQuirksNamedOnceFromItsStrings) {
+  const TableCase<const char*, std::string> cases[] = {
+      {"xterm-256color", "pending-wrap civis rep bce decscusr decimal-rows mouse"},
+      {"screen-256color", "pending-wrap civis decimal-rows mouse"},
+      {"linux", "pending-wrap civis bce decimal-rows linux-console mouse"},
+      {"vt100", "pending-wrap decimal-rows"},
+      {"ansi", "wraps-at-once rep decimal-rows"},
+      {"vt52", ""},
+  };
+  for (const auto& c : cases) {
+    TermStrings s;
+    ASSERT_TRUE(TermStringsLoad(c.input, s)) << c.input;
+    ExpectCase(c, TermFeaturesText(s.features));
+  }
+  // Made again from the strings after they change.
+  TermStrings s = test_entry("xterm-256color");
+  s.civis.clear();
+  s.eatNewline = false;
+  EXPECT_EQ(TermFeaturesText(TermFeaturesOf(s)), "wraps-at-once rep bce decscusr decimal-rows mouse");
+}
+
+}  // namespace
+
+// Last: its macros (lines, columns, ...) would clash with names above.
+#include <term.h>
+
+namespace {
+
+// Expanded by hand or by the library, a string comes out the same.
+TEST(TermParam, ThePlainFormsExpandAsTheLibraryExpandsThem) {
+  for (const char* term : {"xterm-256color", "vt100", "linux", "screen-256color", "ansi", "vt52", "rxvt"}) {
+    SCOPED_TRACE(term);
+    TermStrings s = test_entry(term);
+    for (const std::string* cap :
+         {&s.cup, &s.hpa, &s.vpa, &s.cuf, &s.cub, &s.cuu, &s.cud, &s.ech, &s.ich, &s.setaf, &s.setab, &s.rep, &s.ss}) {
+      if (cap->empty()) continue;
+      for (int a : {0, 1, 7, 9, 10, 99, 130})
+        for (int b : {0, 1, 42, 131}) {
+          const char* library = tiparm(cap->c_str(), a, b);
+          ASSERT_NE(library, nullptr);
+          EXPECT_EQ(TermParam(*cap, a, b), library) << *cap << " " << a << " " << b;
+        }
+    }
+  }
 }
 
 }  // namespace
