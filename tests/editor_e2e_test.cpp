@@ -19,6 +19,7 @@
 #include "console/error.h"
 #include "main/state.h"
 #include "terminal/terminfo.h"
+#include "tests/e2e/gnu_screen.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/program_texts.h"
 #include "tests/support/table_case.h"
@@ -433,14 +434,9 @@ TEST(EditorE2E, TheKeysThatMatchNoRowGiveTheToneAndTheSetIsSavedUnchanged) {
 // on as they are: two steps of slot 1 and one of slot 2, two undos and a
 // redo leave slot 1 one step on, as the saved line shows.
 TEST(EditorE2E, UndoAndRedoInsideGnuScreen) {
-  const char* const screenBinary = "/usr/bin/screen";
-  ASSERT_EQ(access(screenBinary, X_OK), 0) << "the tests need GNU screen";
-  char folder[] = "/tmp/qv-screen-XXXXXX";  // screen's sockets, a folder of its own
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  PtyOptions o;
-  o.program = screenBinary;
-  o.args = {"-c", "/dev/null", "sh", "-c", "exec timeout --foreground 120 \"$0\"", QV_BINARY};
-  o.env["SCREENDIR"] = folder;
+  ASSERT_EQ(access(kScreenBinary, X_OK), 0) << "the tests need GNU screen";
+  ScreenDir dir;
+  PtyOptions o = InScreen(dir, "exec timeout --foreground 120 \"$0\"");
   o.files = {{"QV.CFG", kCfg}};
   {
     Pty pty(o);
@@ -456,8 +452,6 @@ TEST(EditorE2E, UndoAndRedoInsideGnuScreen) {
               std::string::npos)
         << pty.ReadFile("QV.CFG");
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace

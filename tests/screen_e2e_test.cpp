@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/gnu_screen.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/sample_run.h"
 
@@ -31,66 +32,24 @@ using sample::kUnchanged;
 using sample::OpenPlainGrey;
 using sample::RowHolding;
 
-const char* kScreen = "/usr/bin/screen";
 // What runs inside is ended by then (seconds), so that no screen session
 // outlives a failed test.
 const std::string kInnerLimit = "timeout --foreground 120 ";
 // A lone Esc must reach the program without another key behind it, within this.
 constexpr int kEscMs = 500;
 
-// screen keeps the user name "nobody" for users it gives no rights: run as
-// that user, each of its commands is refused, among them the one that
-// passes on a key it has translated from the outer terminal's key strings to
-// the inner one's, so that every cursor and function key is lost.
-bool screen_user_is_nobody() {
-  const passwd* user = getpwuid(geteuid());
-  return user != nullptr && std::string(user->pw_name) == "nobody";
-}
-
-// A folder of screen's own for its sockets, removed at the end. For the user
-// nobody it also holds an outer terminal entry without key strings and
-// keypad mode: screen then passes every key on as the terminal sends it,
-// which the program reads as it reads xterm's keys.
-struct ScreenDir {
-  std::string path;
-  std::string terminfo;  // the folder of that entry, or empty
-  ScreenDir() {
-    char pattern[] = "/tmp/qv-screen-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) path = pattern;
-    chmod(path.c_str(), 0700);  // screen insists
-    if (!screen_user_is_nobody()) return;
-    terminfo = path + "/terminfo";
-    std::string command = "infocmp -1 -x xterm-256color | grep -Ev '^\\s*(k[A-Za-z0-9]+|smkx|rmkx)=' > " + path +
-                          "/outer.src && tic -x -o " + terminfo + " " + path + "/outer.src";
-    if (std::system(command.c_str()) != 0) terminfo.clear();
-  }
-  ~ScreenDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
-// A shell command line run inside GNU screen, with screen's default
-// settings and no user configuration but `rc`; "$0" in it is the program.
-PtyOptions InScreen(const ScreenDir& dir, const std::string& command, const std::string& rc = "/dev/null") {
-  PtyOptions o;
-  o.program = kScreen;
-  o.args = {"-c", rc, "sh", "-c", command, QV_BINARY};
-  o.env["SCREENDIR"] = dir.path;
-  o.env["SYSSCREENRC"] = "/dev/null";
-  if (!dir.terminfo.empty()) {
-    o.env["TERMINFO"] = dir.terminfo;
-    o.args[4] = "unset TERMINFO; " + command;  // the program inside looks up the system's entries
-  }
+// The options of a command line inside screen, with the sample QV.CFG.
+PtyOptions InScreenWithSample(const ScreenDir& dir, const std::string& command, const std::string& rc = "/dev/null") {
+  PtyOptions o = InScreen(dir, command, rc);
   o.files = {{"QV.CFG", kCfg}};
   return o;
 }
 
-TEST(ScreenE2E, GnuScreenIsInstalled) { ASSERT_EQ(access(kScreen, X_OK), 0) << "the tests need GNU screen"; }
+TEST(ScreenE2E, GnuScreenIsInstalled) { ASSERT_EQ(access(kScreenBinary, X_OK), 0) << "the tests need GNU screen"; }
 
 TEST(ScreenE2E, EscInTheEditorAsksAtOnceAndTheEditsAreSaved) {
   ScreenDir dir;
-  Pty pty(InScreen(dir, "exec " + kInnerLimit + "\"$0\""));
+  Pty pty(InScreenWithSample(dir, "exec " + kInnerLimit + "\"$0\""));
   OpenPlainGrey(pty);
   pty.Key("F1");  // slot 1's text one step on
   pty.WaitQuiet();
@@ -134,7 +93,7 @@ TEST(ScreenE2E, TheLineLeftInTheShellStandsOnARowOfItsOwn) {
     std::string rc = dir.path + "/screenrc";
     std::ofstream(rc) << "vbell off\n";
     // Ctrl-C reaches only the program, as from an interactive shell.
-    PtyOptions o = InScreen(
+    PtyOptions o = InScreenWithSample(
         dir, "trap '' INT; " + kInnerLimit + "\"$0\"; printf '[prompt]'; " + kInnerLimit + "sh -c 'read answer'", rc);
     if (!c.withConfig) o.files.clear();
     Pty pty(o);
@@ -201,7 +160,7 @@ TEST(ScreenE2E, KeysTypedWhileTheProgramEndsNeverReachTheShell) {
     ScreenDir dir;
     std::string rc = dir.path + "/screenrc";
     std::ofstream(rc) << "vbell off\n";
-    ExpectTheShellReadsOnlyItsKeys(InScreen(dir, ThenTheShellReads("\"$0\""), rc), c);
+    ExpectTheShellReadsOnlyItsKeys(InScreenWithSample(dir, ThenTheShellReads("\"$0\""), rc), c);
   }
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/gnu_screen.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/program_texts.h"
 
@@ -448,15 +449,9 @@ TEST(SetListE2E, TheFourActionsWorkUnderEachTerminalType) {
 }
 
 TEST(SetListE2E, TheFourActionsWorkInsideGnuScreen) {
-  const char* kScreen = "/usr/bin/screen";
-  ASSERT_EQ(access(kScreen, X_OK), 0) << "the tests need GNU screen";
-  char pattern[] = "/tmp/qv-screen-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string screenDir = pattern;
-  PtyOptions o;
-  o.program = kScreen;
-  o.args = {"-c", "/dev/null", "sh", "-c", "exec timeout --foreground 120 \"$0\"", QV_BINARY};
-  o.env["SCREENDIR"] = screenDir;
+  ASSERT_EQ(access(kScreenBinary, X_OK), 0) << "the tests need GNU screen";
+  ScreenDir dir;
+  PtyOptions o = InScreen(dir, "exec timeout --foreground 120 \"$0\"");
   o.files = {{"QV.CFG", kCfg}};
   {
     Pty pty(o);
@@ -469,8 +464,6 @@ TEST(SetListE2E, TheFourActionsWorkInsideGnuScreen) {
       EXPECT_EQ(pty.ReadFile("QV-CFG.BAK"), kCfg);
     }
   }
-  std::string remove = "rm -rf " + screenDir;
-  EXPECT_EQ(std::system(remove.c_str()), 0);
 }
 
 }  // namespace
