@@ -29,6 +29,7 @@
 #include "signals/signals.h"
 #include "terminal/keydecode.h"
 #include "terminal/render.h"
+#include "terminal/shellline.h"
 #include "terminal/terminfo.h"
 #include "terminal/tty.h"
 #include "terminal/writer.h"
@@ -37,11 +38,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kMinRows = 24;           // the least the program runs in
-constexpr int kDefaultEscDelayMs = 50; // a lone Esc is Esc after this, unless ESCDELAY says otherwise
+constexpr int kMinRows = 24;            // the least the program runs in
+constexpr int kDefaultEscDelayMs = 50;  // a lone Esc is Esc after this, unless ESCDELAY says otherwise
 constexpr size_t kReadChunk = 4096;
-constexpr long kLongestToneMs = 1999;  // the console's bell takes no longer
-constexpr int16_t kRedrawKey = 12;     // Ctrl-L
+constexpr long kLongestToneMs = 1999;                         // the console's bell takes no longer
+constexpr int16_t kRedrawKey = 12;                            // Ctrl-L
 constexpr auto kPastePause = std::chrono::milliseconds(500);  // a paste has no gap this long
 // The row the cursor is sent to at the end: past any terminal's last row, so
 // that the move stops at the last one, whatever the size is by then. Only
@@ -74,22 +75,22 @@ struct TerminalState {
   KeyDecoderSetup keys;
   KeyDecoderState keyState;  // a paste under way
   ScreenWriter writer;
-  bool mouseOn = false;           // the terminal reports the mouse
-  bool mouseWanted = false;       // ... as it should from the next wait on
+  bool mouseOn = false;      // the terminal reports the mouse
+  bool mouseWanted = false;  // ... as it should from the next wait on
   int escDelayMs = kDefaultEscDelayMs;
-  std::string pending;           // input bytes not yet decoded
+  std::string pending;  // input bytes not yet decoded
   Clock::time_point pendingSince{};
   Clock::time_point lastRead{};  // when the terminal last sent something
   // What was presented last, and the terminal picture made from it.
   Page page{};
   ConsoleRow rowBelow{};
-  ConsoleRow rowBelowWanted{};   // ... and what the console hands over for the next Present
-  int spareRow = kRows;          // the row a terminal of 24 rows leaves out
+  ConsoleRow rowBelowWanted{};  // ... and what the console hands over for the next Present
+  int spareRow = kRows;         // the row a terminal of 24 rows leaves out
   CursorState cursor;
   bool havePage = false;
   Picture picture;
   ScreenLayout layout{};
-  bool small = false;            // the notice about the size is on view
+  bool small = false;  // the notice about the size is on view
   // The mouse buttons (bit 0 left, bit 1 right) passed on as down and not yet
   // as up, and whether their releases are to be passed on (after a resume,
   // and once the notice is gone): a release that came while the program was
@@ -287,7 +288,7 @@ void terminal_pass(const std::vector<InputEvent>& events, std::vector<InputEvent
     int col = e.col - l.left;
     bool inside = row != 0 && col >= 1 && col <= kCols;
     if (!inside && e.kind == InputEvent::MouseDown) continue;  // a press beside the picture
-    if (row == 0) row = e.row - l.top < 1 ? 1 : kRows;  // a move or release beside it: the nearest edge
+    if (row == 0) row = e.row - l.top < 1 ? 1 : kRows;         // a move or release beside it: the nearest edge
     e.row = std::clamp(row, 1, kRows);
     e.col = std::clamp(col, 1, kCols);
     bool press = e.kind == InputEvent::MouseDown, release = e.kind == InputEvent::MouseUp;
@@ -365,13 +366,11 @@ bool terminal_wait_events(std::vector<InputEvent>& out, int timeoutMs) {
     switch (SignalsWaitInput(STDIN_FILENO, waitNs)) {
       case SignalsWaitEnd::kSignal:  // a stop signal, a resize or a resume: looked at above
         continue;
-      case SignalsWaitEnd::kBroken:
-        throw TerminalLost();
+      case SignalsWaitEnd::kBroken: throw TerminalLost();
       case SignalsWaitEnd::kTimeUp:
         if (nothing()) return false;
         continue;
-      case SignalsWaitEnd::kReady:
-        break;
+      case SignalsWaitEnd::kReady: break;
     }
     terminal_read();
     terminal_decode(false, out);
@@ -496,11 +495,11 @@ bool TerminalOpen() {
     return false;
   }
   if (!TermStringsLoad(nullptr, t.strings, [&](const TermLookup& look) { keys = KeyStringsFromTerminfo(look); })) {
-    std::fprintf(stderr, "qv-color: the terminal type \"%s\" is not known\n", term.c_str());
+    WriteShellLine("qv-color: the terminal type \"" + term + "\" is not known", ShellStream::Err, false);
     return false;
   }
   if (!TermCanAddress(t.strings)) {
-    std::fprintf(stderr, "qv-color: the terminal type \"%s\" cannot place the cursor\n", term.c_str());
+    WriteShellLine("qv-color: the terminal type \"" + term + "\" cannot place the cursor", ShellStream::Err, false);
     return false;
   }
   t.charset = OutputCharsetForLocale();

@@ -39,4 +39,10 @@ TEST(NamesE2E, TheTerminalShowsTheEscapedNameAndKeepsItsScreen) {
   EXPECT_EQ(pty.Bells(), 0) << "no BEL of the name";
 }
 
+TEST(NamesE2E, ATerminalTypeWithControlsIsEscapedInTheLineThatRefusesIt) {
+  Pty pty({.term = "x\x1b]2;TITLE\a", .stderrTerminal = false});
+  EXPECT_EQ(pty.WaitExit(), 1);
+  EXPECT_EQ(pty.StderrText(), "qv-color: the terminal type \"x\\033]2;TITLE\\a\" is not known\n");
+}
+
 }  // namespace
