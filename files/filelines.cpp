@@ -10,8 +10,8 @@
 #include <cstring>
 #include <new>
 #include <fcntl.h>
-#include <functional>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,10 +24,14 @@
 
 namespace {
 
-constexpr size_t kBlockBytes = 64;                        // bytes the plain test takes at once
-constexpr size_t kTailRoom = 4096;                        // the most of a cut line that a read keeps
-constexpr int kNotRegular = err::kPathAccess;             // the error of a FIFO, device or folder
-constexpr uint64_t kDigestMultiplier = 0x100000001b3ULL;  // mixes one block's hash into the digest
+constexpr size_t kBlockBytes = 64;             // bytes the plain test takes at once
+constexpr size_t kTailRoom = 4096;             // the most of a cut line that a read keeps
+constexpr int kNotRegular = err::kPathAccess;  // the error of a FIFO, device or folder
+// A line that has grown to kDirectFrom bytes, with as much room reserved
+// after it, reads on straight into its string, at most kDirectChunk bytes
+// (and at most as many as it holds) at a time.
+constexpr size_t kDirectFrom = kReadChunk;
+constexpr size_t kDirectChunk = 16 * 1024 * 1024;
 
 // True for the bytes that the line reader must look at one by one.
 constexpr std::array<char, 4> kSpecialBytes = {'\r', '\n', '\0', kEndOfTextByte};
@@ -159,6 +163,74 @@ size_t filelines_next_special(InputFile& file) {
   return best;
 }
 
+// The first byte of data[0..size) that the line reader must look at (CR,
+// LF, NUL or Ctrl-Z); size when there is none.
+FILES_VECTOR_CLONES size_t filelines_first_special(const unsigned char* data, size_t size) {
+  size_t at = 0;
+  for (; at + kBlockBytes <= size; at += kBlockBytes) {
+    unsigned char hit = 0;
+    for (size_t i = 0; i < kBlockBytes; ++i) {
+      unsigned char c = data[at + i];
+      hit |= static_cast<unsigned char>((c == '\r') | (c == '\n') | (c == 0) | (c == kEndByte));
+    }
+    if (hit != 0) break;
+  }
+  for (; at < size; ++at) {
+    unsigned char c = data[at];
+    if (c == '\r' || c == '\n' || c == 0 || c == kEndByte) return at;
+  }
+  return size;
+}
+
+// Gives the kernel advice about the whole pages of p[0..size); only a hint,
+// so a failure (an older kernel) changes nothing.
+void filelines_advise(char* p, size_t size, int advice) {
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) / page * page;
+  uintptr_t to = (reinterpret_cast<uintptr_t>(p) + size) / page * page;
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, advice);
+}
+
+// Reads the rest of a long line straight into line, in the room reserved
+// after it, once the buffer holds no more of it: each read goes into the
+// room, which keeps its bytes up to the first one the line reader must look
+// at; the buffer takes over from there. The room is made in one go for each
+// read, in large pages where the system has them, and never by a fault per
+// page. True when it took some bytes.
+bool filelines_read_direct(InputFile& file, std::string& line) {
+  if (line.size() < kDirectFrom || line.capacity() - line.size() < kDirectFrom || file.physicalEnd) return false;
+  long long offset = FilePosition(file);
+  filelines_advise(line.data() + line.size(), line.capacity() - line.size(), MADV_HUGEPAGE);
+  bool took = false;
+  while (line.capacity() - line.size() >= kDirectFrom) {
+    if (file.stopChecks) StopCheck();
+    size_t had = line.size();
+    size_t want = std::min({kDirectChunk, line.capacity() - had, had});
+    filelines_advise(line.data() + had, want, MADV_POPULATE_WRITE);
+    line.resize(had + want);
+    ssize_t n;
+    do {
+      n = sys.pread(file.fd, line.data() + had, want, offset);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      int err = errno;
+      line.resize(had);
+      RaiseHostError(err, "cannot read", file.path);
+    }
+    auto got = static_cast<size_t>(n);
+    size_t keep = filelines_first_special(reinterpret_cast<const unsigned char*>(line.data() + had), got);
+    line.resize(had + keep);
+    offset += static_cast<long long>(keep);
+    took = took || keep > 0;
+    if (keep < want) break;  // a byte to look at, or the physical end
+  }
+  if (took) {
+    SeekFile(file, offset);
+    file.afterLoneLf = false;
+  }
+  return took;
+}
+
 // Reads the next chunk into the buffer; false at the physical end. With
 // keepTail, the bytes from file.pos on (at most kTailRoom) stay in front
 // of the new ones, so that a line is not cut at the buffer's end; they stand
@@ -228,8 +300,10 @@ void filelines_find_clean(InputFile& file) {
 // This is the rule of line ends: a CR ends the line, and an LF right after it
 // belongs to that end; an LF that ends no line stays in it, and so does a CR
 // right after such an LF.
+// With direct, a long line whose string has room reserved reads on straight
+// into it (the sink appends to direct).
 template <typename Sink>
-void filelines_take_line(InputFile& file, Sink&& sink) {
+void filelines_take_line(InputFile& file, Sink&& sink, std::string* direct = nullptr) {
   if (filelines_peek(file) < 0) RaiseError(err::kPastEnd, "cannot read past the end of " + ShownPath(file.path));
   file.afterLoneLf = false;
   // A line that starts in the clean part of the buffer is its bytes up to the CR.
@@ -241,6 +315,7 @@ void filelines_take_line(InputFile& file, Sink&& sink) {
     return;
   }
   while (true) {
+    if (file.pos >= file.buffer.size() && direct != nullptr && filelines_read_direct(file, *direct)) continue;
     if (file.pos >= file.buffer.size() && filelines_peek(file) < 0) break;
     // Take a run of ordinary bytes at once.
     size_t run = filelines_next_special(file);
@@ -381,7 +456,8 @@ bool AtEndOfFile(InputFile& file) { return filelines_peek(file) < 0; }
 
 void ReadLineInto(InputFile& file, std::string& line) {
   line.clear();
-  filelines_take_line(file, [&line](std::string_view bytes) { line.append(bytes); });
+  filelines_take_line(
+      file, [&line](std::string_view bytes) { line.append(bytes); }, &line);
 }
 
 LineScan ScanLine(InputFile& file, size_t keep, std::string& head, std::string_view pattern) {
@@ -467,34 +543,25 @@ bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_vie
   return false;
 }
 
-void TextDigest::Add(std::string_view bytes) {
-  constexpr size_t kDigestBlock = 4096;
-  length += bytes.size();
-  while (!bytes.empty()) {
-    size_t take = std::min(bytes.size(), kDigestBlock - pending.size());
-    pending.append(bytes.substr(0, take));
-    bytes.remove_prefix(take);
-    if (pending.size() == kDigestBlock) {
-      value = value * kDigestMultiplier ^ std::hash<std::string_view>{}(pending);
-      pending.clear();
+bool NextLineIs(InputFile& file, std::string_view head, std::string_view rest) {
+  const size_t total = head.size() + rest.size();
+  size_t at = 0;  // the bytes of the line compared so far
+  bool same = true;
+  filelines_take_line(file, [&](std::string_view bytes) {
+    if (!same || bytes.size() > total - at) {
+      same = false;
+      return;
     }
-  }
-}
-
-uint64_t TextDigest::Finish() {
-  return (value * kDigestMultiplier ^ std::hash<std::string_view>{}(pending)) * kDigestMultiplier ^ length;
-}
-
-uint64_t DigestOfText(std::string_view text) {
-  TextDigest digest;
-  digest.Add(text);
-  return digest.Finish();
-}
-
-uint64_t DigestNextLine(InputFile& file) {
-  TextDigest digest;
-  filelines_take_line(file, [&digest](std::string_view bytes) { digest.Add(bytes); });
-  return digest.Finish();
+    if (at < head.size()) {
+      size_t part = std::min(bytes.size(), head.size() - at);
+      same = bytes.substr(0, part) == head.substr(at, part);
+      at += part;
+      bytes.remove_prefix(part);
+    }
+    if (same && !bytes.empty()) same = bytes == rest.substr(at - head.size(), bytes.size());
+    at += bytes.size();
+  });
+  return same && at == total;
 }
 
 void CopyLine(InputFile& in, OutputFile& out) {
