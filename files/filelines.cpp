@@ -32,6 +32,7 @@ constexpr int kNotRegular = err::kPathAccess;  // the error of a FIFO, device or
 // (and at most as many as it holds) at a time.
 constexpr size_t kDirectFrom = kReadChunk;
 constexpr size_t kDirectChunk = 16 * 1024 * 1024;
+constexpr size_t kWritePiece = 1024 * 1024;  // the most bytes of one write
 
 // True for the bytes that the line reader must look at one by one.
 constexpr std::array<char, 4> kSpecialBytes = {'\r', '\n', '\0', kEndOfTextByte};
@@ -163,22 +164,26 @@ size_t filelines_next_special(InputFile& file) {
   return best;
 }
 
-// The first byte of data[0..size) that the line reader must look at (CR,
-// LF, NUL or Ctrl-Z); size when there is none.
+// True for a byte that the line reader must look at: CR, LF, NUL or Ctrl-Z.
+[[gnu::always_inline]] inline bool filelines_special(unsigned char c) {
+  return c == '\r' || c == '\n' || c == 0 || c == kEndByte;
+}
+
+// The first byte of data[0..size) that the line reader must look at; size
+// when there is none. Each is at most Ctrl-Z: a block without such a small
+// byte is passed over whole (one comparison a byte, which the compiler makes
+// a vector one).
 FILES_VECTOR_CLONES size_t filelines_first_special(const unsigned char* data, size_t size) {
   size_t at = 0;
   for (; at + kBlockBytes <= size; at += kBlockBytes) {
-    unsigned char hit = 0;
-    for (size_t i = 0; i < kBlockBytes; ++i) {
-      unsigned char c = data[at + i];
-      hit |= static_cast<unsigned char>((c == '\r') | (c == '\n') | (c == 0) | (c == kEndByte));
-    }
-    if (hit != 0) break;
+    unsigned char small = 0;
+    for (size_t i = 0; i < kBlockBytes; ++i) small |= static_cast<unsigned char>(data[at + i] <= kEndByte);
+    if (small == 0) continue;
+    for (size_t i = at; i < at + kBlockBytes; ++i)
+      if (filelines_special(data[i])) return i;
   }
-  for (; at < size; ++at) {
-    unsigned char c = data[at];
-    if (c == '\r' || c == '\n' || c == 0 || c == kEndByte) return at;
-  }
+  for (; at < size; ++at)
+    if (filelines_special(data[at])) return at;
   return size;
 }
 
@@ -454,6 +459,18 @@ void OpenForReading(InputFile& file, const std::string& path) {
 
 bool AtEndOfFile(InputFile& file) { return filelines_peek(file) < 0; }
 
+void ReserveRoom(std::string& text, size_t size) {
+  if (size <= text.capacity()) return;
+  std::string room;
+  room.reserve(size);
+  if (size >= kDirectFrom) {
+    filelines_advise(room.data(), size, MADV_HUGEPAGE);
+    filelines_advise(room.data(), size, MADV_POPULATE_WRITE);
+  }
+  room.assign(text);
+  text.swap(room);
+}
+
 void ReadLineInto(InputFile& file, std::string& line) {
   line.clear();
   filelines_take_line(
@@ -652,7 +669,9 @@ void FlushOutput(OutputFile& file) {
 void WriteThrough(OutputFile& file, std::string_view bytes) {
   FlushOutput(file);
   while (!bytes.empty()) {
-    ssize_t n = sys.write(file.fd, bytes.data(), bytes.size());
+    // The host takes a long text several times faster in pieces of a
+    // megabyte than in one write.
+    ssize_t n = sys.write(file.fd, bytes.data(), std::min(bytes.size(), kWritePiece));
     if (n < 0) {
       if (errno == EINTR) continue;
       RaiseHostError(errno, "cannot write", file.path);

@@ -183,6 +183,10 @@ bool AtEndOfFile(InputFile& file);
 // The same into line, reusing its room (for loops over many lines). Room
 // reserved for a long line is filled by reads straight into it.
 void ReadLineInto(InputFile& file, std::string& line);
+// Makes room for size bytes in text, keeping its bytes: for a long text at
+// once, in large pages where the system has them, rather than by a fault per
+// page as it is filled.
+void ReserveRoom(std::string& text, size_t size);
 // Closes the file.
 void CloseFile(InputFile& file);
 

@@ -113,7 +113,7 @@ void ReadColorSetBlock() {
         // A long block line is read once more, into room made for it at once.
         SeekFile(file, start);
         std::string().swap(line);
-        line.reserve(scan.length);
+        ReserveRoom(line, scan.length);
         ReadLineInto(file, line);
       }
       colorset_read_add(table, line);
@@ -126,7 +126,12 @@ void ReadColorSetBlock() {
 void LoadColorSet(int index) {
   CheckRange(index, 1, colorSetTable.setCount);
   const std::string& line = colorSetTable.lineText[index];
-  setName = MiddleText(line, kNameColumn);
+  // The name from its column on (empty for a shorter line), copied into room
+  // made for it at once: it may be long.
+  std::string_view name = std::string_view(line).substr(std::min(line.size(), kNameColumn - 1));
+  setName.clear();
+  ReserveRoom(setName, name.size());
+  setName.assign(name);
   // The window: the values' columns without their outer blanks, one blank
   // appended so that the tenth value is delimited too, then kValuesWidth characters.
   // A line in the layout keeps its ten values: slot 1 of an opened set is
