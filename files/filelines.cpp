@@ -642,6 +642,28 @@ void CopyRange(InputFile& file, long long from, long long to, OutputFile& out) {
   }
 }
 
+void CopyLines(InputFile& file, long long from, OutputFile& out) {
+  ReadBuffer chunk;
+  chunk.resize(kScanChunk);
+  long long offset = from;
+  while (true) {
+    // Plain lines are read, checked and written as bytes in one pass.
+    size_t size = filelines_read_at(file, offset, chunk);
+    if (size == 0) return;  // the physical end, right after a line end
+    size_t stop = 0;
+    size_t plain = filelines_plain_lines(chunk.data(), size, stop);
+    if (plain > 0) WriteThrough(out, std::string_view(chunk.data(), plain));
+    offset += static_cast<long long>(plain);
+    if (plain > 0 && stop == size) continue;  // the rest, if any, a line cut by the chunk's end
+    // Here starts a line that is not plain (or longer than the chunk), or
+    // the text ends (a Ctrl-Z at a line's start): that line goes by the rules.
+    SeekFile(file, offset);
+    if (AtEndOfFile(file)) return;
+    CopyLine(file, out);
+    offset = FilePosition(file);
+  }
+}
+
 void CloseFile(InputFile& file) {
   if (file.fd < 0) return;
   int fd = file.fd;

@@ -144,6 +144,10 @@ void CopyLine(InputFile& in, OutputFile& out);
 // end or a Ctrl-Z, whose offset goes to end) are exactly the lines they hold
 // as WriteLine would write them, so that they can be copied as bytes.
 bool RangeIsVerbatim(InputFile& file, long long from, long long& end);
+// Copies the lines from offset from (a line's start) to the end of the text
+// to out as CopyLine does, the plain CR LF lines as bytes, read, checked and
+// written in one pass.
+void CopyLines(InputFile& file, long long from, OutputFile& out);
 // Appends the bytes from..to of file to out, copied by the kernel
 // (copy_file_range, which clones where the file system can).
 void CopyRange(InputFile& file, long long from, long long to, OutputFile& out);

@@ -138,8 +138,9 @@ void colorset_save_check(InputFile& source, const std::string& target, const Col
 }
 
 // Writes the new file to out: the lines before the block and after it from
-// source (as bytes through the kernel where writing them back line by line
-// would give the same bytes, line by line otherwise), the new block between.
+// source (as bytes where writing them back line by line would give the same
+// bytes: before the block through the kernel, after it in the pass that
+// checks them; line by line otherwise), the new block between.
 void colorset_save_write_new(OutputFile& out, InputFile& source, const ColorSetTable& table) {
   if (table.headVerbatim) {
     CopyRange(source, 0, table.blockStart, out);
@@ -149,13 +150,7 @@ void colorset_save_write_new(OutputFile& out, InputFile& source, const ColorSetT
   }
   for (int i = 1; i <= table.setCount + isNewSet; ++i)
     WriteLine(out, TableLineText(table, i));
-  long long end = 0;
-  if (RangeIsVerbatim(source, table.blockEnd, end)) {
-    CopyRange(source, table.blockEnd, end, out);
-  } else {
-    SeekFile(source, table.blockEnd);
-    while (!AtEndOfFile(source)) CopyLine(source, out);
-  }
+  CopyLines(source, table.blockEnd, out);
 }
 
 // What would make the backup's rename fail is found before anything

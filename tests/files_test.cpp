@@ -234,16 +234,17 @@ TEST_F(FilesTest, InjectedFaultFailsTheNthOperationOnce) {
   EXPECT_EQ(ErrorOf([] { ReadAllLines("in.txt"); }), err::kDeviceIo) << "nth 0 fails every time";
 }
 
-// Copies the lines of in.txt to out.txt in three ways and returns the bytes:
-// what WriteLine writes for each line read, what CopyLine writes, and (when
-// RangeIsVerbatim says the bytes may be copied) what CopyRange copies.
-struct ThreeCopies {
-  std::string written, copied, ranged;
+// Copies the lines of in.txt to out.txt in four ways and returns the bytes:
+// what WriteLine writes for each line read, what CopyLine writes, what
+// CopyLines writes, and (when RangeIsVerbatim says the bytes may be copied)
+// what CopyRange copies.
+struct FourCopies {
+  std::string written, copied, ranged, lines;
   bool verbatim = false;
 };
-ThreeCopies CopyThreeWays(const std::string& bytes) {
+FourCopies CopyFourWays(const std::string& bytes) {
   WriteFileBytes("in.txt", bytes);
-  ThreeCopies result;
+  FourCopies result;
   {
     OutputFile out;
     CreateForWriting(out, "out.txt");
@@ -259,6 +260,10 @@ ThreeCopies CopyThreeWays(const std::string& bytes) {
     while (!AtEndOfFile(in)) CopyLine(in, out);
     CloseFile(out);
     result.copied = ReadFileBytes("out.txt");
+    CreateForWriting(out, "out.txt");
+    CopyLines(in, 0, out);
+    CloseFile(out);
+    result.lines = ReadFileBytes("out.txt");
     long long end = 0;
     result.verbatim = RangeIsVerbatim(in, 0, end);
     if (result.verbatim) {
@@ -306,13 +311,17 @@ TEST_F(FilesTest, CopiesLineByLineAndAsBytesGiveWhatWritingTheLinesGives) {
       {{mb + "\rz\r\n"}, false},
       {{mb + "\r"}, false},
       {{mb.substr(1) + "\n\r\nz\r\n"}, true},
+      {{"a\r\nb\0\r\nc\r\n" + mb + "\r\nd\re\r\n"s}, false},  // plain, not, plain, not, plain
+      {{"a\r\n" + mb + mb + "\r\nz\r\n"}, true},               // a line longer than the chunk
+      {{"a\r\nb\r\n" + mb + "\x1a" "after"}, false},             // Ctrl-Z in a line
   };
   for (const auto& c : cases) {
-    ThreeCopies copies = CopyThreeWays(c.input.bytes);
+    FourCopies copies = CopyFourWays(c.input.bytes);
     ExpectCase(c, copies.verbatim);
     // Every way of copying gives what writing the lines gives.
     SCOPED_TRACE(CaseName(c));
     EXPECT_EQ(copies.copied, copies.written) << "CopyLine";
+    EXPECT_EQ(copies.lines, copies.written) << "CopyLines";
     if (copies.verbatim) {
       EXPECT_EQ(copies.ranged, copies.written) << "CopyRange";
     }
@@ -353,7 +362,7 @@ TEST_F(FilesTest, EveryShortTextIsVerbatimExactlyWhenItsLinesWrittenBackGiveItsB
       std::string text;
       for (size_t i = 0, rest = n; i < length; ++i, rest /= std::size(alphabet)) text += alphabet[rest % std::size(alphabet)];
       for (const std::string& bytes : {text, plain + text + plain}) {
-        ThreeCopies copies = CopyThreeWays(bytes);
+        FourCopies copies = CopyFourWays(bytes);
         ExpectSkipStopsWhereReadingStops(bytes);
         std::string upToEnd = bytes.substr(0, bytes.find(kEndOfTextByte));
         ASSERT_EQ(copies.verbatim, copies.written == upToEnd) << Show({bytes});
@@ -509,7 +518,6 @@ TEST_F(FilesTest, SkipLinesUntilStopsAtTheSameLineAsReadingLineByLine) {
     }
   }
 }
-
 
 // The lines of bytes by the reading rules, worked out byte by byte.
 std::vector<std::string> ModelLines(const std::string& bytes) {
