@@ -303,7 +303,8 @@ bool bigfile_wanted(const std::string& name) {
 // The row of a save's worst run: its time beside that run's reference.
 BenchRow bigfile_worst_save(const BigfileFile& f, double maxRatio) {
   size_t worst = f.saveRatio.Worst();
-  return {"save " + bigfile_size(f.megabytes) + ", " + bigfile_shape_name(f.shape) + ", worst run",
+  std::string size = f.megabytes > 0 ? bigfile_size(f.megabytes) + ", " : "";
+  return {"save " + size + bigfile_shape_name(f.shape) + ", worst run",
           f.save.values[worst],
           "ms",
           "cp + fsync, same run",
