@@ -64,11 +64,16 @@ constexpr unsigned char kLowerCaseBit = 0x20;
   return static_cast<unsigned char>((c == 0) | (c == kEndByte) | ((c == '\r') ^ (next == '\n')));
 }
 
-// True when no byte of p[0..kBlockBytes) is NUL or Ctrl-Z and each one is a
-// CR exactly when the byte after it (p[kBlockBytes] included) is an LF.
+// A scan tests runs of kRunBlocks blocks at once (one test of the run's
+// bytes at its end), then the blocks of the run where that stopped one by one.
+constexpr size_t kRunBlocks = 4;
+
+// True when no byte of p[0..bytes) is NUL or Ctrl-Z and each one is a CR
+// exactly when the byte after it (p[bytes] included) is an LF.
+template <size_t bytes>
 [[gnu::always_inline]] inline bool filelines_block_plain(const unsigned char* p) {
   unsigned char bad = 0;
-  for (size_t i = 0; i < kBlockBytes; ++i) bad |= filelines_stops(p[i], p[i + 1]);
+  for (size_t i = 0; i < bytes; ++i) bad |= filelines_stops(p[i], p[i + 1]);
   return bad == 0;
 }
 
@@ -91,7 +96,9 @@ constexpr unsigned char kLowerCaseBit = 0x20;
 FILES_VECTOR_CLONES size_t filelines_first_irregular(const unsigned char* data, size_t from, size_t size) {
   size_t i = from;
   if (i < size && data[i] == '\n' && (i == 0 || data[i - 1] != '\r')) return i;
-  while (i + kBlockBytes < size && filelines_block_plain(data + i)) i += kBlockBytes;
+  while (i + kRunBlocks * kBlockBytes < size && filelines_block_plain<kRunBlocks * kBlockBytes>(data + i))
+    i += kRunBlocks * kBlockBytes;
+  while (i + kBlockBytes < size && filelines_block_plain<kBlockBytes>(data + i)) i += kBlockBytes;
   for (; i < size; ++i) {
     unsigned char c = data[i];
     if (c == 0 || c == static_cast<unsigned char>(kEndOfTextByte)) return i;
@@ -114,21 +121,26 @@ FILES_VECTOR_CLONES size_t filelines_skip_plain_blocks(const unsigned char* data
   const unsigned char first = word.empty() ? 0 : static_cast<unsigned char>(word.front() | kLowerCaseBit);
   const unsigned char last = word.empty() ? 0 : static_cast<unsigned char>(word.back() | kLowerCaseBit);
   if (from < size && data[from] == '\n') return from;  // an LF that ends no line
-  const size_t reach = kBlockBytes + wordLength;       // the bytes a block's test reads
   size_t at = from, lfs = 0;
-  while (at + reach <= size) {
+  // Passes over the next bytes when they are plain and hold no place of the
+  // word (a run holds at most 128 LFs, each after a CR: a byte counts them).
+  const auto passRun = [&](size_t bytes) {
+    if (at + bytes + wordLength > size) return false;  // the bytes a run's test reads
     const unsigned char* p = data + at;
-    unsigned char stop = 0, lfBlock = 0;
-    for (size_t i = 0; i < kBlockBytes; ++i) {
+    unsigned char stop = 0, lfRun = 0;
+    for (size_t i = 0; i < bytes; ++i) {
       stop |= filelines_stops(p[i], p[i + 1]);
       stop |= static_cast<unsigned char>(((p[i] | kLowerCaseBit) == first) &
                                          ((p[i + wordLength - 1] | kLowerCaseBit) == last));
-      lfBlock = static_cast<unsigned char>(lfBlock + (p[i] == '\n'));
+      lfRun = static_cast<unsigned char>(lfRun + (p[i] == '\n'));
     }
-    if (stop != 0) break;
-    lfs += lfBlock;
-    at += kBlockBytes;
-  }
+    if (stop != 0) return false;
+    lfs += lfRun;
+    at += bytes;
+    return true;
+  };
+  while (passRun(kRunBlocks * kBlockBytes)) {}
+  while (passRun(kBlockBytes)) {}
   count += static_cast<long>(lfs);
   if (at == from) return from;
   const void* lastLf = ::memrchr(data + from, '\n', at - from);
