@@ -140,6 +140,10 @@ void bigfile_make(const std::string& path, long megabytes, BigfileShape shape) {
       break;
   }
   std::fputs("; end\r\n", f);
+  // On the disk before the first run, as a sysop's file is: its write-back
+  // would otherwise run beside the first run.
+  std::fflush(f);
+  fsync(fileno(f));
   std::fclose(f);
 }
 
