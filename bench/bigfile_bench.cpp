@@ -9,8 +9,12 @@
 // reference of the save). Two more files hold a line of 1 GB: one before
 // the block, whose peak memory (the ended program's maximum resident set,
 // from wait4) must not grow with it, and one Colors line of 1 GB in the
-// block, opened and saved, whose peak must stay within about twice the
-// block's bytes.
+// block, read, opened and saved, whose peak must stay within about twice the
+// block's bytes. One more holds a block of 1,000,000 sets, whose peak must
+// stay within twice the file's bytes.
+//
+// QV_BENCH_BIGFILE=colors,sets (any of sizes, middle, longline, colors,
+// sets) runs only those files.
 //
 // The files are made in <results folder>/bigfile and removed afterwards; at
 // most three files of the largest size exist at once (the file, the copy of
@@ -21,7 +25,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -38,8 +44,9 @@ namespace {
 constexpr long kMegabyte = 1024L * 1024;
 constexpr long kSizesMb[] = {10, 200, 1024};  // the files saved with the block at each place
 constexpr int kRunsOf(long megabytes) { return megabytes <= 10 ? 5 : 3; }
-constexpr int kLongRuns = 2;      // runs of the files with a line of 1 GB
+constexpr int kLongRuns = 3;  // runs of the files with a line of 1 GB and of many sets
 constexpr long kLongLine = 1024L * 1024 * 1024;
+constexpr long kManySets = 1000000;  // the sets of the file with many
 constexpr const char* kPrompt = "Do you want to write the new values to QV.CFG ?";
 constexpr const char* kDone = "Done. The old QV.CFG file";
 constexpr const char* kListed = "Green Screen";  // the last entry of the list: the list is complete
@@ -50,7 +57,7 @@ const std::string kBlock =
     "% Colors    10  14  32   2  47  10  32  15  47    8  Green Screen\r\n";
 
 // Where the block stands in a generated file, or which long line it has.
-enum class BigfileShape { BlockAtTheStart, BlockInTheMiddle, BlockAtTheEnd, LongLineFirst, LongColorsLine };
+enum class BigfileShape { BlockAtTheStart, BlockInTheMiddle, BlockAtTheEnd, LongLineFirst, LongColorsLine, ManySets };
 
 // The name of a shape, for the table.
 const char* bigfile_shape_name(BigfileShape shape) {
@@ -60,6 +67,7 @@ const char* bigfile_shape_name(BigfileShape shape) {
     case BigfileShape::BlockAtTheEnd: return "block at the end";
     case BigfileShape::LongLineFirst: return "1 GB line before the block";
     case BigfileShape::LongColorsLine: return "1 GB Colors line";
+    case BigfileShape::ManySets: return "1,000,000 sets";
   }
   return "";
 }
@@ -83,9 +91,17 @@ void bigfile_run(FILE* f, long length, char c) {
     std::fwrite(piece.data(), 1, static_cast<size_t>(std::min(kMegabyte, length - written)), f);
 }
 
+// Writes the lines of count sets of names as long as the sample's to f,
+// the first one active.
+void bigfile_sets(FILE* f, long count) {
+  for (long i = 0; i < count; ++i)
+    std::fprintf(f, "%c Colors    23  31  48  27 113  27  48  30 113   19  Scheme %07ld\r\n", i == 0 ? ' ' : '%', i);
+}
+
 // Writes a QV.CFG of about megabytes MB of numbered setup lines with the block
 // at the start, in the middle or at the end; or one with a line of 1 GB
-// before the block, or with a Colors line of 1 GB as the block's first line.
+// before the block, with a Colors line of 1 GB as the block's first line, or
+// with a block of kManySets sets (the sample's three first).
 void bigfile_make(const std::string& path, long megabytes, BigfileShape shape) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot create " + path);
@@ -104,6 +120,11 @@ void bigfile_make(const std::string& path, long megabytes, BigfileShape shape) {
       bigfile_run(f, kLongLine, 'N');
       std::fputs(kBlock.substr(kBlock.find("\r\n")).c_str(), f);
       break;
+    case BigfileShape::ManySets:
+      std::fputs("; many sets follow\r\n", f);
+      std::fputs(kBlock.c_str(), f);
+      bigfile_sets(f, kManySets - 3);
+      break;
     case BigfileShape::BlockAtTheStart:
       std::fputs(kBlock.c_str(), f);
       bigfile_lines(f, size, lineNo);
@@ -119,6 +140,10 @@ void bigfile_make(const std::string& path, long megabytes, BigfileShape shape) {
       break;
   }
   std::fputs("; end\r\n", f);
+  // On the disk before the first run, as a sysop's file is: its write-back
+  // would otherwise run beside the first run.
+  std::fflush(f);
+  fsync(fileno(f));
   std::fclose(f);
 }
 
@@ -200,7 +225,8 @@ BigfileQv bigfile_qv(const std::string& dir) {
     if (BenchClock::now() >= saveStart + std::chrono::seconds(120) || !pty.Running()) break;
     pty.WaitOutput(1000);
   }
-  if (BenchSnapshotText(pty.Snapshot()).find(kDone) != std::string::npos) q.saveMs = BenchMs(saveStart, BenchClock::now());
+  if (BenchSnapshotText(pty.Snapshot()).find(kDone) != std::string::npos)
+    q.saveMs = BenchMs(saveStart, BenchClock::now());
   pty.WaitExit(60000);
   q.maxRssKb = pty.MaxRssKb();
   q.saved = fs::exists(dir + "/QV-CFG.BAK");
@@ -211,6 +237,8 @@ BigfileQv bigfile_qv(const std::string& dir) {
 struct BigfileSeries {
   std::vector<double> values;
   double Median() const { return BenchMedian(values); }
+  // The index of the highest value.
+  size_t Worst() const { return static_cast<size_t>(std::max_element(values.begin(), values.end()) - values.begin()); }
   std::string Spread(const char* unit, const char* format = "%.0f..%.0f %s") const {
     char text[96];
     std::snprintf(text, sizeof text, format, BenchPercentile(values, 0), BenchPercentile(values, 100), unit);
@@ -238,8 +266,8 @@ bool bigfile_measure(const std::string& dir, long megabytes, BigfileShape shape,
     BigfileReference r = bigfile_reference(dir);
     BigfileQv q = bigfile_qv(dir);
     if (q.readMs < 0 || q.saveMs < 0 || !q.saved) {
-      std::fprintf(stderr, "bigfile_bench: %s, run %d failed (read %.0f ms, save %.0f ms)\n",
-                   bigfile_shape_name(shape), i, q.readMs, q.saveMs);
+      std::fprintf(stderr, "bigfile_bench: %s, run %d failed (read %.0f ms, save %.0f ms)\n", bigfile_shape_name(shape),
+                   i, q.readMs, q.saveMs);
       return false;
     }
     fs::remove(dir + "/QV-CFG.BAK");  // the saved QV.CFG is the next run's input
@@ -264,8 +292,29 @@ std::string bigfile_size(long megabytes) {
 // reference, and of the ratio per run.
 std::string bigfile_note(const BigfileFile& f, const BigfileSeries& s, const BigfileSeries& ref,
                          const BigfileSeries& ratios) {
-  return std::to_string(f.bytes) + " bytes; median of " + std::to_string(s.values.size()) + " runs; " +
-         s.Spread("ms") + "; reference " + ref.Spread("ms") + "; ratio per run " + ratios.Spread("", "%.2f..%.2f%s");
+  return std::to_string(f.bytes) + " bytes; median of " + std::to_string(s.values.size()) + " runs; " + s.Spread("ms") +
+         "; reference " + ref.Spread("ms") + "; ratio per run " + ratios.Spread("", "%.2f..%.2f%s");
+}
+
+// True when the files named in QV_BENCH_BIGFILE (all when it is unset) hold name.
+bool bigfile_wanted(const std::string& name) {
+  const char* only = std::getenv("QV_BENCH_BIGFILE");
+  if (only == nullptr || *only == 0) return true;
+  std::string list = std::string(",") + only + ",";
+  return list.find("," + name + ",") != std::string::npos;
+}
+
+// The row of a save's worst run: its time beside that run's reference.
+BenchRow bigfile_worst_save(const BigfileFile& f, double maxRatio) {
+  size_t worst = f.saveRatio.Worst();
+  std::string size = f.megabytes > 0 ? bigfile_size(f.megabytes) + ", " : "";
+  return {"save " + size + bigfile_shape_name(f.shape) + ", worst run",
+          f.save.values[worst],
+          "ms",
+          "cp + fsync, same run",
+          f.cpSync.values[worst],
+          maxRatio,
+          "the run of the highest ratio of " + std::to_string(f.save.values.size())};
 }
 
 }  // namespace
@@ -277,37 +326,69 @@ int main(int argc, char** argv) {
   fs::remove_all(dir, ec);
   std::vector<BigfileFile> saved;
   bool ok = true;
+  const bool sizes = bigfile_wanted("sizes");
   for (long megabytes : kSizesMb)
-    for (BigfileShape shape : {BigfileShape::BlockAtTheStart, BigfileShape::BlockInTheMiddle, BigfileShape::BlockAtTheEnd}) {
+    for (BigfileShape shape :
+         {BigfileShape::BlockAtTheStart, BigfileShape::BlockInTheMiddle, BigfileShape::BlockAtTheEnd}) {
+      bool middle200 = megabytes == 200 && shape == BigfileShape::BlockInTheMiddle;
+      if (!sizes && !(middle200 && (bigfile_wanted("middle") || bigfile_wanted("longline")))) continue;
       saved.emplace_back();
       ok = ok && bigfile_measure(dir, megabytes, shape, kRunsOf(megabytes), saved.back());
     }
-  BigfileFile longLine, longColors;
-  ok = ok && bigfile_measure(dir, 0, BigfileShape::LongLineFirst, kLongRuns, longLine) &&
-       bigfile_measure(dir, 0, BigfileShape::LongColorsLine, kLongRuns, longColors);
+  BigfileFile longLine, longColors, manySets;
+  if (bigfile_wanted("longline")) ok = ok && bigfile_measure(dir, 0, BigfileShape::LongLineFirst, kLongRuns, longLine);
+  if (bigfile_wanted("colors")) ok = ok && bigfile_measure(dir, 0, BigfileShape::LongColorsLine, kLongRuns, longColors);
+  if (bigfile_wanted("sets")) ok = ok && bigfile_measure(dir, 0, BigfileShape::ManySets, kLongRuns, manySets);
   fs::remove_all(dir, ec);
   if (!ok) return 1;
 
-  report.Section("saving: Y to the completion line, beside cp + fsync of the same file");
-  for (const BigfileFile& f : saved)
+  if (!saved.empty()) report.Section("saving: Y to the completion line, beside cp + fsync of the same file");
+  const BigfileFile* middle200 = nullptr;
+  for (const BigfileFile& f : saved) {
     report.Add({"save " + bigfile_size(f.megabytes) + ", " + bigfile_shape_name(f.shape), f.save.Median(), "ms",
                 "cp + fsync of the copy", f.cpSync.Median(), 1.2, bigfile_note(f, f.save, f.cpSync, f.saveRatio)});
-  report.Section("reading: launch to the complete list, block at the end, beside cat to /dev/null");
-  for (const BigfileFile& f : saved)
-    if (f.shape == BigfileShape::BlockAtTheEnd && f.megabytes >= 200)
-      report.Add({"read " + bigfile_size(f.megabytes) + ", block at the end", f.read.Median(), "ms",
-                  "cat to /dev/null", f.cat.Median(), 2.0, bigfile_note(f, f.read, f.cat, f.readRatio)});
-  report.Section("a line of 1 GB");
-  const BigfileFile& middle200 = saved[4];
-  report.Add({"read, 1 GB line before the block", longLine.read.Median(), "ms", "cat to /dev/null",
-              longLine.cat.Median(), 0, bigfile_note(longLine, longLine.read, longLine.cat, longLine.readRatio)});
-  report.Add({"peak memory, 1 GB line before the block", static_cast<double>(longLine.qvRssKb), "kB",
-              "peak memory at 200 MB", static_cast<double>(middle200.qvRssKb), 1.1,
-              "memory must not grow with a line outside the block (read and save)"});
-  report.Add({"save, 1 GB Colors line (opened)", longColors.save.Median(), "ms", "cp + fsync of the copy",
-              longColors.cpSync.Median(), 0, bigfile_note(longColors, longColors.save, longColors.cpSync, longColors.saveRatio)});
-  report.Add({"peak memory, 1 GB Colors line (read, open, save)", static_cast<double>(longColors.qvRssKb), "kB",
-              "the block's bytes", static_cast<double>(kLongLine / 1024), 2.1,
-              "at most about twice the block, plus a constant"});
+    if (f.megabytes == 200 && f.shape == BigfileShape::BlockInTheMiddle) {
+      middle200 = &f;
+      report.Add(bigfile_worst_save(f, 1.2));
+    }
+  }
+  if (sizes) {
+    report.Section("reading: launch to the complete list, block at the end, beside cat to /dev/null");
+    for (const BigfileFile& f : saved)
+      if (f.shape == BigfileShape::BlockAtTheEnd && f.megabytes >= 200)
+        report.Add({"read " + bigfile_size(f.megabytes) + ", block at the end", f.read.Median(), "ms",
+                    "cat to /dev/null", f.cat.Median(), 2.0, bigfile_note(f, f.read, f.cat, f.readRatio)});
+  }
+  if (!longLine.read.values.empty() && middle200 != nullptr) {
+    report.Section("a line of 1 GB before the block");
+    report.Add({"read, 1 GB line before the block", longLine.read.Median(), "ms", "cat to /dev/null",
+                longLine.cat.Median(), 0, bigfile_note(longLine, longLine.read, longLine.cat, longLine.readRatio)});
+    report.Add({"peak memory, 1 GB line before the block", static_cast<double>(longLine.qvRssKb), "kB",
+                "peak memory at 200 MB", static_cast<double>(middle200->qvRssKb), 1.1,
+                "memory must not grow with a line outside the block (read and save)"});
+  }
+  if (!longColors.read.values.empty()) {
+    const BigfileFile& c = longColors;
+    report.Section("a Colors line of 1 GB: read (launch to the list), opened, saved");
+    report.Add({"read, 1 GB Colors line", c.read.Median(), "ms", "cat to /dev/null", c.cat.Median(), 2.0,
+                bigfile_note(c, c.read, c.cat, c.readRatio)});
+    report.Add({"save, 1 GB Colors line (opened)", c.save.Median(), "ms", "cp + fsync of the copy", c.cpSync.Median(),
+                1.5, bigfile_note(c, c.save, c.cpSync, c.saveRatio)});
+    report.Add(bigfile_worst_save(c, 1.5));
+    report.Add({"peak memory, 1 GB Colors line (read, open, save)", static_cast<double>(c.qvRssKb), "kB",
+                "the block's bytes", static_cast<double>(kLongLine / 1024), 2.1,
+                "the highest of " + std::to_string(c.read.values.size()) + " runs"});
+  }
+  if (!manySets.read.values.empty()) {
+    const BigfileFile& m = manySets;
+    report.Section("a block of 1,000,000 sets");
+    report.Add({"peak memory, 1,000,000 sets (read, open, save)", static_cast<double>(m.qvRssKb), "kB",
+                "the file's bytes", static_cast<double>(m.bytes) / 1024, 2.0,
+                "the highest of " + std::to_string(m.read.values.size()) + " runs"});
+    report.Add({"read, 1,000,000 sets", m.read.Median(), "ms", "cat to /dev/null", m.cat.Median(), 0,
+                bigfile_note(m, m.read, m.cat, m.readRatio)});
+    report.Add({"save, 1,000,000 sets", m.save.Median(), "ms", "cp + fsync of the copy", m.cpSync.Median(), 0,
+                bigfile_note(m, m.save, m.cpSync, m.saveRatio)});
+  }
   return report.Finish(BenchOutDir(argc, argv));
 }

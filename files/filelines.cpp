@@ -10,8 +10,8 @@
 #include <cstring>
 #include <new>
 #include <fcntl.h>
-#include <functional>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,88 +24,70 @@
 
 namespace {
 
-constexpr size_t kBlockBytes = 64;                // bytes the plain test takes at once
-constexpr size_t kTailRoom = 4096;          // the most of a cut line that a read keeps
+constexpr size_t kBlockBytes = 64;             // bytes the plain test takes at once
+constexpr size_t kTailRoom = 4096;             // the most of a cut line that a read keeps
 constexpr int kNotRegular = err::kPathAccess;  // the error of a FIFO, device or folder
-constexpr uint64_t kDigestMultiplier = 0x100000001b3ULL;  // mixes one block's hash into the digest
+// A line that has grown to kDirectFrom bytes, with as much room reserved
+// after it, reads on straight into its string, at most kDirectChunk bytes
+// (and at most as many as it holds) at a time.
+constexpr size_t kDirectFrom = kReadChunk;
+constexpr size_t kDirectChunk = 16 * 1024 * 1024;
+constexpr size_t kWritePiece = 1024 * 1024;  // the most bytes of one write
 
 // True for the bytes that the line reader must look at one by one.
 constexpr std::array<char, 4> kSpecialBytes = {'\r', '\n', '\0', kEndOfTextByte};
 constexpr size_t kUnknownLength = static_cast<size_t>(-1);
 
-// The scans of many bytes are built twice on x86-64, for machines with AVX2
-// and for all others; the loader picks the one the machine runs.
+// The scans of many bytes take fixed blocks of kBlockBytes in plain loops,
+// which the compiler turns into vector instructions; on x86-64 they are
+// built twice, for machines with AVX2 and for all others, and the loader
+// picks the one the machine runs. (glibc's memchr and memmem look for one
+// byte or one exact text; these look for several bytes, a pair of bytes and a
+// word in any case at once, in one pass.)
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define FILES_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define FILES_VECTOR_CLONES
 #endif
 
-// Thirty-two bytes at once (the compiler's vector type: one or two registers
-// where the machine has them); a comparison gives 0xFF in each lane where it holds.
-// The functions that pass it are inlined and file-local, so the calling
-// convention of such a vector, which differs with and without AVX, never
-// meets another file's code: the compilers' warning about it does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef unsigned char Lanes __attribute__((vector_size(32)));
-constexpr size_t kLaneCount = sizeof(Lanes);
-
-// The thirty-two bytes at p.
-[[gnu::always_inline]] inline Lanes filelines_load(const unsigned char* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// True when some lane of v is not zero.
-[[gnu::always_inline]] inline bool filelines_any(Lanes v) {
-  uint64_t parts[4];
-  std::memcpy(parts, &v, sizeof parts);
-  return (parts[0] | parts[1] | parts[2] | parts[3]) != 0;
-}
-
-// Every lane set to byte.
-[[gnu::always_inline]] inline Lanes filelines_splat(unsigned char byte) { return Lanes{} + byte; }
-
-// True when no byte of p[0..kBlockBytes) is NUL or Ctrl-Z and each one is a
-// CR exactly when the byte after it (p[kBlockBytes] included) is an LF.
-[[gnu::always_inline]] inline bool filelines_block_plain(const unsigned char* p) {
-  const Lanes zero = filelines_splat(0), end = filelines_splat(static_cast<unsigned char>(kEndOfTextByte));
-  const Lanes cr = filelines_splat('\r'), lf = filelines_splat('\n');
-  Lanes bad = zero;
-  for (size_t i = 0; i < kBlockBytes; i += kLaneCount) {
-    Lanes c = filelines_load(p + i), next = filelines_load(p + i + 1);
-    bad |= reinterpret_cast<Lanes>((c == zero) | (c == end) | ((c == cr) ^ (next == lf)));
-  }
-  return !filelines_any(bad);
-}
+constexpr unsigned char kEndByte = static_cast<unsigned char>(kEndOfTextByte);
 
 // Setting bit 5 makes a letter small and keeps a small one: for a letter, a
 // byte with the bit set equals its small form exactly when it is that letter
 // in either case.
 constexpr unsigned char kLowerCaseBit = 0x20;
-// The longest word that the vector search takes (longer ones are searched byte by byte).
-constexpr size_t kLongestWord = 16;
 
-// True when the word whose letters (small, in every lane) are letters[0..length)
-// starts, in any case, at one of the positions p[0..kBlockBytes) (whose bytes
-// up to p[kBlockBytes + length - 1] are read).
-[[gnu::always_inline]] inline bool filelines_block_has(const unsigned char* p, const Lanes* letters, size_t length) {
-  const Lanes small = filelines_splat(kLowerCaseBit);
-  // The first and the last letter first: most blocks end there.
-  Lanes ends = filelines_splat(0);
-  for (size_t i = 0; i < kBlockBytes; i += kLaneCount)
-    ends |= reinterpret_cast<Lanes>((filelines_load(p + i) | small) == letters[0]) &
-            reinterpret_cast<Lanes>((filelines_load(p + i + length - 1) | small) == letters[length - 1]);
-  if (!filelines_any(ends)) return false;
-  Lanes found = filelines_splat(0);
-  for (size_t i = 0; i < kBlockBytes; i += kLaneCount) {
-    Lanes match = reinterpret_cast<Lanes>((filelines_load(p + i) | small) == letters[0]);
-    for (size_t k = 1; k < length; ++k)
-      match &= reinterpret_cast<Lanes>((filelines_load(p + i + k) | small) == letters[k]);
-    found |= match;
-  }
-  return filelines_any(found);
+// Not zero when the byte c, followed by next, stops a plain line: a NUL or a
+// Ctrl-Z, an LF that follows no CR or a CR that no LF follows (checked at the
+// CR and at the byte before an LF).
+[[gnu::always_inline]] inline unsigned char filelines_stops(unsigned char c, unsigned char next) {
+  return static_cast<unsigned char>((c == 0) | (c == kEndByte) | ((c == '\r') ^ (next == '\n')));
+}
+
+// A scan tests runs of kRunBlocks blocks at once (one test of the run's
+// bytes at its end), then the blocks of the run where that stopped one by one.
+constexpr size_t kRunBlocks = 4;
+
+// True when no byte of p[0..bytes) is NUL or Ctrl-Z and each one is a CR
+// exactly when the byte after it (p[bytes] included) is an LF.
+template <size_t bytes>
+[[gnu::always_inline]] inline bool filelines_block_plain(const unsigned char* p) {
+  unsigned char bad = 0;
+  for (size_t i = 0; i < bytes; ++i) bad |= filelines_stops(p[i], p[i + 1]);
+  return bad == 0;
+}
+
+// True when a word of length letters whose first letter is first and whose
+// last is last (both small) may start at one of the positions
+// p[0..kBlockBytes): a letter like its first one where a letter like its last
+// one stands length - 1 bytes on (bytes up to p[kBlockBytes + length - 2] are read).
+[[gnu::always_inline]] inline bool filelines_block_may_have(const unsigned char* p, unsigned char first,
+                                                            unsigned char last, size_t length) {
+  unsigned char hit = 0;
+  for (size_t i = 0; i < kBlockBytes; ++i)
+    hit |=
+        static_cast<unsigned char>(((p[i] | kLowerCaseBit) == first) & ((p[i + length - 1] | kLowerCaseBit) == last));
+  return hit != 0;
 }
 
 // The first byte of data[from..size) at which a line stops being plain: a
@@ -114,7 +96,9 @@ constexpr size_t kLongestWord = 16;
 FILES_VECTOR_CLONES size_t filelines_first_irregular(const unsigned char* data, size_t from, size_t size) {
   size_t i = from;
   if (i < size && data[i] == '\n' && (i == 0 || data[i - 1] != '\r')) return i;
-  while (i + kBlockBytes < size && filelines_block_plain(data + i)) i += kBlockBytes;
+  while (i + kRunBlocks * kBlockBytes < size && filelines_block_plain<kRunBlocks * kBlockBytes>(data + i))
+    i += kRunBlocks * kBlockBytes;
+  while (i + kBlockBytes < size && filelines_block_plain<kBlockBytes>(data + i)) i += kBlockBytes;
   for (; i < size; ++i) {
     unsigned char c = data[i];
     if (c == 0 || c == static_cast<unsigned char>(kEndOfTextByte)) return i;
@@ -124,13 +108,6 @@ FILES_VECTOR_CLONES size_t filelines_first_irregular(const unsigned char* data, 
   return size;
 }
 
-// The sum of the lanes of count.
-[[gnu::always_inline]] inline size_t filelines_lane_sum(Lanes count) {
-  size_t total = 0;
-  for (size_t i = 0; i < kLaneCount; ++i) total += count[i];
-  return total;
-}
-
 // Passes over the whole blocks of plain lines from the line start from on
 // that hold no place where word could start (a letter like its first one
 // with one like its last one where its last one would be), adding their LFs
@@ -138,39 +115,33 @@ FILES_VECTOR_CLONES size_t filelines_first_irregular(const unsigned char* data, 
 // (from when it did not move). The line reader and the word search take it
 // from there.
 FILES_VECTOR_CLONES size_t filelines_skip_plain_blocks(const unsigned char* data, size_t from, size_t size,
-                                                   std::string_view word, long& count) {
-  const size_t wordLength = word.size();
-  const Lanes first = filelines_splat(word.empty() ? 0 : static_cast<unsigned char>(word.front() | kLowerCaseBit));
-  const Lanes last = filelines_splat(word.empty() ? 0 : static_cast<unsigned char>(word.back() | kLowerCaseBit));
-  constexpr int kBlocksPerSum = 100;  // at most 2 LFs a lane and block
+                                                       std::string_view word, long& count) {
+  const size_t wordLength = std::max<size_t>(word.size(), 1);
+  // No byte with bit 5 set is 0: an empty word matches nowhere.
+  const unsigned char first = word.empty() ? 0 : static_cast<unsigned char>(word.front() | kLowerCaseBit);
+  const unsigned char last = word.empty() ? 0 : static_cast<unsigned char>(word.back() | kLowerCaseBit);
   if (from < size && data[from] == '\n') return from;  // an LF that ends no line
-  const Lanes zero = filelines_splat(0), end = filelines_splat(static_cast<unsigned char>(kEndOfTextByte));
-  const Lanes cr = filelines_splat('\r'), lf = filelines_splat('\n'), small = filelines_splat(kLowerCaseBit);
-  const size_t reach = kBlockBytes + std::max<size_t>(wordLength, 1);  // the bytes a block's test reads
   size_t at = from, lfs = 0;
-  Lanes lfLanes = zero;
-  int blocks = 0;
-  while (at + reach <= size) {
-    Lanes stop = zero, lfBlock = zero;
-    for (size_t i = 0; i < kBlockBytes; i += kLaneCount) {
-      const unsigned char* p = data + at + i;
-      Lanes c = filelines_load(p), next = filelines_load(p + 1);
-      stop |= reinterpret_cast<Lanes>((c == zero) | (c == end) | ((c == cr) ^ (next == lf)));
-      if (wordLength > 0)
-        stop |= reinterpret_cast<Lanes>((c | small) == first) &
-                reinterpret_cast<Lanes>((filelines_load(p + wordLength - 1) | small) == last);
-      lfBlock -= reinterpret_cast<Lanes>(c == lf);
+  // Passes over the next bytes when they are plain and hold no place of the
+  // word (a run holds at most 128 LFs, each after a CR: a byte counts them).
+  const auto passRun = [&](size_t bytes) {
+    if (at + bytes + wordLength > size) return false;  // the bytes a run's test reads
+    const unsigned char* p = data + at;
+    unsigned char stop = 0, lfRun = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+      stop |= filelines_stops(p[i], p[i + 1]);
+      stop |= static_cast<unsigned char>(((p[i] | kLowerCaseBit) == first) &
+                                         ((p[i + wordLength - 1] | kLowerCaseBit) == last));
+      lfRun = static_cast<unsigned char>(lfRun + (p[i] == '\n'));
     }
-    if (filelines_any(stop)) break;
-    lfLanes += lfBlock;
-    at += kBlockBytes;
-    if (++blocks == kBlocksPerSum) {
-      lfs += filelines_lane_sum(lfLanes);
-      lfLanes = zero;
-      blocks = 0;
-    }
-  }
-  count += static_cast<long>(lfs + filelines_lane_sum(lfLanes));
+    if (stop != 0) return false;
+    lfs += lfRun;
+    at += bytes;
+    return true;
+  };
+  while (passRun(kRunBlocks * kBlockBytes)) {}
+  while (passRun(kBlockBytes)) {}
+  count += static_cast<long>(lfs);
   if (at == from) return from;
   const void* lastLf = ::memrchr(data + from, '\n', at - from);
   return lastLf ? static_cast<size_t>(static_cast<const char*>(lastLf) - reinterpret_cast<const char*>(data)) + 1
@@ -197,13 +168,84 @@ size_t filelines_next_special(InputFile& file) {
   for (size_t i = 0; i < kSpecialBytes.size(); ++i) {
     size_t& next = file.nextSpecial[i];
     if (next == kUnknownLength || next < file.pos) {
-      const void* hit =
-          std::memchr(file.buffer.data() + file.pos, kSpecialBytes[i], file.buffer.size() - file.pos);
+      const void* hit = std::memchr(file.buffer.data() + file.pos, kSpecialBytes[i], file.buffer.size() - file.pos);
       next = hit ? static_cast<size_t>(static_cast<const char*>(hit) - file.buffer.data()) : file.buffer.size();
     }
     best = std::min(best, next);
   }
   return best;
+}
+
+// True for a byte that the line reader must look at: CR, LF, NUL or Ctrl-Z.
+[[gnu::always_inline]] inline bool filelines_special(unsigned char c) {
+  return c == '\r' || c == '\n' || c == 0 || c == kEndByte;
+}
+
+// The first byte of data[0..size) that the line reader must look at; size
+// when there is none. Each is at most Ctrl-Z: a block without such a small
+// byte is passed over whole (one comparison a byte, which the compiler makes
+// a vector one).
+FILES_VECTOR_CLONES size_t filelines_first_special(const unsigned char* data, size_t size) {
+  size_t at = 0;
+  for (; at + kBlockBytes <= size; at += kBlockBytes) {
+    unsigned char small = 0;
+    for (size_t i = 0; i < kBlockBytes; ++i) small |= static_cast<unsigned char>(data[at + i] <= kEndByte);
+    if (small == 0) continue;
+    for (size_t i = at; i < at + kBlockBytes; ++i)
+      if (filelines_special(data[i])) return i;
+  }
+  for (; at < size; ++at)
+    if (filelines_special(data[at])) return at;
+  return size;
+}
+
+// Gives the kernel advice about the whole pages of p[0..size); only a hint,
+// so a failure (an older kernel) changes nothing.
+void filelines_advise(char* p, size_t size, int advice) {
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) / page * page;
+  uintptr_t to = (reinterpret_cast<uintptr_t>(p) + size) / page * page;
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, advice);
+}
+
+// Reads the rest of a long line straight into line, in the room reserved
+// after it, once the buffer holds no more of it: each read goes into the
+// room, which keeps its bytes up to the first one the line reader must look
+// at; the buffer takes over from there. The room is made in one go for each
+// read, in large pages where the system has them, and never by a fault per
+// page. True when it took some bytes.
+bool filelines_read_direct(InputFile& file, std::string& line) {
+  if (line.size() < kDirectFrom || line.capacity() - line.size() < kDirectFrom || file.physicalEnd) return false;
+  long long offset = FilePosition(file);
+  filelines_advise(line.data() + line.size(), line.capacity() - line.size(), MADV_HUGEPAGE);
+  bool took = false;
+  while (line.capacity() - line.size() >= kDirectFrom) {
+    if (file.stopChecks) StopCheck();
+    size_t had = line.size();
+    size_t want = std::min({kDirectChunk, line.capacity() - had, had});
+    filelines_advise(line.data() + had, want, MADV_POPULATE_WRITE);
+    line.resize(had + want);
+    ssize_t n;
+    do {
+      n = sys.pread(file.fd, line.data() + had, want, offset);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      int err = errno;
+      line.resize(had);
+      RaiseHostError(err, "cannot read", file.path);
+    }
+    auto got = static_cast<size_t>(n);
+    size_t keep = filelines_first_special(reinterpret_cast<const unsigned char*>(line.data() + had), got);
+    line.resize(had + keep);
+    offset += static_cast<long long>(keep);
+    took = took || keep > 0;
+    if (keep < want) break;  // a byte to look at, or the physical end
+  }
+  if (took) {
+    SeekFile(file, offset);
+    file.afterLoneLf = false;
+  }
+  return took;
 }
 
 // Reads the next chunk into the buffer; false at the physical end. With
@@ -275,8 +317,10 @@ void filelines_find_clean(InputFile& file) {
 // This is the rule of line ends: a CR ends the line, and an LF right after it
 // belongs to that end; an LF that ends no line stays in it, and so does a CR
 // right after such an LF.
+// With direct, a long line whose string has room reserved reads on straight
+// into it (the sink appends to direct).
 template <typename Sink>
-void filelines_take_line(InputFile& file, Sink&& sink) {
+void filelines_take_line(InputFile& file, Sink&& sink, std::string* direct = nullptr) {
   if (filelines_peek(file) < 0) RaiseError(err::kPastEnd, "cannot read past the end of " + ShownPath(file.path));
   file.afterLoneLf = false;
   // A line that starts in the clean part of the buffer is its bytes up to the CR.
@@ -288,6 +332,7 @@ void filelines_take_line(InputFile& file, Sink&& sink) {
     return;
   }
   while (true) {
+    if (file.pos >= file.buffer.size() && direct != nullptr && filelines_read_direct(file, *direct)) continue;
     if (file.pos >= file.buffer.size() && filelines_peek(file) < 0) break;
     // Take a run of ordinary bytes at once.
     size_t run = filelines_next_special(file);
@@ -432,9 +477,22 @@ void OpenForReading(InputFile& file, const std::string& path) {
 
 bool AtEndOfFile(InputFile& file) { return filelines_peek(file) < 0; }
 
+void ReserveRoom(std::string& text, size_t size) {
+  if (size <= text.capacity()) return;
+  std::string room;
+  room.reserve(size);
+  if (size >= kDirectFrom) {
+    filelines_advise(room.data(), size, MADV_HUGEPAGE);
+    filelines_advise(room.data(), size, MADV_POPULATE_WRITE);
+  }
+  room.assign(text);
+  text.swap(room);
+}
+
 void ReadLineInto(InputFile& file, std::string& line) {
   line.clear();
-  filelines_take_line(file, [&line](std::string_view bytes) { line.append(bytes); });
+  filelines_take_line(
+      file, [&line](std::string_view bytes) { line.append(bytes); }, &line);
 }
 
 LineScan ScanLine(InputFile& file, size_t keep, std::string& head, std::string_view pattern) {
@@ -471,7 +529,7 @@ bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_vie
     if (!file.cleanKnown) {
       // Most of a long file goes here, in one pass over each read.
       file.pos = filelines_skip_plain_blocks(reinterpret_cast<const unsigned char*>(file.buffer.data()), file.pos,
-                                         file.buffer.size(), word, count);
+                                             file.buffer.size(), word, count);
       filelines_find_clean(file);
     }
     // Plain lines of this buffer: each one is its bytes up to the next CR. A
@@ -520,34 +578,25 @@ bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_vie
   return false;
 }
 
-void TextDigest::Add(std::string_view bytes) {
-  constexpr size_t kDigestBlock = 4096;
-  length += bytes.size();
-  while (!bytes.empty()) {
-    size_t take = std::min(bytes.size(), kDigestBlock - pending.size());
-    pending.append(bytes.substr(0, take));
-    bytes.remove_prefix(take);
-    if (pending.size() == kDigestBlock) {
-      value = value * kDigestMultiplier ^ std::hash<std::string_view>{}(pending);
-      pending.clear();
+bool NextLineIs(InputFile& file, std::string_view head, std::string_view rest) {
+  const size_t total = head.size() + rest.size();
+  size_t at = 0;  // the bytes of the line compared so far
+  bool same = true;
+  filelines_take_line(file, [&](std::string_view bytes) {
+    if (!same || bytes.size() > total - at) {
+      same = false;
+      return;
     }
-  }
-}
-
-uint64_t TextDigest::Finish() {
-  return (value * kDigestMultiplier ^ std::hash<std::string_view>{}(pending)) * kDigestMultiplier ^ length;
-}
-
-uint64_t DigestOfText(std::string_view text) {
-  TextDigest digest;
-  digest.Add(text);
-  return digest.Finish();
-}
-
-uint64_t DigestNextLine(InputFile& file) {
-  TextDigest digest;
-  filelines_take_line(file, [&digest](std::string_view bytes) { digest.Add(bytes); });
-  return digest.Finish();
+    if (at < head.size()) {
+      size_t part = std::min(bytes.size(), head.size() - at);
+      same = bytes.substr(0, part) == head.substr(at, part);
+      at += part;
+      bytes.remove_prefix(part);
+    }
+    if (same && !bytes.empty()) same = bytes == rest.substr(at - head.size(), bytes.size());
+    at += bytes.size();
+  });
+  return same && at == total;
 }
 
 void CopyLine(InputFile& in, OutputFile& out) {
@@ -611,6 +660,28 @@ void CopyRange(InputFile& file, long long from, long long to, OutputFile& out) {
   }
 }
 
+void CopyLines(InputFile& file, long long from, OutputFile& out) {
+  ReadBuffer chunk;
+  chunk.resize(kScanChunk);
+  long long offset = from;
+  while (true) {
+    // Plain lines are read, checked and written as bytes in one pass.
+    size_t size = filelines_read_at(file, offset, chunk);
+    if (size == 0) return;  // the physical end, right after a line end
+    size_t stop = 0;
+    size_t plain = filelines_plain_lines(chunk.data(), size, stop);
+    if (plain > 0) WriteThrough(out, std::string_view(chunk.data(), plain));
+    offset += static_cast<long long>(plain);
+    if (plain > 0 && stop == size) continue;  // the rest, if any, a line cut by the chunk's end
+    // Here starts a line that is not plain (or longer than the chunk), or
+    // the text ends (a Ctrl-Z at a line's start): that line goes by the rules.
+    SeekFile(file, offset);
+    if (AtEndOfFile(file)) return;
+    CopyLine(file, out);
+    offset = FilePosition(file);
+  }
+}
+
 void CloseFile(InputFile& file) {
   if (file.fd < 0) return;
   int fd = file.fd;
@@ -638,7 +709,9 @@ void FlushOutput(OutputFile& file) {
 void WriteThrough(OutputFile& file, std::string_view bytes) {
   FlushOutput(file);
   while (!bytes.empty()) {
-    ssize_t n = sys.write(file.fd, bytes.data(), bytes.size());
+    // The host takes a long text several times faster in pieces of a
+    // megabyte than in one write.
+    ssize_t n = sys.write(file.fd, bytes.data(), std::min(bytes.size(), kWritePiece));
     if (n < 0) {
       if (errno == EINTR) continue;
       RaiseHostError(errno, "cannot write", file.path);
@@ -699,8 +772,7 @@ void CloseFile(OutputFile& file) {
 void CloseFileQuietly(OutputFile& file) {
   try {
     CloseFile(file);
-  } catch (const QvError&) {
-  }
+  } catch (const QvError&) {}
 }
 
 void CloseDescriptor(int fd, const std::string& path) {
@@ -714,16 +786,14 @@ FILES_VECTOR_CLONES size_t filelines_find_word(std::string_view text, std::strin
   if (word.empty()) return 0;
   if (text.size() < word.size()) return std::string_view::npos;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  Lanes letters[kLongestWord];
-  bool vectors = word.size() <= kLongestWord;
-  for (size_t k = 0; vectors && k < word.size(); ++k)
-    letters[k] = filelines_splat(static_cast<unsigned char>(word[k] | kLowerCaseBit));
-  // A candidate may start at 0..last; blocks without one are passed over whole.
-  const size_t last = text.size() - word.size();
-  for (size_t at = 0; at <= last;) {
-    size_t block = std::min(kBlockBytes, last + 1 - at);
-    if (vectors && block == kBlockBytes && at + kBlockBytes + word.size() <= text.size() &&
-        !filelines_block_has(bytes + at, letters, word.size())) {
+  const auto first = static_cast<unsigned char>(word.front() | kLowerCaseBit);
+  const auto last = static_cast<unsigned char>(word.back() | kLowerCaseBit);
+  // A candidate may start at 0..lastStart; blocks without one are passed over whole.
+  const size_t lastStart = text.size() - word.size();
+  for (size_t at = 0; at <= lastStart;) {
+    size_t block = std::min(kBlockBytes, lastStart + 1 - at);
+    if (block == kBlockBytes && at + kBlockBytes + word.size() <= text.size() &&
+        !filelines_block_may_have(bytes + at, first, last, word.size())) {
       at += block;
       continue;
     }
@@ -738,19 +808,17 @@ FILES_VECTOR_CLONES size_t filelines_find_word(std::string_view text, std::strin
   return std::string_view::npos;
 }
 
-// CountByte, built for the machine: lanes count up to kRound blocks, then add up.
+// CountByte, built for the machine: a block's count fits in a byte.
 FILES_VECTOR_CLONES size_t filelines_count_byte(std::string_view text, char byte) {
-  constexpr size_t kRound = 64 * kBlockBytes;  // at most 128 in a lane
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const Lanes wanted = filelines_splat(static_cast<unsigned char>(byte));
+  const auto wanted = static_cast<unsigned char>(byte);
   size_t total = 0, at = 0;
-  while (at + kBlockBytes <= text.size()) {
-    Lanes count = filelines_splat(0);
-    size_t end = std::min(text.size() - text.size() % kBlockBytes, at + kRound);
-    for (; at < end; at += kLaneCount) count -= reinterpret_cast<Lanes>(filelines_load(bytes + at) == wanted);
-    total += filelines_lane_sum(count);
+  for (; at + kBlockBytes <= text.size(); at += kBlockBytes) {
+    unsigned char count = 0;
+    for (size_t i = 0; i < kBlockBytes; ++i) count = static_cast<unsigned char>(count + (bytes[at + i] == wanted));
+    total += count;
   }
-  for (; at < text.size(); ++at) total += static_cast<size_t>(bytes[at] == static_cast<unsigned char>(byte));
+  for (; at < text.size(); ++at) total += static_cast<size_t>(bytes[at] == wanted);
   return total;
 }
 

@@ -135,26 +135,19 @@ bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_vie
 size_t FindWordAnyCase(std::string_view text, std::string_view word);
 // How many bytes of text are byte.
 size_t CountByte(std::string_view text, char byte);
-// A digest of a text that comes in pieces: the same for the same bytes
-// however they are cut. Holds at most one block of the text.
-struct TextDigest {
-  uint64_t value = 0;
-  uint64_t length = 0;
-  std::string pending;  // the bytes of the block not yet digested
-  void Add(std::string_view bytes);
-  uint64_t Finish();
-};
-// The digest of text, as TextDigest gives it.
-uint64_t DigestOfText(std::string_view text);
-// Reads past the next line and gives the digest of its text; memory does not
-// grow with the line.
-uint64_t DigestNextLine(InputFile& file);
+// Reads past the next line; true when its text is head followed by rest.
+// Memory does not grow with the line.
+bool NextLineIs(InputFile& file, std::string_view head, std::string_view rest);
 // Copies the next line to out in pieces, written as WriteLine would write it.
 void CopyLine(InputFile& in, OutputFile& out);
 // True when the bytes from offset from to the end of the text (the physical
 // end or a Ctrl-Z, whose offset goes to end) are exactly the lines they hold
 // as WriteLine would write them, so that they can be copied as bytes.
 bool RangeIsVerbatim(InputFile& file, long long from, long long& end);
+// Copies the lines from offset from (a line's start) to the end of the text
+// to out as CopyLine does, the plain CR LF lines as bytes, read, checked and
+// written in one pass.
+void CopyLines(InputFile& file, long long from, OutputFile& out);
 // Appends the bytes from..to of file to out, copied by the kernel
 // (copy_file_range, which clones where the file system can).
 void CopyRange(InputFile& file, long long from, long long to, OutputFile& out);
@@ -227,8 +220,13 @@ bool RemoveLeftovers(const std::string& folder, const std::string& base, const I
                      const std::string& alsoOf = "");
 // True when the file holds no further line.
 bool AtEndOfFile(InputFile& file);
-// The same into line, reusing its room (for loops over many lines).
+// The same into line, reusing its room (for loops over many lines). Room
+// reserved for a long line is filled by reads straight into it.
 void ReadLineInto(InputFile& file, std::string& line);
+// Makes room for size bytes in text, keeping its bytes: for a long text at
+// once, in large pages where the system has them, rather than by a fault per
+// page as it is filled.
+void ReserveRoom(std::string& text, size_t size);
 // Closes the file.
 void CloseFile(InputFile& file);
 

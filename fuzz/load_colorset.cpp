@@ -19,7 +19,6 @@ void load_colorset_open(const std::string& line) {
   ResetProgramState();
   colorSetTable.lineText.push_back(line);
   colorSetTable.unrecognizedText.push_back("");
-  colorSetTable.readDigest.push_back(DigestOfText(line));
   colorSetTable.recognized.push_back(true);
   colorSetTable.displayName.push_back("");
   colorSetTable.setCount = 1;

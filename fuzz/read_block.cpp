@@ -137,7 +137,7 @@ int FuzzReadBlock(const uint8_t* data, size_t size) {
   FuzzCheck("read_block", t.headVerbatim == (written == bytes.substr(0, static_cast<size_t>(t.blockStart))), "headVerbatim");
   FuzzCheck("read_block", t.setCount == static_cast<int>(count), "setCount");
   size_t rows = count + 1;
-  FuzzCheck("read_block", t.lineText.size() == rows && t.unrecognizedText.size() == rows && t.readDigest.size() == rows && t.displayName.size() == rows &&
+  FuzzCheck("read_block", t.lineText.size() == rows && t.unrecognizedText.size() == rows && t.displayName.size() == rows &&
                        t.recognized.size() == rows,
                    "table sizes");
   int active = 0;
@@ -147,7 +147,6 @@ int FuzzReadBlock(const uint8_t* data, size_t size) {
     bool known = isActive || read_block_model_keyword(line, "% COLORS");
     if (isActive) active = static_cast<int>(i);
     FuzzCheck("read_block", TableLineText(t, static_cast<int>(i)) == line, "the line as held");
-    FuzzCheck("read_block", t.readDigest[i] == DigestOfText(line), "readDigest");
     FuzzCheck("read_block", t.recognized[i] == known, "recognized");
     FuzzCheck("read_block", t.lineText[i] == (known ? line : std::string()), "lineText");
     std::string name = known && line.size() > 53 ? line.substr(53, kDisplayNameLimit) : std::string();

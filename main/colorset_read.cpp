@@ -2,7 +2,9 @@
 // one stored set apart into setName and the ten colour slots. Lines before the
 // block are read only as far as the block test needs; the read stops at the
 // block's end.
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "console/console.h"
@@ -30,15 +32,17 @@ constexpr int kReadingRow = 1, kReadingColumn = 20;
 // one is read a second time, whole, once it is known to be a block line.
 constexpr size_t kBlockLineKeep = 64 * 1024;
 
-// True when line, without its leading blanks, is an active set's line.
-bool colorset_read_is_active(const std::string& line) {
-  return UpperCase(LeftText(TrimLeft(line), 6)) == "COLORS";
+// The first length characters of line after its leading blanks, capitalised
+// (the line itself is not copied: it may be long).
+std::string colorset_read_lead(std::string_view line, size_t length) {
+  return UpperCase(line.substr(std::min(line.find_first_not_of(' '), line.size()), length));
 }
 
+// True when line, without its leading blanks, is an active set's line.
+bool colorset_read_is_active(std::string_view line) { return colorset_read_lead(line, 6) == "COLORS"; }
+
 // True when line, without its leading blanks, is an inactive set's line.
-bool colorset_read_is_inactive(const std::string& line) {
-  return UpperCase(LeftText(TrimLeft(line), 8)) == "% COLORS";
-}
+bool colorset_read_is_inactive(std::string_view line) { return colorset_read_lead(line, 8) == "% COLORS"; }
 
 // True for the line that starts the block: "COLOR" in its first eight
 // characters, capitalised (a to z only). Called for every line before the
@@ -53,7 +57,6 @@ void colorset_read_add(ColorSetTable& table, std::string& line) {
   int i = ++table.setCount;
   bool active = colorset_read_is_active(line);
   bool recognized = active || colorset_read_is_inactive(line);
-  table.readDigest.push_back(DigestOfText(line));
   table.recognized.push_back(recognized);
   table.lineText.push_back(recognized ? std::move(line) : std::string());
   table.unrecognizedText.push_back(recognized ? std::string() : std::move(line));
@@ -108,8 +111,10 @@ void ReadColorSetBlock() {
         break;
       }
       if (!scan.whole) {
+        // A long block line is read once more, into room made for it at once.
         SeekFile(file, start);
-        line.reserve(scan.length);
+        std::string().swap(line);
+        ReserveRoom(line, scan.length);
         ReadLineInto(file, line);
       }
       colorset_read_add(table, line);
@@ -137,7 +142,12 @@ void ReadColorSetBlockAgain() {
 void LoadColorSet(int index) {
   CheckRange(index, 1, colorSetTable.setCount);
   const std::string& line = colorSetTable.lineText[index];
-  setName = MiddleText(line, kNameColumn);
+  // The name from its column on (empty for a shorter line), copied into room
+  // made for it at once: it may be long.
+  std::string_view name = std::string_view(line).substr(std::min(line.size(), kNameColumn - 1));
+  setName.clear();
+  ReserveRoom(setName, name.size());
+  setName.assign(name);
   ColorSetValues(line, ColorSlots);
 }
 

@@ -14,6 +14,7 @@
 // Every failure puts the older backup back and removes every name the save
 // made. After the new file is in place nothing can fail.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,41 +83,81 @@ KeptBackup::~KeptBackup() {
   }
 }
 
+// A block line as it was read, where the table now holds it changed: head,
+// then text (the table's text of the line when null) from keptFrom on.
+struct ReadLineText {
+  int index = 0;  // 0: no line
+  std::string head;
+  const std::string* text = nullptr;
+  size_t keptFrom = 0;
+};
+// The lines the save changes in the table (the chosen one and the one it
+// marks inactive), for the check that the file still holds what was read.
+std::array<ReadLineText, 2> colorset_save_changed;
+
 // Marks the previously active line inactive. A line in the layout has its two
 // leading blanks replaced by "% "; any other active line gets "% " before its
 // text without leading blanks, so that the keyword stays whole. (For a line in
 // the layout both come to the same.)
 // The line is changed in place, so that a long one is not held twice.
-void colorset_save_mark_inactive(std::string& line) {
+// Returns how many of its first bytes (all blanks) "% " replaced.
+size_t colorset_save_mark_inactive(std::string& line) {
   if (LeftText(line, 2) == "  " && MiddleText(line, 3, 1) != " ") {
     line.replace(0, 2, "% ");
-    return;
+    return 2;
   }
-  line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
+  size_t blanks = std::min(line.find_first_not_of(' '), line.size());
+  line.erase(0, blanks);
   line.insert(0, "% ");
+  return blanks;
 }
 
 // Puts the composed line (the values composed as head, then the name) and
-// the new active mark into the table. The chosen line's old text goes before
-// the new one is made: with the name, at most two copies of a long line exist.
+// the new active mark into the table, keeping what the changed lines were.
+// A chosen line whose name is the name saved keeps its room and gets the new
+// values in place; any other chosen line's old text is kept whole, and the
+// new one made beside it. So a long line is never copied: with the name, at
+// most two copies of it exist.
 void colorset_save_update_table(ColorSetTable& table, const std::string& head, const std::string& name) {
+  colorset_save_changed = {};
   if (chosenIndex > table.setCount) {
     table.lineText.resize(chosenIndex + 1);
     table.unrecognizedText.resize(chosenIndex + 1);
     table.recognized.resize(chosenIndex + 1);
   }
   std::string& line = table.lineText[chosenIndex];
-  std::string().swap(line);
-  line.reserve(head.size() + name.size());
-  line.append(head).append(name);
+  ReadLineText& chosen = colorset_save_changed[0];
+  bool sameName = line.size() >= head.size() && std::string_view(line).substr(head.size()) == name;
+  bool inPlace = chosenIndex <= table.setCount && table.recognized[chosenIndex] && sameName;
+  if (chosenIndex <= table.setCount) {
+    chosen.index = chosenIndex;
+    if (!table.recognized[chosenIndex]) {
+      chosen.text = &table.unrecognizedText[chosenIndex];  // which stays as it is
+    } else if (inPlace) {
+      chosen.head = line.substr(0, head.size());
+      chosen.keptFrom = head.size();
+    } else {
+      chosen.head = std::move(line);
+      chosen.keptFrom = head.size() + name.size();  // nothing of the new line
+    }
+  }
+  if (inPlace) {
+    std::copy(head.begin(), head.end(), line.begin());
+  } else {
+    std::string().swap(line);
+    line.reserve(head.size() + name.size());
+    line.append(head).append(name);
+  }
   table.recognized[chosenIndex] = true;
-  if (table.activeIndex > 0 && table.activeIndex != chosenIndex)
-    colorset_save_mark_inactive(table.lineText[table.activeIndex]);
+  if (table.activeIndex > 0 && table.activeIndex != chosenIndex) {
+    size_t blanks = colorset_save_mark_inactive(table.lineText[table.activeIndex]);
+    colorset_save_changed[1] = {table.activeIndex, std::string(blanks, ' '), nullptr, 2};
+  }
 }
 
 // Error 75 unless source is still the file that was read, in the state it was
-// read (expected), and target still names it (itself, no link); with block, the block's lines
-// are read again and compared (by their digests) first.
+// read (expected), and target still names it (itself, no link); with block,
+// the block's lines are read again and compared with what was read too.
 void colorset_save_check(InputFile& source, const std::string& target, const ColorSetTable& table,
                          const FileIdentity& expected, bool block) {
   const std::string changed =
@@ -126,14 +167,23 @@ void colorset_save_check(InputFile& source, const std::string& target, const Col
     RaiseError(err::kPathAccess, changed);
   if (!block) return;
   SeekFile(source, table.blockStart);
-  for (int i = 1; i <= table.setCount; ++i)
-    if (AtEndOfFile(source) || DigestNextLine(source) != table.readDigest[i]) RaiseError(err::kPathAccess, changed);
+  for (int i = 1; i <= table.setCount; ++i) {
+    std::string_view head, rest = TableLineText(table, i);
+    for (const ReadLineText& line : colorset_save_changed)
+      if (line.index == i) {
+        head = line.head;
+        if (line.text != nullptr) rest = *line.text;
+        rest.remove_prefix(std::min(line.keptFrom, rest.size()));
+      }
+    if (AtEndOfFile(source) || !NextLineIs(source, head, rest)) RaiseError(err::kPathAccess, changed);
+  }
 }
 
 // Writes the new file to out: the lines before the block and after it from
-// source (as bytes through the kernel where writing them back line by line
-// would give the same bytes, line by line otherwise), the new block between:
-// the lines of block, or with none the table's lines.
+// source (as bytes where writing them back line by line would give the same
+// bytes: before the block through the kernel, after it in the pass that
+// checks them; line by line otherwise), the new block between: the lines of
+// block, or with none the table's lines.
 void colorset_save_write_new(OutputFile& out, InputFile& source, const ColorSetTable& table,
                              const std::vector<std::string>* block) {
   if (table.headVerbatim) {
@@ -147,13 +197,7 @@ void colorset_save_write_new(OutputFile& out, InputFile& source, const ColorSetT
   } else {
     for (int i = 1; i <= table.setCount + isNewSet; ++i) WriteLine(out, TableLineText(table, i));
   }
-  long long end = 0;
-  if (RangeIsVerbatim(source, table.blockEnd, end)) {
-    CopyRange(source, table.blockEnd, end, out);
-  } else {
-    SeekFile(source, table.blockEnd);
-    while (!AtEndOfFile(source)) CopyLine(source, out);
-  }
+  CopyLines(source, table.blockEnd, out);
 }
 
 // What would make the backup's rename fail is found before anything
@@ -406,6 +450,7 @@ void SaveColorSet(bool keepBackup) {
 }
 
 void RewriteColorSetBlock(const std::vector<std::string>& block, bool keepBackup) {
+  colorset_save_changed = {};  // the table holds the block as it was read
   MoveCursor(kMessageRow, kMessageColumn);
   PrintText("Working...", false);
   ConsolePresent();

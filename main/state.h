@@ -21,11 +21,10 @@ struct ColorSetTable {
   long linesBeforeBlock = 0;  // file lines before the block's first line
   // For the save: the text of each unrecognised block line as read (written
   // back from here; empty for the recognised ones, whose text is lineText),
-  // the digest of every block line as read, where the block stands in the
-  // file, and the file as it was read, to tell when another program changed
-  // it since. No line is held twice.
+  // where the block stands in the file, and the file as it was read, to tell
+  // when another program changed it since (the block's lines are compared
+  // with the table's). No line is held twice.
   std::vector<std::string> unrecognizedText{""};  // 1..setCount
-  std::vector<uint64_t> readDigest{0};            // 1..setCount
   long long blockStart = 0;     // the offset of the block's first line
   long long blockEnd = 0;       // the offset just after the block
   bool headVerbatim = false;    // the lines before the block are written back byte for byte

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "tests/support/colorset_lines.h"
+#include "tests/support/error_of.h"
 #include "console/console.h"
 #include "console/error.h"
 #include "main/colorset.h"
 #include "main/state.h"
+#include "files/files.h"
 #include "tests/support/script_device.h"
 #include "tests/support/temp_folder.h"
 
@@ -254,6 +256,77 @@ TEST_F(ColorSetSaveTest, ALargeFileIsCopiedWhole) {
   Start(head + block + head);
   Open(2, 3);
   SaveAndExpect(head + CrLf({Inactive(0, "Alpha"), Active(3, "Beta")}) + head);
+}
+
+
+// The identity of the file at path now.
+FileIdentity IdentityNow(const std::string& path) {
+  InputFile file;
+  OpenForReading(file, path);
+  return IdentityOf(file);
+}
+
+TEST_F(ColorSetSaveTest, TheLastCheckComparesEveryBlockLineWithWhatWasRead) {
+  // Another program's change of the same size that the file's times do not
+  // show (a file system with coarse times): the block's lines are compared
+  // with the table's text, which the save has changed in the chosen line (in
+  // place, for a long one) and in the line it marks inactive. Each part of
+  // those lines is changed in turn; unchanged, the save goes ahead.
+  const std::string longName(300'000, 'n');
+  const std::string chosen = Inactive(10, longName), active = Active(0, "Alpha");
+  const std::string spaced = " " + Active(0, "Spaced");  // an active line with three blanks before its keyword
+  struct Case {
+    const char* what;
+    bool spacedActive;        // the active line is spaced, after the chosen one
+    std::string changedLine;  // "" for no change
+    size_t line;              // the block line changed (0-based)
+  };
+  const Case cases[] = {
+      {"nothing changed", false, "", 0},
+      {"a value of the chosen line", false, Inactive(11, longName), 1},
+      {"the name of the chosen long line", false, Inactive(10, longName.substr(1) + "m"), 1},
+      {"the mark of the chosen line", false, "  " + chosen.substr(2), 1},
+      {"the leading blanks of the line marked inactive", false, " Colors " + active.substr(8), 0},
+      {"a value of the line marked inactive", false, Active(1, "Alpha"), 0},
+      {"a line the save leaves as it is", false, Inactive(6, "Other"), 2},
+      {"nothing changed, a spaced line marked inactive", true, "", 0},
+      {"the blanks of a spaced line marked inactive", true, "x" + spaced.substr(1), 2},
+      {"the text of a spaced line marked inactive", true, " " + Active(1, "Spaced"), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder caseFolder;
+    ResetProgramState();
+    std::vector<std::string> lines = {c.spacedActive ? Inactive(0, "Alpha") : active, chosen,
+                                      c.spacedActive ? spaced : Inactive(5, "Other")};
+    std::string bytes = CrLf(lines) + "tail\r\n";
+    Start(bytes);
+    ASSERT_EQ(colorSetTable.activeIndex, c.spacedActive ? 3 : 1);
+    Open(2, 20);
+    if (c.changedLine.empty()) {
+      colorSetTable.source = IdentityNow("QV.CFG");
+      EXPECT_EQ(ErrorOf([] { SaveColorSet(); }), 0);
+      EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), bytes);
+      continue;
+    }
+    ASSERT_EQ(c.changedLine.size(), lines[c.line].size());
+    lines[c.line] = c.changedLine;
+    std::string changed = CrLf(lines) + "tail\r\n";
+    WriteFileBytes("QV.CFG", changed);
+    colorSetTable.source = IdentityNow("QV.CFG");
+    EXPECT_EQ(ErrorOf([] { SaveColorSet(); }), err::kPathAccess);
+    EXPECT_EQ(ReadFileBytes("QV.CFG"), changed);
+    EXPECT_EQ(FolderListing(), "QV.CFG");
+  }
+}
+
+TEST_F(ColorSetSaveTest, ALongChosenLineGetsItsValuesInPlaceAndIsNotCopied) {
+  const std::string name(3'000'000, 'q');
+  Start(CrLf({Active(0, "Alpha"), Inactive(10, name)}));
+  Open(2, 30);
+  const char* room = colorSetTable.lineText[2].data();
+  SaveAndExpect(CrLf({Inactive(0, "Alpha"), Active(30, name)}));
+  EXPECT_EQ(colorSetTable.lineText[2].data(), room) << "the line keeps its room";
 }
 
 }  // namespace

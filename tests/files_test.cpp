@@ -234,16 +234,17 @@ TEST_F(FilesTest, InjectedFaultFailsTheNthOperationOnce) {
   EXPECT_EQ(ErrorOf([] { ReadAllLines("in.txt"); }), err::kDeviceIo) << "nth 0 fails every time";
 }
 
-// Copies the lines of in.txt to out.txt in three ways and returns the bytes:
-// what WriteLine writes for each line read, what CopyLine writes, and (when
-// RangeIsVerbatim says the bytes may be copied) what CopyRange copies.
-struct ThreeCopies {
-  std::string written, copied, ranged;
+// Copies the lines of in.txt to out.txt in four ways and returns the bytes:
+// what WriteLine writes for each line read, what CopyLine writes, what
+// CopyLines writes, and (when RangeIsVerbatim says the bytes may be copied)
+// what CopyRange copies.
+struct FourCopies {
+  std::string written, copied, ranged, lines;
   bool verbatim = false;
 };
-ThreeCopies CopyThreeWays(const std::string& bytes) {
+FourCopies CopyFourWays(const std::string& bytes) {
   WriteFileBytes("in.txt", bytes);
-  ThreeCopies result;
+  FourCopies result;
   {
     OutputFile out;
     CreateForWriting(out, "out.txt");
@@ -259,6 +260,10 @@ ThreeCopies CopyThreeWays(const std::string& bytes) {
     while (!AtEndOfFile(in)) CopyLine(in, out);
     CloseFile(out);
     result.copied = ReadFileBytes("out.txt");
+    CreateForWriting(out, "out.txt");
+    CopyLines(in, 0, out);
+    CloseFile(out);
+    result.lines = ReadFileBytes("out.txt");
     long long end = 0;
     result.verbatim = RangeIsVerbatim(in, 0, end);
     if (result.verbatim) {
@@ -306,13 +311,17 @@ TEST_F(FilesTest, CopiesLineByLineAndAsBytesGiveWhatWritingTheLinesGives) {
       {{mb + "\rz\r\n"}, false},
       {{mb + "\r"}, false},
       {{mb.substr(1) + "\n\r\nz\r\n"}, true},
+      {{"a\r\nb\0\r\nc\r\n" + mb + "\r\nd\re\r\n"s}, false},  // plain, not, plain, not, plain
+      {{"a\r\n" + mb + mb + "\r\nz\r\n"}, true},               // a line longer than the chunk
+      {{"a\r\nb\r\n" + mb + "\x1a" "after"}, false},             // Ctrl-Z in a line
   };
   for (const auto& c : cases) {
-    ThreeCopies copies = CopyThreeWays(c.input.bytes);
+    FourCopies copies = CopyFourWays(c.input.bytes);
     ExpectCase(c, copies.verbatim);
     // Every way of copying gives what writing the lines gives.
     SCOPED_TRACE(CaseName(c));
     EXPECT_EQ(copies.copied, copies.written) << "CopyLine";
+    EXPECT_EQ(copies.lines, copies.written) << "CopyLines";
     if (copies.verbatim) {
       EXPECT_EQ(copies.ranged, copies.written) << "CopyRange";
     }
@@ -353,7 +362,7 @@ TEST_F(FilesTest, EveryShortTextIsVerbatimExactlyWhenItsLinesWrittenBackGiveItsB
       std::string text;
       for (size_t i = 0, rest = n; i < length; ++i, rest /= std::size(alphabet)) text += alphabet[rest % std::size(alphabet)];
       for (const std::string& bytes : {text, plain + text + plain}) {
-        ThreeCopies copies = CopyThreeWays(bytes);
+        FourCopies copies = CopyFourWays(bytes);
         ExpectSkipStopsWhereReadingStops(bytes);
         std::string upToEnd = bytes.substr(0, bytes.find(kEndOfTextByte));
         ASSERT_EQ(copies.verbatim, copies.written == upToEnd) << Show({bytes});
@@ -507,6 +516,101 @@ TEST_F(FilesTest, SkipLinesUntilStopsAtTheSameLineAsReadingLineByLine) {
         EXPECT_EQ(ReadLine(in), lines[static_cast<size_t>(expected)]) << "stops at that line's start";
       }
     }
+  }
+}
+
+// The lines of bytes by the reading rules, worked out byte by byte.
+std::vector<std::string> ModelLines(const std::string& bytes) {
+  std::string text;  // NULs dropped, the end at the first Ctrl-Z
+  for (char c : bytes) {
+    if (c == kEndOfTextByte) break;
+    if (c != 0) text += c;
+  }
+  std::vector<std::string> lines;
+  std::string line;
+  bool started = false, afterLoneLf = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    started = true;
+    if (c == '\r' && !afterLoneLf) {
+      lines.push_back(line);
+      line.clear();
+      started = false;
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      continue;
+    }
+    line += c;
+    afterLoneLf = c == '\n';
+  }
+  if (started) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(FilesTest, ALongLineReadIntoItsReservedRoomFollowsTheReadingRules) {
+  // A line that reads straight into the room reserved for it stops at every
+  // byte that the rules decide on, wherever it stands: at the start of a
+  // read into the room, in its middle, at its end, past the room.
+  const size_t length = 3'000'000;
+  const size_t places[] = {kReadChunk - 1, kReadChunk + 1, 2 * kReadChunk, 1'000'003, 1'048'576, length - 1};
+  const std::string stops[] = {"\0"s, "\n", "\n\r", "\r", "\r\n", "\x1a", "\r\0\n"s};
+  for (size_t place : places)
+    for (const std::string& stop : stops)
+      for (const std::string& end : {"\r\nnext\r\n"s, ""s}) {
+        std::string bytes(length, 'x');
+        bytes.insert(place, stop);
+        bytes += end;
+        SCOPED_TRACE(Show({stop}) + " at " + std::to_string(place) + (end.empty() ? ", no line end" : ""));
+        WriteFileBytes("in.txt", bytes);
+        const std::vector<std::string> expected = ModelLines(bytes);
+        for (size_t room : {length, length + 8 * kReadChunk}) {
+          InputFile in;
+          OpenForReading(in, "in.txt");
+          std::vector<std::string> lines;
+          while (!AtEndOfFile(in)) {
+            std::string line;
+            ReserveRoom(line, room);
+            ReadLineInto(in, line);
+            lines.push_back(std::move(line));
+          }
+          ASSERT_EQ(lines.size(), expected.size()) << "room " << room;
+          for (size_t k = 0; k < lines.size(); ++k) EXPECT_TRUE(lines[k] == expected[k]) << "line " << k;
+        }
+      }
+}
+
+TEST_F(FilesTest, NextLineIsComparesTheWholeTextOfTheLine) {
+  const std::string longText(3 * kReadChunk + 5, 'y');
+  std::string longOther = longText;
+  longOther.back() = 'z';
+  struct Case {
+    std::string file;  // the file: its first line is compared, the second read after it
+    std::string head, rest;
+    bool same;
+  };
+  const Case cases[] = {
+      {"abc\r\nnext\r\n", "", "abc", true},
+      {"abc\r\nnext\r\n", "a", "bc", true},
+      {"abc\r\nnext\r\n", "abc", "", true},
+      {"abc\r\nnext\r\n", "ab", "", false},
+      {"abc\r\nnext\r\n", "ab", "cd", false},
+      {"abc\r\nnext\r\n", "x", "bc", false},
+      {"a\0bc\r\nnext\r\n"s, "ab", "c", true},  // as read: NUL dropped
+      {"a\nb\r\nnext\r\n", "a\n", "b", true},
+      {"\r\nnext\r\n", "", "", true},
+      {"\r\nnext\r\n", "", "x", false},
+      {longText + "\r\nnext\r\n", "yy", longText.substr(2), true},
+      {longText + "\r\nnext\r\n", longText.substr(0, kReadChunk + 3), longText.substr(kReadChunk + 3), true},
+      {longText + "\r\nnext\r\n", "yy", longOther.substr(2), false},
+      {longText + "\r\nnext\r\n", "", longText + "y", false},
+      {longText + "\r\nnext\r\n", "", longText.substr(1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Show({c.file.substr(0, 12), c.head.substr(0, 12)}) + " " + std::to_string(c.rest.size()));
+    WriteFileBytes("in.txt", c.file);
+    InputFile in;
+    OpenForReading(in, "in.txt");
+    EXPECT_EQ(NextLineIs(in, c.head, c.rest), c.same);
+    EXPECT_EQ(ReadLine(in), "next") << "the next line follows";
   }
 }
 

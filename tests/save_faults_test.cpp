@@ -283,7 +283,6 @@ TEST(SaveFaultsTest, ALinkToNothingIsError53) {
   colorSetTable.setCount = 1;
   colorSetTable.lineText.push_back(Active(0, "Alpha"));
   colorSetTable.unrecognizedText.push_back("");
-  colorSetTable.readDigest.push_back(DigestOfText(Active(0, "Alpha")));
   colorSetTable.recognized.push_back(true);
   chosenIndex = 1;
   ASSERT_EQ(::symlink("gone.cfg", "QV.CFG"), 0);
