@@ -220,7 +220,7 @@ bool filelines_read_direct(InputFile& file, std::string& line) {
   filelines_advise(line.data() + line.size(), line.capacity() - line.size(), MADV_HUGEPAGE);
   bool took = false;
   while (line.capacity() - line.size() >= kDirectFrom) {
-    if (file.stopChecks) StopCheck();
+    if (file.stopChecks) SignalsCheckStop();
     size_t had = line.size();
     size_t want = std::min({kDirectChunk, line.capacity() - had, had});
     filelines_advise(line.data() + had, want, MADV_POPULATE_WRITE);
