@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/sample_run.h"
 #include "tests/e2e/program_texts.h"
 #include "tests/support/shared_folder.h"
 
 namespace {
 
 using namespace program_texts;
+using sample::SaveFirstSet;
 
 // The mode and ACL of the file's folder in a case (ACLs as setfacl takes
 // them, "" for none).
@@ -41,23 +43,6 @@ int SetAcl(const std::string& path, const char* text, acl_type_t type) {
   int result = ::acl_set_file(path.c_str(), type, acl) == 0 ? 0 : errno;
   ::acl_free(acl);
   return result;
-}
-
-// Opens the first set, steps slot 1, answers Y and waits for the end of the
-// save; the screen as it was then.
-std::string SaveFirstSet(Pty& pty) {
-  if (!pty.WaitText(kTitle)) return "no list: " + pty.ScreenText();
-  pty.Keys({"Down", "Enter"});
-  if (!pty.WaitText(kEditor)) return "no editor: " + pty.ScreenText();
-  pty.Keys({"F1", "Esc"});
-  if (!pty.WaitText(kPrompt)) return "no prompt: " + pty.ScreenText();
-  pty.Key("Y");
-  for (int waited = 0; waited < 20000 && !pty.Contains(kDone) && !pty.Contains("Error Nr:"); waited += 50)
-    pty.WaitOutput(50);
-  std::string screen = pty.ScreenText();
-  pty.Key("x");
-  pty.WaitExit();
-  return screen;
 }
 
 TEST(BackupReachE2E, AFolderWithAnAclOnTheWayMakesTheBackupTheOwnersAlone) {

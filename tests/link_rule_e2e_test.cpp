@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/sample_run.h"
 #include "tests/e2e/program_texts.h"
 #include "tests/support/shared_folder.h"
 
 namespace {
 
 using namespace program_texts;
+using sample::SaveFirstSet;
 
 constexpr uid_t kOtherUser = 4242;  // a user of no account: the planter of the links
 const char* const kNotFound = "Sorry,  can't find QV.CFG";
@@ -163,22 +165,6 @@ TEST(LinkRuleE2E, TheSameChainsAreFollowedWhenTheLinkIsTheFolderOwners) {
     EXPECT_EQ(pty.WaitExit(), 0);
     EXPECT_EQ(pty.StderrText(), "");
   }
-}
-
-// Opens the first set, steps slot 1, answers Y and waits for the end of the
-// save; the screen as it was then.
-std::string SaveFirstSet(Pty& pty) {
-  pty.Keys({"Down", "Enter"});
-  if (!pty.WaitText(kEditor)) return "no editor: " + pty.ScreenText();
-  pty.Keys({"F1", "Esc"});
-  if (!pty.WaitText(kPrompt)) return "no prompt: " + pty.ScreenText();
-  pty.Key("Y");
-  for (int waited = 0; waited < 20000 && !pty.Contains(kDone) && !pty.Contains("Error Nr:"); waited += 50)
-    pty.WaitOutput(50);
-  std::string screen = pty.ScreenText();
-  pty.Key("x");
-  pty.WaitExit();
-  return screen;
 }
 
 TEST(LinkRuleE2E, ALinkPlantedWhileTheUserEditsIsNotFollowedByTheSave) {

@@ -20,35 +20,20 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/sample_run.h"
 #include "tests/e2e/program_texts.h"
 #include "tests/support/shared_folder.h"
 
 namespace {
 
 using namespace program_texts;
+using sample::SaveFirstSet;
 
 const char* kError70 = "An unexpected error occurred. Error Nr:  70\n";
 const char* kNotFound = "Sorry,  can't find QV.CFG";
 
 // The user nobody, for the other user of a case; null when missing.
 const passwd* Nobody() { return ::getpwnam("nobody"); }
-
-// Opens the first set, steps slot 1, answers Y and waits for the completion
-// line or the error screen; ends the run and gives the screen as it was.
-std::string SaveFirstSet(Pty& pty) {
-  if (!pty.WaitText(kTitle)) return "no list: " + pty.ScreenText();
-  pty.Keys({"Down", "Enter"});
-  if (!pty.WaitText(kEditor)) return "no editor: " + pty.ScreenText();
-  pty.Keys({"F1", "Esc"});
-  if (!pty.WaitText(kPrompt)) return "no prompt: " + pty.ScreenText();
-  pty.Key("Y");
-  for (int waited = 0; waited < 20000 && !pty.Contains(kDone) && !pty.Contains("Error Nr:"); waited += 50)
-    pty.WaitOutput(50);
-  std::string screen = pty.ScreenText();
-  pty.Key("x");
-  pty.WaitExit();
-  return screen;
-}
 
 // The permission bits of path.
 mode_t ModeOf(const std::string& path) {

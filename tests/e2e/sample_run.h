@@ -1,7 +1,7 @@
 // The steps of a run that end-to-end tests take again and again, on the
 // QV.CFG of tests/e2e/program_texts.h: open "Plain Grey" in the editor, leave
 // without saving, end a run in one of the common ways, find the row that
-// holds a line alone.
+// holds a line alone, save the first set and give the screen the save left.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 namespace sample {
 
 using program_texts::kCfg;
+using program_texts::kDone;
 using program_texts::kEditor;
 using program_texts::kPrompt;
 using program_texts::kTitle;
@@ -60,6 +61,24 @@ inline void StartupTrapEndedByAKey(Pty& pty) {
   pty.Key("x");
 }
 inline const char* const kStartupLine = "qv-color: error 53: cannot read QV.CFG: No such file or directory";
+
+// Opens the first set, steps slot 1, answers Y and waits for the completion
+// line or the error screen; ends the run and gives the screen as it was.
+inline std::string SaveFirstSet(Pty& pty) {
+  if (!pty.WaitText(kTitle)) return "no list: " + pty.ScreenText();
+  pty.Keys({"Down", "Enter"});
+  if (!pty.WaitText(kEditor)) return "no editor: " + pty.ScreenText();
+  pty.Keys({"F1", "Esc"});
+  if (!pty.WaitText(kPrompt)) return "no prompt: " + pty.ScreenText();
+  pty.Key("Y");
+  constexpr int kSaveWaitMs = 20000, kStepMs = 50;
+  for (int waited = 0; waited < kSaveWaitMs && !pty.Contains(kDone) && !pty.Contains("Error Nr:"); waited += kStepMs)
+    pty.WaitOutput(kStepMs);
+  std::string screen = pty.ScreenText();
+  pty.Key("x");
+  pty.WaitExit();
+  return screen;
+}
 
 // The last row of the first 25 whose whole text is line, 0 when none is.
 inline int RowHolding(Pty& pty, const std::string& line) {
