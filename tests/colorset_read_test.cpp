@@ -50,8 +50,9 @@ TEST_F(ColorSetReadTest, TypicalFileFillsTheTable) {
   EXPECT_EQ(t.activeIndex, 1);
   EXPECT_EQ(t.lineText[1], active);
   EXPECT_EQ(t.lineText[2], inactive);
-  EXPECT_EQ(t.displayName[1], "** Quiet Night **");
-  EXPECT_EQ(t.displayName[2], "Sunrise");
+  std::string room;
+  EXPECT_EQ(ColorSetDisplayName(t, 1, room), "** Quiet Night **");
+  EXPECT_EQ(ColorSetDisplayName(t, 2, room), "Sunrise");
   EXPECT_EQ(RowText(0, 1, 20, 36), "Reading QV.CFG...");
 }
 
@@ -102,7 +103,8 @@ TEST_F(ColorSetReadTest, BlockFindingCases) {
     Read(k.input.lines, k.input.openEnd);
     const ColorSetTable& t = colorSetTable;
     std::vector<std::string> names;
-    for (int i = 1; i <= t.setCount; ++i) names.push_back(t.displayName[i]);
+    std::string room;
+    for (int i = 1; i <= t.setCount; ++i) names.emplace_back(ColorSetDisplayName(t, i, room));
     ExpectCase(k, BlockFound{t.linesBeforeBlock, names, t.activeIndex});
   }
 }
@@ -112,9 +114,10 @@ TEST_F(ColorSetReadTest, UnrecognisedLineIsListedEmptyButKeptAsRead) {
   const ColorSetTable& t = colorSetTable;
   ASSERT_EQ(t.setCount, 2);
   EXPECT_FALSE(t.recognized[1]);
-  EXPECT_EQ(t.lineText[1], "");
-  EXPECT_EQ(t.displayName[1], "");
-  EXPECT_EQ(t.unrecognizedText[1], "; Colors of the reader");
+  EXPECT_EQ(ColorSetText(t, 1), "");
+  std::string room;
+  EXPECT_EQ(ColorSetDisplayName(t, 1, room), "");
+  EXPECT_EQ(TableLineText(t, 1), "; Colors of the reader");
   LoadColorSet(1);
   EXPECT_EQ(setName, "");
   for (int i = 1; i <= 10; ++i) EXPECT_EQ(ColorSlots[i], 7) << "slot " << i;
@@ -127,7 +130,9 @@ TEST_F(ColorSetReadTest, ABlockOfAThousandSetsIsReadWhole) {
   Read(lines);
   EXPECT_EQ(colorSetTable.setCount, 1000);
   EXPECT_EQ(colorSetTable.activeIndex, 501);
-  EXPECT_EQ(colorSetTable.displayName[1000], "Set 999");
+  std::string room;
+  EXPECT_EQ(ColorSetDisplayName(colorSetTable, 1000, room), "Set 999");
+  EXPECT_EQ(ColorSetDisplayName(colorSetTable, 501, room), "** Set 500 **");
 }
 
 TEST_F(ColorSetReadTest, NoBlockShowsTheMessageAndEndsTheProgram) {
@@ -192,6 +197,7 @@ TEST_F(ColorSetReadTest, LoadColorSetValueTexts) {
   for (const auto& c : cases) {
     colorSetTable = ColorSetTable{};
     colorSetTable.lineText.push_back(c.input);
+    colorSetTable.recognized.push_back(true);
     colorSetTable.setCount = 1;
     LoadColorSet(1);
     ExpectCase(c, SlotsAndName{std::vector<int>(ColorSlots.begin() + 1, ColorSlots.end()), setName});
@@ -210,6 +216,7 @@ TEST_F(ColorSetReadTest, ComposedLineReadsBackToTheSameValuesAndName) {
       std::string line = ComposeColorSetLine(slots, name);
       colorSetTable = ColorSetTable{};
       colorSetTable.lineText.push_back(line);
+      colorSetTable.recognized.push_back(true);
       colorSetTable.setCount = 1;
       LoadColorSet(1);
       for (int i = 1; i <= 10; ++i) EXPECT_EQ(ColorSlots[i], slots[i]) << line << " slot " << i;
