@@ -26,8 +26,8 @@ void ColorSetLines::push_back(std::string_view text) {
     return;
   }
   if (text.size() >= kLinePieceSize) {
-    pieces.emplace_back(text);
-    lines.emplace_back(pieces.back());
+    pieces.emplace_front(text);
+    lines.emplace_back(pieces.front());
     return;
   }
   if (pieces.empty() || pieces.back().capacity() - pieces.back().size() < text.size()) {
@@ -45,15 +45,15 @@ void ColorSetLines::PushMoved(std::string&& text) {
     push_back(text);
     return;
   }
-  pieces.push_back(std::move(text));
-  lines.emplace_back(pieces.back());
+  pieces.push_front(std::move(text));
+  lines.emplace_back(pieces.front());
 }
 
 void ColorSetLines::resize(size_t count) { lines.resize(count); }
 
 void ColorSetLines::Replace(size_t i, std::string&& text) {
-  pieces.push_back(std::move(text));
-  lines[i] = pieces.back();
+  pieces.push_front(std::move(text));
+  lines[i] = pieces.front();
 }
 
 // Every line's bytes lie in a piece, which this object owns and may change.

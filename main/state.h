@@ -19,7 +19,9 @@
 // place (Room) or replaced by a new text (Replace), whose old bytes stay where
 // they are until the lines go; so no long line is ever copied by a change.
 struct ColorSetLines {
-  std::deque<std::string> pieces;                           // never moved once made
+  // Never moved once made: the shared ones at the back, where lines are
+  // added, a line's own in front.
+  std::deque<std::string> pieces;
   std::vector<std::string_view> lines{std::string_view()};  // into pieces
   ColorSetLines() = default;
   ColorSetLines(const ColorSetLines& other);

@@ -135,6 +135,63 @@ TEST_F(ColorSetReadTest, ABlockOfAThousandSetsIsReadWhole) {
   EXPECT_EQ(ColorSetDisplayName(colorSetTable, 501, room), "** Set 500 **");
 }
 
+// The bytes the table holds for its lines: the pieces' room and the views.
+size_t TableBytes(const ColorSetTable& t) {
+  size_t bytes = t.lineText.lines.capacity() * sizeof(std::string_view);
+  for (const std::string& piece : t.lineText.pieces) bytes += piece.capacity();
+  return bytes;
+}
+
+TEST_F(ColorSetReadTest, ManySetsCostLittleMoreThanTheirBytes) {
+  std::vector<std::string> lines;
+  size_t blockBytes = 0;
+  for (int i = 0; i < 200'000; ++i) {
+    lines.push_back(SetLine(i == 0, "Scheme " + std::to_string(i)));
+    blockBytes += lines.back().size() + 2;
+  }
+  Read(lines);
+  ASSERT_EQ(colorSetTable.setCount, 200'000);
+  // A string of its own per line costs 32 bytes and a heap block beside the
+  // text: more than twice the bytes of a short line.
+  EXPECT_LE(TableBytes(colorSetTable), blockBytes * 3 / 2);
+  for (int i : {1, 2, 100'000, 200'000})
+    EXPECT_EQ(TableLineText(colorSetTable, i), lines[static_cast<size_t>(i - 1)]) << "line " << i;
+}
+
+TEST_F(ColorSetReadTest, ALongBlockLineIsHeldOnceInAPieceOfItsOwn) {
+  const std::string name(8'000'000, 'n');
+  Read({SetLine(true, "A"), SetLine(false, name), SetLine(false, "B")});
+  const ColorSetTable& t = colorSetTable;
+  ASSERT_EQ(t.setCount, 3);
+  EXPECT_EQ(TableLineText(t, 2), SetLine(false, name));
+  EXPECT_EQ(TableLineText(t, 3), SetLine(false, "B"));
+  // Its own piece and one shared by the short lines on either side.
+  EXPECT_LE(TableBytes(t), name.size() + (size_t{1} << 20) + 4096) << "the long line is in the table once";
+}
+
+TEST(ColorSetLinesTest, ACopyHoldsItsOwnBytesAndAChangeKeepsTheOldOnes) {
+  ColorSetLines lines;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 50'000; ++i) {
+    texts.push_back("line " + std::to_string(i) + std::string(static_cast<size_t>(i % 97), 'x'));
+    lines.push_back(texts.back());
+  }
+  lines.push_back("");
+  ColorSetLines copy = lines;
+  const std::string_view old = lines[7];
+  lines.Replace(7, "a new text");
+  lines.Room(8)[0] = 'L';
+  lines.DropFront(9, 2);
+  EXPECT_EQ(old, texts[6]) << "the replaced text stays where it was";
+  EXPECT_EQ(lines[7], "a new text");
+  EXPECT_EQ(lines[8], "L" + texts[7].substr(1));
+  EXPECT_EQ(lines[9], texts[8].substr(2));
+  lines = ColorSetLines{};  // the copy's views must not lead into these pieces
+  ASSERT_EQ(copy.size(), texts.size() + 2);
+  for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(copy[i + 1], texts[i]) << "line " << i + 1;
+  EXPECT_EQ(copy[texts.size() + 1], "");
+}
+
 TEST_F(ColorSetReadTest, NoBlockShowsTheMessageAndEndsTheProgram) {
   for (const std::string& bytes : {std::string(), std::string("Editor vi\r\nOrigin x\r\n")}) {
     ConsoleReset();
