@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What a caller adds to the pick list's own keys: keys that end the dialog
@@ -25,11 +26,22 @@ struct PickListKeys {
   int key = 0;    // out: the end key that ended the dialog, 0 for any other end
 };
 
+// The entries of a pick list, read where their owner holds them: how many,
+// and the text of entry n (0 .. count - 1), a view valid until the next call
+// (into room where the text has to be made).
+struct PickListEntries {
+  int count = 0;
+  std::function<std::string_view(int n, std::string& room)> text;
+};
+
 // The modal chooser: choice gets the chosen index (lowerBound ..
 // lowerBound + entries.size() - 1) or -1. title is cut in place to the
 // dialog's width - 8; attr 0 becomes kBlackOnGrey (112); a non-zero mouse flag becomes the
 // result of the mouse reset. extra, when given, adds its end keys, its start
 // entry and its call on each move.
+void PickListDialog(int& choice, std::string& title, const PickListEntries& entries, int& attr, int& mouse,
+                    int lowerBound = 0, PickListKeys* extra = nullptr);
+// The same for entries held as strings.
 void PickListDialog(int& choice, std::string& title, const std::vector<std::string>& entries, int& attr, int& mouse,
                     int lowerBound = 0, PickListKeys* extra = nullptr);
 

@@ -80,7 +80,7 @@ struct HotZone {
 
 // The dialog's geometry and run-time state for one call.
 struct PickList {
-  const std::vector<std::string>* entries;
+  const PickListEntries* entries;
   int lowerBound, upperBound, count;
   int itemWidth;        // the characters of an entry that a list row shows
   int width, left;      // the dialog's width and left column
@@ -109,10 +109,15 @@ void picklist_report(PickList& dialog) {
   dialog.extra->shown(dialog.selected);
 }
 
+// The text of the entry at index i (lowerBound .. upperBound), made in room where it has to be.
+std::string_view picklist_text(const PickList& dialog, int i, std::string& room) {
+  return dialog.entries->text(i - dialog.lowerBound, room);
+}
+
 // The entry at index i cut or filled to the item width; blanks past the end.
 std::string picklist_item(const PickList& dialog, int i) {
-  std::string text =
-      i <= dialog.upperBound ? (*dialog.entries)[static_cast<size_t>(i - dialog.lowerBound)] : std::string();
+  std::string room;
+  std::string text = i <= dialog.upperBound ? std::string(picklist_text(dialog, i, room)) : std::string();
   text.resize(static_cast<size_t>(dialog.itemWidth), ' ');
   return text;
 }
@@ -391,9 +396,10 @@ int picklist_next_starting(const PickList& dialog, int c) {
   const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
   if (!letter && !(c >= '0' && c <= '9')) return dialog.selected;
   const std::string wanted = UpperCase(std::string(1, static_cast<char>(c)));
+  std::string room;
   for (int step = 1; step <= dialog.count; ++step) {
     int i = dialog.lowerBound + (dialog.selected - dialog.lowerBound + step) % dialog.count;
-    std::string_view name = (*dialog.entries)[static_cast<size_t>(i - dialog.lowerBound)];
+    std::string_view name = picklist_text(dialog, i, room);
     if (name.starts_with(kActiveFrame)) name.remove_prefix(kActiveFrame.size());
     if (!name.empty() && UpperCase(name.substr(0, 1)) == wanted) return i;
   }
@@ -420,15 +426,16 @@ void picklist_focus_step(PickList& dialog, int delta) {
 
 // The dialog's geometry for entries: the item width, the columns of its
 // parts, the thumb's step; the title is cut to the room it has.
-PickList picklist_geometry(const std::vector<std::string>& entries, int lowerBound, std::string& title) {
+PickList picklist_geometry(const PickListEntries& entries, int lowerBound, std::string& title) {
   PickList dialog;
   dialog.entries = &entries;
   dialog.lowerBound = lowerBound;
-  dialog.count = static_cast<int>(entries.size());
+  dialog.count = entries.count;
   dialog.upperBound = dialog.lowerBound + dialog.count - 1;
   dialog.itemWidth = kMinItemWidth;
-  for (const std::string& entry : entries)
-    dialog.itemWidth = std::max(dialog.itemWidth, static_cast<int>(entry.size()));
+  std::string room;
+  for (int n = 0; n < entries.count; ++n)
+    dialog.itemWidth = std::max(dialog.itemWidth, static_cast<int>(entries.text(n, room).size()));
   dialog.itemWidth = std::min(dialog.itemWidth, kMaxItemWidth);
   dialog.width = dialog.itemWidth + kDialogExtraWidth;
   dialog.left = picklist_left(dialog.width);
@@ -500,9 +507,9 @@ bool picklist_run(PickList& dialog) {
 
 // Runs the dialog: choice gets the chosen index or -1; the screen under it is
 // restored before it returns.
-void PickListDialog(int& choice, std::string& title, const std::vector<std::string>& entries, int& attr, int& mouse,
+void PickListDialog(int& choice, std::string& title, const PickListEntries& entries, int& attr, int& mouse,
                     int lowerBound, PickListKeys* extra) {
-  if (entries.empty()) {  // nothing to choose from
+  if (entries.count <= 0) {  // nothing to choose from
     choice = -1;
     return;
   }
@@ -529,4 +536,12 @@ void PickListDialog(int& choice, std::string& title, const std::vector<std::stri
   picklist_repeat(dialog, 0);
   CloseWindow(kDefaultDelay);
   if (mouse != 0) MouseRestoreState();
+}
+
+void PickListDialog(int& choice, std::string& title, const std::vector<std::string>& entries, int& attr, int& mouse,
+                    int lowerBound, PickListKeys* extra) {
+  const PickListEntries held{static_cast<int>(entries.size()), [&entries](int n, std::string&) {
+                               return std::string_view(entries[static_cast<size_t>(n)]);
+                             }};
+  PickListDialog(choice, title, held, attr, mouse, lowerBound, extra);
 }

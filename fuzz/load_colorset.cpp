@@ -18,9 +18,7 @@ namespace {
 void load_colorset_open(const std::string& line) {
   ResetProgramState();
   colorSetTable.lineText.push_back(line);
-  colorSetTable.unrecognizedText.push_back("");
   colorSetTable.recognized.push_back(true);
-  colorSetTable.displayName.push_back("");
   colorSetTable.setCount = 1;
   LoadColorSet(1);
   FuzzCheck("load_colorset", colorSetTable.lineText[1] == line, "the stored line changed");

@@ -137,9 +137,7 @@ int FuzzReadBlock(const uint8_t* data, size_t size) {
   FuzzCheck("read_block", t.headVerbatim == (written == bytes.substr(0, static_cast<size_t>(t.blockStart))), "headVerbatim");
   FuzzCheck("read_block", t.setCount == static_cast<int>(count), "setCount");
   size_t rows = count + 1;
-  FuzzCheck("read_block", t.lineText.size() == rows && t.unrecognizedText.size() == rows && t.displayName.size() == rows &&
-                       t.recognized.size() == rows,
-                   "table sizes");
+  FuzzCheck("read_block", t.lineText.size() == rows && t.recognized.size() == rows, "table sizes");
   int active = 0;
   for (size_t i = 1; i <= count; ++i) {
     const std::string& line = model[first + i - 1];
@@ -148,9 +146,11 @@ int FuzzReadBlock(const uint8_t* data, size_t size) {
     if (isActive) active = static_cast<int>(i);
     FuzzCheck("read_block", TableLineText(t, static_cast<int>(i)) == line, "the line as held");
     FuzzCheck("read_block", t.recognized[i] == known, "recognized");
-    FuzzCheck("read_block", t.lineText[i] == (known ? line : std::string()), "lineText");
+    FuzzCheck("read_block", ColorSetText(t, static_cast<int>(i)) == (known ? line : std::string()), "the set's line");
     std::string name = known && line.size() > 53 ? line.substr(53, kDisplayNameLimit) : std::string();
-    FuzzCheck("read_block", t.displayName[i] == (isActive ? "** " + name + " **" : name), "displayName");
+    std::string room;
+    FuzzCheck("read_block", ColorSetDisplayName(t, static_cast<int>(i), room) == (isActive ? "** " + name + " **" : name),
+              "displayName");
   }
   FuzzCheck("read_block", t.activeIndex == active, "activeIndex");
   // Every set opens.

@@ -130,7 +130,7 @@ int FuzzSaveRoundTrip(const uint8_t* data, size_t size) {
     } else if (i == old.activeIndex) {
       expected.push_back("% " + TrimLeft(old.lineText[i]));
     } else {
-      expected.push_back(TableLineText(old, i));
+      expected.emplace_back(TableLineText(old, i));
     }
   }
   expected.insert(expected.end(), oldLines.begin() + old.linesBeforeBlock + old.setCount, oldLines.end());
@@ -150,7 +150,7 @@ int FuzzSaveRoundTrip(const uint8_t* data, size_t size) {
   FuzzCheck("save_roundtrip", colorSetTable.setCount == old.setCount + (pick == 0 ? 1 : 0), "setCount");
   for (int i = 1; i <= old.setCount; ++i)
     if (i != saved && i != old.activeIndex)
-      FuzzCheck("save_roundtrip", TableLineText(colorSetTable, i) == save_roundtrip_written(TableLineText(old, i)), "another set changed");
+      FuzzCheck("save_roundtrip", TableLineText(colorSetTable, i) == save_roundtrip_written(std::string(TableLineText(old, i))), "another set changed");
   FuzzCheck("save_roundtrip", colorSetTable.lineText[saved] == save_roundtrip_written(composed),
                        "the saved line reads back differently");
   LoadColorSet(saved);

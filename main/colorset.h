@@ -38,8 +38,8 @@ void ReadColorSetBlock();
 
 // How the read takes a line: an active set's line, an inactive set's line,
 // the line that starts the block (the test looks at its first eight characters).
-bool ColorSetLineIsActive(const std::string& line);
-bool ColorSetLineIsInactive(const std::string& line);
+bool ColorSetLineIsActive(std::string_view line);
+bool ColorSetLineIsInactive(std::string_view line);
 bool ColorSetLineStartsBlock(std::string_view line);
 // The word every line of the block holds, in this case.
 inline constexpr std::string_view kBlockLineWord = "Colors";
@@ -48,11 +48,16 @@ inline constexpr std::string_view kBlockLineWord = "Colors";
 // first read stays the current one.
 void ReadColorSetBlockAgain();
 
-// Sets setName and ColorSlots 1..10 from lineText index; the table stays as it
+// The name of block line index as the pick list shows it: the set's name (at
+// most kDisplayNameLimit bytes of it), framed "** " .. " **" for an active
+// set; empty for a line that holds no set. A view into the table, or into room.
+std::string_view ColorSetDisplayName(const ColorSetTable& table, int index, std::string& room);
+
+// Sets setName and ColorSlots 1..10 from set index (see ColorSetText); the table stays as it
 // is. Missing values give 7, text that is no number 0.
 void LoadColorSet(int index);
 // The ten values of a set's line into slots 1..10, as LoadColorSet takes them.
-void ColorSetValues(const std::string& line, ColorSlotArray& slots);
+void ColorSetValues(std::string_view line, ColorSlotArray& slots);
 // The column where a set's name begins in its line.
 inline constexpr size_t kColorSetNameColumn = 54;
 

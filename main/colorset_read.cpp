@@ -56,14 +56,9 @@ bool colorset_read_starts_block(std::string_view line) {
 void colorset_read_add(ColorSetTable& table, std::string& line) {
   int i = ++table.setCount;
   bool active = colorset_read_is_active(line);
-  bool recognized = active || colorset_read_is_inactive(line);
-  table.recognized.push_back(recognized);
-  table.lineText.push_back(recognized ? std::move(line) : std::string());
-  table.unrecognizedText.push_back(recognized ? std::string() : std::move(line));
+  table.recognized.push_back(active || colorset_read_is_inactive(line));
   if (active) table.activeIndex = i;
-  const std::string& text = table.lineText[i];
-  std::string name = MiddleText(text, kNameColumn, static_cast<long>(kDisplayNameLimit));
-  table.displayName.push_back(i == table.activeIndex ? "** " + name + " **" : name);
+  table.lineText.PushMoved(std::move(line));
   line.clear();
 }
 
@@ -124,9 +119,9 @@ void ReadColorSetBlock() {
   if (!found) colorset_read_no_block();
 }
 
-bool ColorSetLineIsActive(const std::string& line) { return colorset_read_is_active(line); }
+bool ColorSetLineIsActive(std::string_view line) { return colorset_read_is_active(line); }
 
-bool ColorSetLineIsInactive(const std::string& line) { return colorset_read_is_inactive(line); }
+bool ColorSetLineIsInactive(std::string_view line) { return colorset_read_is_inactive(line); }
 
 bool ColorSetLineStartsBlock(std::string_view line) { return colorset_read_starts_block(line); }
 
@@ -139,19 +134,27 @@ void ReadColorSetBlockAgain() {
   ReadColorSetBlock();
 }
 
+std::string_view ColorSetDisplayName(const ColorSetTable& table, int index, std::string& room) {
+  const std::string_view line = ColorSetText(table, index);
+  const std::string_view name = line.substr(std::min(line.size(), kNameColumn - 1), kDisplayNameLimit);
+  if (!colorset_read_is_active(line)) return name;
+  room.assign("** ").append(name).append(" **");
+  return room;
+}
+
 void LoadColorSet(int index) {
   CheckRange(index, 1, colorSetTable.setCount);
-  const std::string& line = colorSetTable.lineText[index];
+  const std::string_view line = ColorSetText(colorSetTable, index);
   // The name from its column on (empty for a shorter line), copied into room
   // made for it at once: it may be long.
-  std::string_view name = std::string_view(line).substr(std::min(line.size(), kNameColumn - 1));
+  std::string_view name = line.substr(std::min(line.size(), kNameColumn - 1));
   setName.clear();
   ReserveRoom(setName, name.size());
   setName.assign(name);
   ColorSetValues(line, ColorSlots);
 }
 
-void ColorSetValues(const std::string& line, ColorSlotArray& slots) {
+void ColorSetValues(std::string_view line, ColorSlotArray& slots) {
   // The window: the values' columns without their outer blanks, one blank
   // appended so that the tenth value is delimited too, then kValuesWidth characters.
   // A line in the layout keeps its ten values: slot 1 of an opened set is

@@ -15,6 +15,7 @@
 // made. After the new file is in place nothing can fail.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,11 +85,11 @@ KeptBackup::~KeptBackup() {
 }
 
 // A block line as it was read, where the table now holds it changed: head,
-// then text (the table's text of the line when null) from keptFrom on.
+// then text (the table's text of the line when none) from keptFrom on.
 struct ReadLineText {
   int index = 0;  // 0: no line
   std::string head;
-  const std::string* text = nullptr;
+  std::optional<std::string_view> text;
   size_t keptFrom = 0;
 };
 // The lines the save changes in the table (the chosen one and the one it
@@ -112,46 +113,62 @@ size_t colorset_save_mark_inactive(std::string& line) {
   return blanks;
 }
 
+// colorset_save_mark_inactive on line i of the table: in place where the
+// line has two blanks or more before its text, else as a new text beside it.
+size_t colorset_save_mark_table_line(ColorSetLines& lines, int i) {
+  constexpr std::string_view kMark = "% ";
+  const std::string_view line = lines[i];
+  size_t blanks = std::min(line.find_first_not_of(' '), line.size());
+  if (LeftText(line, 2) == "  " && MiddleText(line, 3, 1) != " ") blanks = kMark.size();
+  if (blanks < kMark.size()) {
+    std::string text;
+    text.reserve(kMark.size() + line.size() - blanks);
+    text.append(kMark).append(line.substr(blanks));
+    lines.Replace(i, std::move(text));
+    return blanks;
+  }
+  lines.DropFront(i, blanks - kMark.size());
+  std::copy(kMark.begin(), kMark.end(), lines.Room(i));
+  return blanks;
+}
+
 // Puts the composed line (the values composed as head, then the name) and
 // the new active mark into the table, keeping what the changed lines were.
 // A chosen line whose name is the name saved keeps its room and gets the new
-// values in place; any other chosen line's old text is kept whole, and the
-// new one made beside it. So a long line is never copied: with the name, at
-// most two copies of it exist.
+// values in place; any other chosen line's old text stays where it is, and
+// the new one is made beside it. So a long line is never copied: with the
+// name, at most two copies of it exist.
 void colorset_save_update_table(ColorSetTable& table, const std::string& head, const std::string& name) {
   colorset_save_changed = {};
   if (chosenIndex > table.setCount) {
     table.lineText.resize(chosenIndex + 1);
-    table.unrecognizedText.resize(chosenIndex + 1);
     table.recognized.resize(chosenIndex + 1);
   }
-  std::string& line = table.lineText[chosenIndex];
+  const std::string_view line = table.lineText[chosenIndex];
   ReadLineText& chosen = colorset_save_changed[0];
-  bool sameName = line.size() >= head.size() && std::string_view(line).substr(head.size()) == name;
+  bool sameName = line.size() >= head.size() && line.substr(head.size()) == name;
   bool inPlace = chosenIndex <= table.setCount && table.recognized[chosenIndex] && sameName;
   if (chosenIndex <= table.setCount) {
     chosen.index = chosenIndex;
-    if (!table.recognized[chosenIndex]) {
-      chosen.text = &table.unrecognizedText[chosenIndex];  // which stays as it is
-    } else if (inPlace) {
+    if (inPlace) {
       chosen.head = line.substr(0, head.size());
       chosen.keptFrom = head.size();
     } else {
-      chosen.head = std::move(line);
-      chosen.keptFrom = head.size() + name.size();  // nothing of the new line
+      chosen.text = line;  // the old text, which stays where it is
     }
   }
   if (inPlace) {
-    std::copy(head.begin(), head.end(), line.begin());
+    std::copy(head.begin(), head.end(), table.lineText.Room(chosenIndex));
   } else {
-    std::string().swap(line);
-    line.reserve(head.size() + name.size());
-    line.append(head).append(name);
+    std::string text;
+    text.reserve(head.size() + name.size());
+    text.append(head).append(name);
+    table.lineText.Replace(chosenIndex, std::move(text));
   }
   table.recognized[chosenIndex] = true;
   if (table.activeIndex > 0 && table.activeIndex != chosenIndex) {
-    size_t blanks = colorset_save_mark_inactive(table.lineText[table.activeIndex]);
-    colorset_save_changed[1] = {table.activeIndex, std::string(blanks, ' '), nullptr, 2};
+    size_t blanks = colorset_save_mark_table_line(table.lineText, table.activeIndex);
+    colorset_save_changed[1] = {table.activeIndex, std::string(blanks, ' '), std::nullopt, 2};
   }
 }
 
@@ -172,7 +189,7 @@ void colorset_save_check(InputFile& source, const std::string& target, const Col
     for (const ReadLineText& line : colorset_save_changed)
       if (line.index == i) {
         head = line.head;
-        if (line.text != nullptr) rest = *line.text;
+        if (line.text) rest = *line.text;
         rest.remove_prefix(std::min(line.keptFrom, rest.size()));
       }
     if (AtEndOfFile(source) || !NextLineIs(source, head, rest)) RaiseError(err::kPathAccess, changed);

@@ -127,18 +127,19 @@ void program_main_error_trap(int number) {
   WaitSecondsOrKey(kTrapWaitSeconds);
 }
 
-// The list of choices: "Add New Color", then the sets' display names.
-void program_entries() {
-  pickEntries.assign(1, kNewEntry);
-  for (int i = 1; i <= colorSetTable.setCount; ++i) pickEntries.push_back(colorSetTable.displayName[i]);
+// The list of choices: "Add New Color", then the sets' display names, read
+// from the table as the list shows them (no copy of them is made).
+PickListEntries program_entries() {
+  return {colorSetTable.setCount + 1, [](int n, std::string& room) {
+            return n == 0 ? std::string_view(kNewEntry) : ColorSetDisplayName(colorSetTable, n, room);
+          }};
 }
 
-// Start-up: reads the block, refuses a help folder behind a link that the
-// link rule forbids, and builds the list of choices.
+// Start-up: reads the block and refuses a help folder behind a link that the
+// link rule forbids.
 void program_start() {
   ReadColorSetBlock();
   CheckHelpVariable();
-  program_entries();
 }
 
 // Shows the list with the bar on entry bar and the keys of the sets in keys,
@@ -154,7 +155,7 @@ int program_pick(PickListKeys& keys) {
   std::string title = kTitle;
   int attr = 0;
   int choice = -1;
-  PickListDialog(choice, title, pickEntries, attr, mouse, 0, &keys);
+  PickListDialog(choice, title, program_entries(), attr, mouse, 0, &keys);
   SetRowBelow("");
   MouseHide();
   ClearScreen();
@@ -190,7 +191,6 @@ bool program_set_action(int key, int choice, int& changes, int& bar) {
   if (end.wrote) {
     ++changes;
     ReadColorSetBlockAgain();
-    program_entries();
   }
   bar = std::min(end.bar, colorSetTable.setCount);  // after a delete: the next set, or the new last one
   if (end.edit) EditColorSlots();

@@ -60,7 +60,7 @@ std::string setlist_write_note;
 std::vector<std::string> setlist_lines(const ColorSetTable& table) {
   std::vector<std::string> lines;
   lines.reserve(static_cast<size_t>(table.setCount));
-  for (int i = 1; i <= table.setCount; ++i) lines.push_back(TableLineText(table, i));
+  for (int i = 1; i <= table.setCount; ++i) lines.emplace_back(TableLineText(table, i));
   return lines;
 }
 
@@ -91,7 +91,7 @@ std::string setlist_swatch_label(int slot) {
 
 // The name of set index as LoadColorSet takes it, without changing the program state.
 std::string setlist_name(const ColorSetTable& table, int index) {
-  return MiddleText(table.lineText[index], static_cast<long>(kColorSetNameColumn));
+  return MiddleText(ColorSetText(table, index), static_cast<long>(kColorSetNameColumn));
 }
 
 // The width of the rename field: the longest name the list holds, at least a
@@ -100,7 +100,7 @@ int setlist_rename_width(const ColorSetTable& table) {
   size_t longest = kNameWidth;
   const size_t head = kColorSetNameColumn - 1;
   for (int i = 1; i <= table.setCount; ++i) {
-    const size_t size = table.lineText[i].size();
+    const size_t size = ColorSetText(table, i).size();
     if (size > head) longest = std::max(longest, std::min(size - head, kDisplayNameLimit));
   }
   return static_cast<int>(longest);
@@ -267,7 +267,7 @@ void ShowSetRow(int entry) {
   SetRowBelow("");
   if (entry >= 1 && entry <= table.setCount) {
     ColorSlotArray slots{};
-    ColorSetValues(table.lineText[entry], slots);
+    ColorSetValues(ColorSetText(table, entry), slots);
     for (int slot = 1; slot <= kSlotCount; ++slot)
       PrintRowBelow(kSwatchColumn + (slot - 1) * kSwatchWidth, setlist_swatch_label(slot),
                     slots[slot] & kAttributeBits);

@@ -1,9 +1,66 @@
 // The program state of the run.
 #include "main/state.h"
 
+#include <utility>
+
+namespace {
+
+// The room of one piece of ColorSetLines: lines shorter than this share
+// pieces, a longer one has a piece of its own.
+constexpr size_t kLinePieceSize = size_t{1} << 20;
+
+}  // namespace
+
+ColorSetLines::ColorSetLines(const ColorSetLines& other) {
+  for (size_t i = 1; i < other.lines.size(); ++i) push_back(other.lines[i]);
+}
+
+ColorSetLines& ColorSetLines::operator=(const ColorSetLines& other) {
+  if (this != &other) *this = ColorSetLines(other);
+  return *this;
+}
+
+void ColorSetLines::push_back(std::string_view text) {
+  if (text.empty()) {
+    lines.emplace_back();
+    return;
+  }
+  if (text.size() >= kLinePieceSize) {
+    pieces.emplace_front(text);
+    lines.emplace_back(pieces.front());
+    return;
+  }
+  if (pieces.empty() || pieces.back().capacity() - pieces.back().size() < text.size()) {
+    pieces.emplace_back();
+    pieces.back().reserve(kLinePieceSize);
+  }
+  std::string& piece = pieces.back();  // within its capacity: the views into it stay
+  const size_t at = piece.size();
+  piece.append(text);
+  lines.emplace_back(piece.data() + at, text.size());
+}
+
+void ColorSetLines::PushMoved(std::string&& text) {
+  if (text.size() < kLinePieceSize) {
+    push_back(text);
+    return;
+  }
+  pieces.push_front(std::move(text));
+  lines.emplace_back(pieces.front());
+}
+
+void ColorSetLines::resize(size_t count) { lines.resize(count); }
+
+void ColorSetLines::Replace(size_t i, std::string&& text) {
+  pieces.push_front(std::move(text));
+  lines[i] = pieces.front();
+}
+
+// Every line's bytes lie in a piece, which this object owns and may change.
+char* ColorSetLines::Room(size_t i) { return const_cast<char*>(lines[i].data()); }
+
 ColorSetTable colorSetTable;
 ColorSlotArray ColorSlots{};
-std::vector<std::string> pickEntries;
 int chosenIndex = 0;
 int16_t isNewSet = 0;
 std::string setName;
@@ -12,7 +69,6 @@ std::string workFolder;
 void ResetProgramState() {
   colorSetTable = ColorSetTable{};
   ColorSlots = ColorSlotArray{};
-  pickEntries.clear();
   chosenIndex = 0;
   isNewSet = 0;
   setName.clear();

@@ -5,36 +5,71 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/files.h"
 
-// The colour-set lines of QV.CFG and their display names. Indices run from 1;
-// entry 0 of each vector is unused. The table grows with the block.
+// The texts of the block's lines, index 0 unused: each a view into a few
+// large pieces of memory that hold the lines one after the other (a line of
+// a piece's size or more in a piece of its own), so that a block of a
+// million short lines costs little more than its bytes. A line is changed in
+// place (Room) or replaced by a new text (Replace), whose old bytes stay where
+// they are until the lines go; so no long line is ever copied by a change.
+struct ColorSetLines {
+  // Never moved once made: the shared ones at the back, where lines are
+  // added, a line's own in front.
+  std::deque<std::string> pieces;
+  std::vector<std::string_view> lines{std::string_view()};  // into pieces
+  ColorSetLines() = default;
+  ColorSetLines(const ColorSetLines& other);
+  ColorSetLines& operator=(const ColorSetLines& other);
+  ColorSetLines(ColorSetLines&&) = default;
+  ColorSetLines& operator=(ColorSetLines&&) = default;
+  std::string_view operator[](size_t i) const { return lines[i]; }
+  size_t size() const { return lines.size(); }
+  // Adds a copy of text as the next line.
+  void push_back(std::string_view text);
+  // Adds text as the next line: a long one moves in as it is, without a copy.
+  void PushMoved(std::string&& text);
+  // Adds empty lines up to count lines (index 0 included), or drops the last ones.
+  void resize(size_t count);
+  // Line i becomes text, moved in; its old bytes stay where they are.
+  void Replace(size_t i, std::string&& text);
+  // The bytes of line i, to be changed in place (its length stays).
+  char* Room(size_t i);
+  // Line i becomes its bytes from from on.
+  void DropFront(size_t i, size_t from) { lines[i].remove_prefix(from); }
+};
+
+// The colour-set lines of QV.CFG. Indices run from 1; entry 0 of each vector
+// is unused. The table grows with the block.
 struct ColorSetTable {
-  std::vector<std::string> lineText{""};     // 1..setCount (+1 for a new set after a save)
-  std::vector<std::string> displayName{""};  // 1..setCount
-  std::vector<bool> recognized{false};       // 1..setCount: an active or inactive line
+  // 1..setCount (+1 for a new set after a save): the text of every block line
+  // as read, active, inactive or neither (recognized tells).
+  ColorSetLines lineText;
+  std::vector<bool> recognized{false};  // 1..setCount: an active or inactive line
   int setCount = 0;
   int activeIndex = 0;       // the last active line, 0 when none
   long linesBeforeBlock = 0;  // file lines before the block's first line
-  // For the save: the text of each unrecognised block line as read (written
-  // back from here; empty for the recognised ones, whose text is lineText),
-  // where the block stands in the file, and the file as it was read, to tell
-  // when another program changed it since (the block's lines are compared
-  // with the table's). No line is held twice.
-  std::vector<std::string> unrecognizedText{""};  // 1..setCount
+  // For the save: where the block stands in the file, and the file as it was
+  // read, to tell when another program changed it since (the block's lines
+  // are compared with the table's). No line is held twice.
   long long blockStart = 0;     // the offset of the block's first line
   long long blockEnd = 0;       // the offset just after the block
   bool headVerbatim = false;    // the lines before the block are written back byte for byte
   FileIdentity source;          // QV.CFG (or the file it links to) as read
 };
 
-// The text of block line i as the table holds it: lineText for a
-// recognised line, unrecognizedText for another.
-inline const std::string& TableLineText(const ColorSetTable& table, int i) {
-  return table.recognized[i] ? table.lineText[i] : table.unrecognizedText[i];
+// The text of block line i as the table holds it, set or not (written back from here).
+inline std::string_view TableLineText(const ColorSetTable& table, int i) { return table.lineText[i]; }
+
+// The line of set i: its text for an active or inactive line, empty for
+// another (which holds no set).
+inline std::string_view ColorSetText(const ColorSetTable& table, int i) {
+  return table.recognized[i] ? table.lineText[i] : std::string_view();
 }
 
 // Index 0: the text video segment; 1..10: the attributes of the set.
@@ -53,7 +88,6 @@ constexpr int kColorMax = 15;
 
 extern ColorSetTable colorSetTable;
 extern ColorSlotArray ColorSlots;  // the set being edited: the editor steps it, the painters show it
-extern std::vector<std::string> pickEntries;  // 0 "Add New Color", then the display names
 extern int chosenIndex;  // any table size: not 16 bits
 extern int16_t isNewSet;
 extern std::string setName;

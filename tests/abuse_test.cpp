@@ -79,6 +79,7 @@ TEST(AbuseTest, AValueThatWouldRunIntoItsNeighbourIsError5) {
     // What composes reads back to the same values.
     ResetProgramState();
     colorSetTable.lineText.push_back(line);
+    colorSetTable.recognized.push_back(true);
     colorSetTable.setCount = 1;
     LoadColorSet(1);
     for (int i = 1; i <= 10; ++i) EXPECT_EQ(ColorSlots[i], slots[i]) << line << " slot " << i;

@@ -50,8 +50,9 @@ TEST_F(ColorSetReadTest, TypicalFileFillsTheTable) {
   EXPECT_EQ(t.activeIndex, 1);
   EXPECT_EQ(t.lineText[1], active);
   EXPECT_EQ(t.lineText[2], inactive);
-  EXPECT_EQ(t.displayName[1], "** Quiet Night **");
-  EXPECT_EQ(t.displayName[2], "Sunrise");
+  std::string room;
+  EXPECT_EQ(ColorSetDisplayName(t, 1, room), "** Quiet Night **");
+  EXPECT_EQ(ColorSetDisplayName(t, 2, room), "Sunrise");
   EXPECT_EQ(RowText(0, 1, 20, 36), "Reading QV.CFG...");
 }
 
@@ -102,7 +103,8 @@ TEST_F(ColorSetReadTest, BlockFindingCases) {
     Read(k.input.lines, k.input.openEnd);
     const ColorSetTable& t = colorSetTable;
     std::vector<std::string> names;
-    for (int i = 1; i <= t.setCount; ++i) names.push_back(t.displayName[i]);
+    std::string room;
+    for (int i = 1; i <= t.setCount; ++i) names.emplace_back(ColorSetDisplayName(t, i, room));
     ExpectCase(k, BlockFound{t.linesBeforeBlock, names, t.activeIndex});
   }
 }
@@ -112,9 +114,10 @@ TEST_F(ColorSetReadTest, UnrecognisedLineIsListedEmptyButKeptAsRead) {
   const ColorSetTable& t = colorSetTable;
   ASSERT_EQ(t.setCount, 2);
   EXPECT_FALSE(t.recognized[1]);
-  EXPECT_EQ(t.lineText[1], "");
-  EXPECT_EQ(t.displayName[1], "");
-  EXPECT_EQ(t.unrecognizedText[1], "; Colors of the reader");
+  EXPECT_EQ(ColorSetText(t, 1), "");
+  std::string room;
+  EXPECT_EQ(ColorSetDisplayName(t, 1, room), "");
+  EXPECT_EQ(TableLineText(t, 1), "; Colors of the reader");
   LoadColorSet(1);
   EXPECT_EQ(setName, "");
   for (int i = 1; i <= 10; ++i) EXPECT_EQ(ColorSlots[i], 7) << "slot " << i;
@@ -127,7 +130,66 @@ TEST_F(ColorSetReadTest, ABlockOfAThousandSetsIsReadWhole) {
   Read(lines);
   EXPECT_EQ(colorSetTable.setCount, 1000);
   EXPECT_EQ(colorSetTable.activeIndex, 501);
-  EXPECT_EQ(colorSetTable.displayName[1000], "Set 999");
+  std::string room;
+  EXPECT_EQ(ColorSetDisplayName(colorSetTable, 1000, room), "Set 999");
+  EXPECT_EQ(ColorSetDisplayName(colorSetTable, 501, room), "** Set 500 **");
+}
+
+// The bytes the table holds for its lines: the pieces' room and the views.
+size_t TableBytes(const ColorSetTable& t) {
+  size_t bytes = t.lineText.lines.capacity() * sizeof(std::string_view);
+  for (const std::string& piece : t.lineText.pieces) bytes += piece.capacity();
+  return bytes;
+}
+
+TEST_F(ColorSetReadTest, ManySetsCostLittleMoreThanTheirBytes) {
+  std::vector<std::string> lines;
+  size_t blockBytes = 0;
+  for (int i = 0; i < 200'000; ++i) {
+    lines.push_back(SetLine(i == 0, "Scheme " + std::to_string(i)));
+    blockBytes += lines.back().size() + 2;
+  }
+  Read(lines);
+  ASSERT_EQ(colorSetTable.setCount, 200'000);
+  // A string of its own per line costs 32 bytes and a heap block beside the
+  // text: more than twice the bytes of a short line.
+  EXPECT_LE(TableBytes(colorSetTable), blockBytes * 3 / 2);
+  for (int i : {1, 2, 100'000, 200'000})
+    EXPECT_EQ(TableLineText(colorSetTable, i), lines[static_cast<size_t>(i - 1)]) << "line " << i;
+}
+
+TEST_F(ColorSetReadTest, ALongBlockLineIsHeldOnceInAPieceOfItsOwn) {
+  const std::string name(8'000'000, 'n');
+  Read({SetLine(true, "A"), SetLine(false, name), SetLine(false, "B")});
+  const ColorSetTable& t = colorSetTable;
+  ASSERT_EQ(t.setCount, 3);
+  EXPECT_EQ(TableLineText(t, 2), SetLine(false, name));
+  EXPECT_EQ(TableLineText(t, 3), SetLine(false, "B"));
+  // Its own piece and one shared by the short lines on either side.
+  EXPECT_LE(TableBytes(t), name.size() + (size_t{1} << 20) + 4096) << "the long line is in the table once";
+}
+
+TEST(ColorSetLinesTest, ACopyHoldsItsOwnBytesAndAChangeKeepsTheOldOnes) {
+  ColorSetLines lines;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 50'000; ++i) {
+    texts.push_back("line " + std::to_string(i) + std::string(static_cast<size_t>(i % 97), 'x'));
+    lines.push_back(texts.back());
+  }
+  lines.push_back("");
+  ColorSetLines copy = lines;
+  const std::string_view old = lines[7];
+  lines.Replace(7, "a new text");
+  lines.Room(8)[0] = 'L';
+  lines.DropFront(9, 2);
+  EXPECT_EQ(old, texts[6]) << "the replaced text stays where it was";
+  EXPECT_EQ(lines[7], "a new text");
+  EXPECT_EQ(lines[8], "L" + texts[7].substr(1));
+  EXPECT_EQ(lines[9], texts[8].substr(2));
+  lines = ColorSetLines{};  // the copy's views must not lead into these pieces
+  ASSERT_EQ(copy.size(), texts.size() + 2);
+  for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(copy[i + 1], texts[i]) << "line " << i + 1;
+  EXPECT_EQ(copy[texts.size() + 1], "");
 }
 
 TEST_F(ColorSetReadTest, NoBlockShowsTheMessageAndEndsTheProgram) {
@@ -192,6 +254,7 @@ TEST_F(ColorSetReadTest, LoadColorSetValueTexts) {
   for (const auto& c : cases) {
     colorSetTable = ColorSetTable{};
     colorSetTable.lineText.push_back(c.input);
+    colorSetTable.recognized.push_back(true);
     colorSetTable.setCount = 1;
     LoadColorSet(1);
     ExpectCase(c, SlotsAndName{std::vector<int>(ColorSlots.begin() + 1, ColorSlots.end()), setName});
@@ -210,6 +273,7 @@ TEST_F(ColorSetReadTest, ComposedLineReadsBackToTheSameValuesAndName) {
       std::string line = ComposeColorSetLine(slots, name);
       colorSetTable = ColorSetTable{};
       colorSetTable.lineText.push_back(line);
+      colorSetTable.recognized.push_back(true);
       colorSetTable.setCount = 1;
       LoadColorSet(1);
       for (int i = 1; i <= 10; ++i) EXPECT_EQ(ColorSlots[i], slots[i]) << line << " slot " << i;

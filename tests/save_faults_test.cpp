@@ -282,7 +282,6 @@ TEST(SaveFaultsTest, ALinkToNothingIsError53) {
   ResetProgramState();
   colorSetTable.setCount = 1;
   colorSetTable.lineText.push_back(Active(0, "Alpha"));
-  colorSetTable.unrecognizedText.push_back("");
   colorSetTable.recognized.push_back(true);
   chosenIndex = 1;
   ASSERT_EQ(::symlink("gone.cfg", "QV.CFG"), 0);
