@@ -187,6 +187,7 @@ struct ScreenWriter {
   };
   enum class Channel : uint8_t { Fg, Bg };
   static void SgrGoalOf(const Out& st, const TermCell& want, SgrGoal& g);
+  static bool PenFits(const Out& st, const TermCell& want);
   const std::string& ColorParam(Channel channel, int16_t colour, std::string& spare) const;
   bool SgrSteps(const Out& st, const TermCell& want, const SgrGoal& g, std::string& seq) const;
   void SgrFromReset(const Out& st, const SgrGoal& g, std::string& seq) const;
