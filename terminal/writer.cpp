@@ -704,8 +704,25 @@ void ScreenWriter::SgrWorkOut(const Out& st, const TermCell& want, const SgrGoal
 
 // Writes one cell at the cursor (column col of the cursor's row): its SGR,
 // the switch of the character set, the glyph. Returns the bytes; appends them
-// when out is given.
-int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next) {
+// when out is given. Most cells of an update are a UTF-8 glyph in the pen
+// already set, with the main charset on: they go at once, without the
+// weighing of PutAny, which every cell of a changed screen would go through.
+inline int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next) {
+  if (!utf8_ || st.acs != 0 || (cell.flags & TermCell::kLineDraw) || !PenFits(st, cell))
+    return PutAny(st, cell, col, out, next);
+  if (out) writer_utf8_append(*out, cell.glyph);
+  if (col < shown_.cols) {
+    st.at.col = col + 1;
+    st.at.place = Place::Known;
+  } else {
+    st.at.place = strings_.features.wrapsAtOnce ? Place::Unknown : Place::Margin;
+    st.at.col = strings_.features.wrapsAtOnce ? st.at.col : col;
+  }
+  return writer_utf8_bytes(cell.glyph);
+}
+
+// Put for any cell.
+int ScreenWriter::PutAny(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next) {
   int cost = 0;
   if (!PenFits(st, cell)) {  // the pen as it is needs no SGR, nor the glyph after the blank
     Pen after;

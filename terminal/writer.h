@@ -195,6 +195,7 @@ struct ScreenWriter {
   // Writes one cell at the cursor; next: the glyph that follows a blank on the
   // same ground, whose text colour an SGR sent for the blank can set as well.
   int Put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next = nullptr);
+  int PutAny(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next);
   // Whether an erase gives the wanted cell: a blank with no video attribute,
   // on a background the entry's erase fills with (any with bce, else the default).
   bool Erasable(const TermCell& c) const;
