@@ -632,6 +632,16 @@ void ScreenWriter::SgrFromReset(const Out& st, const SgrGoal& g, std::string& se
   if (!dropAround) seq += resetSuffix_;
 }
 
+// Whether the pen of st, known, shows `want` as it is: most cells ask nothing of it.
+inline bool ScreenWriter::PenFits(const Out& st, const TermCell& want) {
+  if (!st.penKnown) return false;
+  const Pen& p = st.pen;
+  const uint8_t video = want.flags & TermCell::kVideo;
+  const bool flagsKept =
+      p.flags == video || ((want.flags & TermCell::kAnyBold) && (p.flags & ~TermCell::kBold) == video);
+  return flagsKept && (want.fg == kColorAny || want.fg == p.fg) && (want.bg == kColorAny || want.bg == p.bg);
+}
+
 // The cheapest SGR that turns the pen of st into what `want` needs (empty
 // when nothing changes): the changes alone or a reset and the whole pen, the
 // shorter; the pen after it, and whether it resets all.
@@ -640,14 +650,9 @@ const std::string& ScreenWriter::Sgr(const Out& st, const TermCell& want, Pen& a
   reset = false;
   const Pen& p = st.pen;
   // Most cells ask nothing of the pen: told at once, before the goal is made.
-  if (st.penKnown) {
-    const uint8_t video = want.flags & TermCell::kVideo;
-    const bool flagsKept =
-        p.flags == video || ((want.flags & TermCell::kAnyBold) && (p.flags & ~TermCell::kBold) == video);
-    if (flagsKept && (want.fg == kColorAny || want.fg == p.fg) && (want.bg == kColorAny || want.bg == p.bg)) {
-      after = p;
-      return kNothing;
-    }
+  if (PenFits(st, want)) {
+    after = p;
+    return kNothing;
   }
   SgrGoal g;
   SgrGoalOf(st, want, g);
@@ -699,24 +704,44 @@ void ScreenWriter::SgrWorkOut(const Out& st, const TermCell& want, const SgrGoal
 
 // Writes one cell at the cursor (column col of the cursor's row): its SGR,
 // the switch of the character set, the glyph. Returns the bytes; appends them
-// when out is given.
-int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next) {
-  Pen after;
-  bool reset = false;
-  const std::string* seq = &Sgr(st, cell, after, reset);
-  if (next && !seq->empty() && cell.fg == kColorAny) {
-    // The SGR sent for the blank sets the text colour of the glyph after it too.
-    TermCell look = cell;
-    look.fg = next->fg;
-    look.flags =
-        static_cast<uint8_t>((cell.flags & ~(TermCell::kAnyBold | TermCell::kBold)) | (next->flags & TermCell::kBold));
-    seq = &Sgr(st, look, after, reset);
+// when out is given. Most cells of an update are a UTF-8 glyph in the pen
+// already set, with the main charset on: they go at once, without the
+// weighing of PutAny, which every cell of a changed screen would go through.
+inline int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next) {
+  if (!utf8_ || st.acs != 0 || (cell.flags & TermCell::kLineDraw) || !PenFits(st, cell))
+    return PutAny(st, cell, col, out, next);
+  if (out) writer_utf8_append(*out, cell.glyph);
+  if (col < shown_.cols) {
+    st.at.col = col + 1;
+    st.at.place = Place::Known;
+  } else {
+    st.at.place = strings_.features.wrapsAtOnce ? Place::Unknown : Place::Margin;
+    st.at.col = strings_.features.wrapsAtOnce ? st.at.col : col;
   }
-  int cost = static_cast<int>(seq->size());
-  if (out && cost) *out += *seq;
-  st.pen = after;
-  st.penKnown = true;
-  if (reset && resetSwitchesCharset_) st.acs = 0;
+  return writer_utf8_bytes(cell.glyph);
+}
+
+// Put for any cell.
+int ScreenWriter::PutAny(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next) {
+  int cost = 0;
+  if (!PenFits(st, cell)) {  // the pen as it is needs no SGR, nor the glyph after the blank
+    Pen after;
+    bool reset = false;
+    const std::string* seq = &Sgr(st, cell, after, reset);
+    if (next && !seq->empty() && cell.fg == kColorAny) {
+      // The SGR sent for the blank sets the text colour of the glyph after it too.
+      TermCell look = cell;
+      look.fg = next->fg;
+      look.flags = static_cast<uint8_t>((cell.flags & ~(TermCell::kAnyBold | TermCell::kBold)) |
+                                        (next->flags & TermCell::kBold));
+      seq = &Sgr(st, look, after, reset);
+    }
+    cost = static_cast<int>(seq->size());
+    if (out && cost) *out += *seq;
+    st.pen = after;
+    st.penKnown = true;
+    if (reset && resetSwitchesCharset_) st.acs = 0;
+  }
   bool lineDraw = (cell.flags & TermCell::kLineDraw) != 0;
   if (!utf8_ || lineDraw || st.acs != 0) {
     int need = lineDraw ? 1 : 0;

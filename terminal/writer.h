@@ -187,6 +187,7 @@ struct ScreenWriter {
   };
   enum class Channel : uint8_t { Fg, Bg };
   static void SgrGoalOf(const Out& st, const TermCell& want, SgrGoal& g);
+  static bool PenFits(const Out& st, const TermCell& want);
   const std::string& ColorParam(Channel channel, int16_t colour, std::string& spare) const;
   bool SgrSteps(const Out& st, const TermCell& want, const SgrGoal& g, std::string& seq) const;
   void SgrFromReset(const Out& st, const SgrGoal& g, std::string& seq) const;
@@ -194,6 +195,7 @@ struct ScreenWriter {
   // Writes one cell at the cursor; next: the glyph that follows a blank on the
   // same ground, whose text colour an SGR sent for the blank can set as well.
   int Put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next = nullptr);
+  int PutAny(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next);
   // Whether an erase gives the wanted cell: a blank with no video attribute,
   // on a background the entry's erase fills with (any with bce, else the default).
   bool Erasable(const TermCell& c) const;
