@@ -166,11 +166,23 @@ bool LockFile(InputFile& file, int waitMs) {
   return false;
 }
 
+// The watch of the guard that ended last, still open. Closing a watch waits
+// for the kernel's grace period, several milliseconds that would stand between
+// a save and its completion line: it is closed when the next guard starts, or
+// by the end of the run.
+namespace {
+int rewrite_ended_watch = -1;
+}  // namespace
+
 ChangeGuard::~ChangeGuard() {
-  if (fd >= 0) ::close(fd);
+  if (fd < 0) return;
+  if (rewrite_ended_watch >= 0) ::close(rewrite_ended_watch);
+  rewrite_ended_watch = fd;
 }
 
 void StartChangeGuard(ChangeGuard& guard, const std::string& path) {
+  if (rewrite_ended_watch >= 0) ::close(rewrite_ended_watch);
+  rewrite_ended_watch = -1;
   guard.name = BaseName(path);
   guard.fd = sys.inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (guard.fd < 0) return;
