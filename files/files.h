@@ -170,8 +170,6 @@ bool SameIdentity(const FileIdentity& a, const FileIdentity& b);
 // The same, leaving out the status time (which a rename or a second name
 // changes too): the same file with the same contents, mode and owner.
 bool SameContents(const FileIdentity& a, const FileIdentity& b);
-// True when path (links followed) names the file that is open as file.
-bool PathNamesFile(const std::string& path, const InputFile& file);
 // Takes the locks of the file, waiting up to waitMs while another program
 // holds one; false when it still does then. Two locks, for the two kinds
 // other programs take: the exclusive flock, and a read lock of the whole file

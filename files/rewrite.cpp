@@ -131,11 +131,6 @@ bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
   return SameContents(a, b) && a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
 }
 
-bool PathNamesFile(const std::string& path, const InputFile& file) {
-  struct stat named, open;
-  return ::stat(path.c_str(), &named) == 0 && ::fstat(file.fd, &open) == 0 && rewrite_same_file(named, open);
-}
-
 bool LockFile(InputFile& file, int waitMs) {
   SignalsRetry retry(waitMs);
   bool recordLocked = false, flocked = false;

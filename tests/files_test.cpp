@@ -473,18 +473,24 @@ TEST_F(FilesTest, AFifoADeviceAndAFolderAreRefusedAtOnce) {
   }
 }
 
+// True when path names the file that is open as file (the check the save makes).
+bool NameIsOpenFile(const std::string& path, const InputFile& file) {
+  FileIdentity named = NameIdentity(path), open = IdentityOf(file);
+  return named.device == open.device && named.inode == open.inode;
+}
+
 TEST_F(FilesTest, TheIdentityTellsAChangedFile) {
   WriteFileBytes("a.txt", "one\r\n");
   InputFile file;
   OpenForReading(file, "a.txt");
   FileIdentity first = IdentityOf(file);
   EXPECT_TRUE(SameIdentity(first, IdentityOf(file)));
-  EXPECT_TRUE(PathNamesFile("a.txt", file));
+  EXPECT_TRUE(NameIsOpenFile("a.txt", file));
   WriteFileBytes("a.txt", "two\r\n");  // same size, same file, rewritten
   EXPECT_FALSE(SameIdentity(first, IdentityOf(file)));
   ASSERT_EQ(::rename("a.txt", "b.txt"), 0);
   WriteFileBytes("a.txt", "one\r\n");
-  EXPECT_FALSE(PathNamesFile("a.txt", file));
+  EXPECT_FALSE(NameIsOpenFile("a.txt", file));
 }
 
 // The block test of the line reader's tests: "X" at the start of the line.
