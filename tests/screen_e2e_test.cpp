@@ -168,10 +168,14 @@ TEST(ScreenE2E, KeysTypedWhileTheProgramEndsNeverReachTheShell) {
 TEST(ScreenE2E, InsideTmuxTooKeysTypedWhileTheProgramEndsNeverReachTheShell) {
   const char* tmux = "/usr/bin/tmux";
   if (access(tmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
-  ScreenDir dir;  // a folder of tmux's own for its socket
+  ScreenDir dir;  // a folder of tmux's own for its socket and its settings
+  // tmux runs the command with the user's shell, which for a system account
+  // such as nobody is nologin: name a shell that runs it.
+  std::string conf = dir.path + "/tmux.conf";
+  std::ofstream(conf) << "set -g default-shell /bin/sh\n";
   PtyOptions o;
   o.program = tmux;
-  o.args = {"-f",          "/dev/null",
+  o.args = {"-f",          conf,
             "-S",          dir.path + "/socket",
             "new-session", ThenTheShellReads(std::string("'") + QV_BINARY + "'")};
   o.files = {{"QV.CFG", kCfg}};
