@@ -101,53 +101,53 @@ TEST(SaveSafetyE2E, RootsLeftoversInAnotherUsersFileGoAtTheNextSave) {
   EXPECT_EQ(st.st_nlink, 1u) << "QV.CFG has one name";
 }
 
-TEST(SaveSafetyE2E, ABackupThatCannotTakeThePreviousFileFailsBeforeQvCfgChanges) {
-  // An immutable QV-CFG.BAK (chattr +i): its rename fails, which now comes
-  // before QV.CFG is replaced; the screen never says the file was kept.
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file immutable";
-  SharedFolder folder;
-  folder.Write("QV.CFG", kCfg);
-  folder.Write("QV-CFG.BAK", "older backup\r\n");
-  int fd = ::open(folder.At("QV-CFG.BAK").c_str(), O_RDONLY);
-  int flags = 0;
-  if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) GTEST_SKIP() << "no file flags here";
-  flags |= FS_IMMUTABLE_FL;
-  if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) GTEST_SKIP() << "this file system has no immutable files";
-  Pty pty({.folder = folder.path});
-  std::string screen = SaveFirstSet(pty);
-  flags &= ~FS_IMMUTABLE_FL;
-  ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-  ::close(fd);
-  EXPECT_NE(screen.find(kError70), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("Done."), std::string::npos) << screen;
-  EXPECT_EQ(folder.Read("QV.CFG"), kCfg);
-  EXPECT_EQ(folder.Read("QV-CFG.BAK"), "older backup\r\n");
-  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QV-CFG.BAK", "QV.CFG"})) << "no temporary name is left";
-}
+// A file of the save's made immutable (chattr +i) for as long as it lives;
+// made() is false where the file system has no such flag.
+class ImmutableFile {
+ public:
+  explicit ImmutableFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY)) {
+    if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) return;
+    int on = flags_ | FS_IMMUTABLE_FL;
+    made_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &on) == 0;
+  }
+  ~ImmutableFile() {
+    if (made_) ::ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ImmutableFile(const ImmutableFile&) = delete;
+  ImmutableFile& operator=(const ImmutableFile&) = delete;
+  bool made() const { return made_; }
 
-TEST(SaveSafetyE2E, AnImmutableQvCfgFailsTheSaveAndKeepsTheOlderBackup) {
-  // The step that puts the new file in place fails (chattr +i on QV.CFG):
-  // QV.CFG stays, and QV-CFG.BAK is the older backup again, not a copy of
-  // QV.CFG; the temporary names are gone.
+ private:
+  int fd_;
+  int flags_ = 0;
+  bool made_ = false;
+};
+
+// Each file whose last step can fail: an immutable QV-CFG.BAK fails its
+// rename, which comes before QV.CFG is replaced; an immutable QV.CFG fails
+// the step that puts the new file in place, after the backup took the
+// previous file, which must then be the older backup again.
+TEST(SaveSafetyE2E, AnImmutableBackupOrQvCfgFailsTheSaveAndKeepsBothFiles) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file immutable";
-  SharedFolder folder;
-  folder.Write("QV.CFG", kCfg);
-  folder.Write("QV-CFG.BAK", "older backup\r\n");
-  int fd = ::open(folder.At("QV.CFG").c_str(), O_RDONLY);
-  int flags = 0;
-  if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) GTEST_SKIP() << "no file flags here";
-  flags |= FS_IMMUTABLE_FL;
-  if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) GTEST_SKIP() << "this file system has no immutable files";
-  Pty pty({.folder = folder.path});
-  std::string screen = SaveFirstSet(pty);
-  flags &= ~FS_IMMUTABLE_FL;
-  ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-  ::close(fd);
-  EXPECT_NE(screen.find(kError70), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("Done."), std::string::npos) << screen;
-  EXPECT_EQ(folder.Read("QV.CFG"), kCfg);
-  EXPECT_EQ(folder.Read("QV-CFG.BAK"), "older backup\r\n") << "a failed save keeps the older backup";
-  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QV-CFG.BAK", "QV.CFG"})) << "no temporary name is left";
+  for (const char* name : {"QV-CFG.BAK", "QV.CFG"}) {
+    SCOPED_TRACE(name);
+    SharedFolder folder;
+    folder.Write("QV.CFG", kCfg);
+    folder.Write("QV-CFG.BAK", "older backup\r\n");
+    std::string screen;
+    {
+      ImmutableFile immutable(folder.At(name));
+      if (!immutable.made()) GTEST_SKIP() << "this file system has no immutable files";
+      Pty pty({.folder = folder.path});
+      screen = SaveFirstSet(pty);
+    }
+    EXPECT_NE(screen.find(kError70), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Done."), std::string::npos) << "the screen never says the file was kept:\n" << screen;
+    EXPECT_EQ(folder.Read("QV.CFG"), kCfg);
+    EXPECT_EQ(folder.Read("QV-CFG.BAK"), "older backup\r\n") << "a failed save keeps the older backup";
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QV-CFG.BAK", "QV.CFG"})) << "no temporary name is left";
+  }
 }
 
 // A QV.CFG that the save must refuse with error 70, leaving everything as it was.
