@@ -14,6 +14,7 @@
 
 namespace {
 
+using sample::AnswerNoAndQuit;
 using sample::DeclineAndQuit;
 using sample::kCfg;
 using sample::kEditor;
@@ -142,11 +143,7 @@ TEST(KeyFormsE2E, ReportsAreNoKeysAnywhere) {
     SCOPED_TRACE("the question");
     ExpectReportsTakenSilently(pty);
   }
-  pty.Key("n");
-  ASSERT_TRUE(pty.WaitText(kTitle));
-  pty.WaitQuiet();
-  pty.Key("Esc");
-  EXPECT_EQ(pty.WaitExit(), 0);
+  AnswerNoAndQuit(pty);
   EXPECT_EQ(pty.ReadFile("QV.CFG"), kCfg);
 }
 
@@ -198,11 +195,7 @@ TEST(KeyFormsE2E, APasteWhoseEndWasLostEndsAtTheNextPause) {
   pty.WaitQuiet(700);        // a pause no paste has
   pty.Key("Esc");
   ASSERT_TRUE(pty.WaitText(kPrompt)) << "Esc is a key again:\n" << pty.ScreenText();
-  pty.Key("n");
-  ASSERT_TRUE(pty.WaitText(kTitle));
-  pty.WaitQuiet();
-  pty.Key("Esc");
-  EXPECT_EQ(pty.WaitExit(), 0);
+  AnswerNoAndQuit(pty);
   EXPECT_EQ(pty.ReadFile("QV.CFG"), kCfg);
 }
 

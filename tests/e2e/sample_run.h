@@ -29,15 +29,20 @@ inline void OpenPlainGrey(Pty& pty) {
   pty.WaitQuiet();
 }
 
-// Leaves the editor without saving and ends the run from the list.
-inline void DeclineAndQuit(Pty& pty) {
-  pty.Key("Esc");
-  ASSERT_TRUE(pty.WaitText(kPrompt));
+// Answers no at the save question and ends the run from the list.
+inline void AnswerNoAndQuit(Pty& pty) {
   pty.Key("n");
   ASSERT_TRUE(pty.WaitText(kTitle));
   pty.WaitQuiet();
   pty.Key("Esc");
   EXPECT_EQ(pty.WaitExit(), 0);
+}
+
+// Leaves the editor without saving and ends the run from the list.
+inline void DeclineAndQuit(Pty& pty) {
+  pty.Key("Esc");
+  ASSERT_TRUE(pty.WaitText(kPrompt));
+  AnswerNoAndQuit(pty);
 }
 
 // A way of ending a run and the line it leaves in the shell.
