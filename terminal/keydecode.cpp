@@ -6,8 +6,11 @@
 #include <langinfo.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <cwchar>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "console/cp437.h"
@@ -129,37 +132,52 @@ constexpr FKeyRun kXtermRuns[] = {{1, 12, 0},     {13, 12, kShift},      {25, 12
                                   {49, 12, kAlt}, {61, 3, kAlt | kShift}};
 constexpr FKeyRun kVt220Runs[] = {{1, 10, 0}, {11, 10, kShift}};
 constexpr FKeyRun kPlainRuns[] = {{1, 12, 0}};
+// Room for the key strings of a full entry (xterm's: some 130), and for a
+// capability's name with its number (the longest "kLFT7", "kf63").
+constexpr size_t kKeyStringsExpected = 160;
+constexpr size_t kCapNameRoom = 16;
 
 bool keydecode_keypad_character_string(std::string_view bytes);
 
 }  // namespace
 
 std::vector<KeyString> KeyStringsFromTerminfo(const std::function<const char*(const char*)>& lookup) {
-  auto get = [&lookup](const std::string& cap) -> const char* {
-    const char* s = lookup(cap.c_str());
+  auto get = [&lookup](const char* cap) -> const char* {
+    const char* s = lookup(cap);
     if (s == nullptr || s == reinterpret_cast<const char*>(-1) || *s == 0) return nullptr;
     return s;
   };
   std::vector<KeyString> keys;
+  keys.reserve(kKeyStringsExpected);
   // The keypad's application strings always mean its characters, whatever
   // key the entry names them for (vt100's kf5.., xterm's ka1..).
-  auto add = [&](const std::string& cap, int16_t code) {
+  auto add = [&](const char* cap, int16_t code) {
     if (const char* s = get(cap); s && !keydecode_keypad_character_string(s)) keys.push_back({s, code});
+  };
+  // A capability's name with a number after it (kUP5, kf13), made in place
+  // (most of the names asked for are such).
+  char name[kCapNameRoom];
+  auto numbered = [&name](const char* stem, int n) -> const char* {
+    size_t at = std::strlen(stem);
+    std::memcpy(name, stem, at);
+    auto [end, error] = std::to_chars(name + at, name + sizeof name - 1, n);
+    *(error == std::errc{} ? end : name + at) = '\0';
+    return name;
   };
   for (const CapKey& k : kCapKeys) add(k.cap, k.code);
   for (const CapKey& k : kModifiedCaps) {
     add(k.cap, keydecode_with_modifiers(k.code, kShift));
     for (int m = kFirstModifierSuffix; m <= kLastModifierSuffix; ++m)
-      add(k.cap + std::to_string(m), keydecode_with_modifiers(k.code, m - 1));
+      add(numbered(k.cap, m), keydecode_with_modifiers(k.code, m - 1));
   }
   bool xterm = get("kf49") != nullptr;
   bool vt220 = !xterm && get("kf20") != nullptr;
-  std::vector<FKeyRun> runs(std::begin(kPlainRuns), std::end(kPlainRuns));
-  if (xterm) runs.assign(std::begin(kXtermRuns), std::end(kXtermRuns));
-  if (vt220) runs.assign(std::begin(kVt220Runs), std::end(kVt220Runs));
+  std::span<const FKeyRun> runs = xterm   ? std::span<const FKeyRun>(kXtermRuns)
+                                  : vt220 ? std::span<const FKeyRun>(kVt220Runs)
+                                          : std::span<const FKeyRun>(kPlainRuns);
   for (const FKeyRun& run : runs)
     for (int i = 0; i < run.count; ++i)
-      add("kf" + std::to_string(run.first + i), keydecode_with_modifiers(kFKeys[i], run.mods));
+      add(numbered("kf", run.first + i), keydecode_with_modifiers(kFKeys[i], run.mods));
   return keys;
 }
 
@@ -388,7 +406,7 @@ bool keydecode_keypad_character_string(std::string_view bytes) {
   constexpr size_t kSs3Length = 3;  // ESC O and the final
   if (bytes.size() != kSs3Length || bytes[0] != kEscByte || bytes[1] != kSs3Intro) return false;
   for (const KeyForm& f : kKeyForms)
-    if (std::string_view(f.intro) == "O" && f.final == bytes[2] && f.code >= ' ') return true;
+    if (f.final == bytes[2] && f.code >= ' ' && std::string_view(f.intro) == "O") return true;
   return false;
 }
 

@@ -28,11 +28,12 @@ Cell& window_cell(int row, int col) { return ConsoleCell(Console().shownPage, ro
 // Whether (row, col) is a cell of the screen.
 bool window_on_screen(int row, int col) { return row >= 1 && row <= kRows && col >= 1 && col <= kCols; }
 
-// Blanks the rectangle in attr, cut to the screen.
+// Blanks the rectangle in attr, cut to the screen, a row at a time.
 void window_blank(int top, int left, int bottom, int right, int attr) {
+  const int first = std::max(left, 1), last = std::min(right, kCols);
+  if (first > last) return;
   for (int r = std::max(top, 1); r <= std::min(bottom, kRows); ++r)
-    for (int c = std::max(left, 1); c <= std::min(right, kCols); ++c)
-      window_cell(r, c) = Cell{' ', static_cast<uint8_t>(attr)};
+    std::fill_n(&window_cell(r, first), last - first + 1, Cell{' ', static_cast<uint8_t>(attr)});
 }
 
 // Draws the window frame (kWindowFrameStyle) around the window in attr.
@@ -65,15 +66,18 @@ void window_shadow(int top, int left, int bottom, int right) {
 // Opens a window: refuses (1) one that reaches row 25 or column 80 or has no
 // inside; otherwise saves the cells beneath, blanks, frames and shadows it.
 // It is there at once, so that a dialog opens faster than the eye can follow.
-int OpenWindow(int top, int left, int height, int width, int attr, int frameStyle,
-               int shadowStyle, int delay) {
+int OpenWindow(int top, int left, int height, int width, int attr, int frameStyle, int shadowStyle, int delay) {
   (void)delay;
   int bottom = top + height - 1;
   int right = left + width - 1;
   if (top < 1 || left < 1 || height < 2 || width < 2 || bottom >= kRows || right >= kCols) return 1;
   SavedWindow saved{Console().shownPage, top, left, bottom + 1, right + 1, {}};
-  for (int r = saved.top; r <= saved.bottom; ++r)
-    for (int c = saved.left; c <= saved.right; ++c) saved.cells.push_back(window_cell(r, c));
+  const int across = saved.right - saved.left + 1;
+  saved.cells.reserve(static_cast<size_t>((saved.bottom - saved.top + 1) * across));
+  for (int r = saved.top; r <= saved.bottom; ++r) {
+    const Cell* line = &window_cell(r, saved.left);
+    saved.cells.insert(saved.cells.end(), line, line + across);
+  }
   windowStack.push_back(std::move(saved));
 
   window_blank(top, left, bottom, right, attr);
@@ -98,10 +102,12 @@ void CloseWindow(int delay) {
 // column 80 on the next row; cells off the screen are skipped.
 void PrintAt(int row, int col, std::string_view text, int attr) {
   long at = static_cast<long>(row - 1) * kCols + (col - 1);
+  Cell* page = nullptr;  // the shown page's cells, taken at the first cell on it
   for (char ch : text) {
-    if (at >= 0 && at < kRows * kCols)
-      ConsoleCell(Console().shownPage, static_cast<int>(at / kCols) + 1, static_cast<int>(at % kCols) + 1) =
-          Cell{static_cast<uint8_t>(ch), static_cast<uint8_t>(attr)};
+    if (at >= 0 && at < kRows * kCols) {
+      if (page == nullptr) page = &ConsoleCell(Console().shownPage, 1, 1);
+      page[at] = Cell{static_cast<uint8_t>(ch), static_cast<uint8_t>(attr)};
+    }
     at++;
   }
 }
