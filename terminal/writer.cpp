@@ -49,6 +49,9 @@ constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;  // Fibonacci hashin
 // against the update.
 constexpr size_t kRedrawShare = 4;
 constexpr size_t kRedrawGain = 2;
+// The room an update's bytes start with: a change of a whole 80 x 25 screen
+// fits, so it grows without copies.
+constexpr size_t kUpdateReserve = 8192;
 // A glyph no terminal cell holds: cells of an unknown screen.
 constexpr uint32_t kUnknownGlyph = 0xFFFFFFFF;
 
@@ -258,8 +261,11 @@ void ScreenWriter::Setup(const TermStrings& strings, const OutputCharset& cs, bo
   cupPlain_ = TermParam(strings_.cup, kProbeRow, kProbeCol) == "\033[7;9H";
   repCap_ = hasRep_ ? "\033[%p1%db" : "";
   cudIsLineFeed_ = strings_.cud1 == "\n";
+  wayCost_ = WayCosts{static_cast<int>(strings_.cr.size()), static_cast<int>(strings_.home.size()),
+                      !strings_.cup.empty(), !strings_.hpa.empty() && !strings_.vpa.empty()};
   sgrMemo_.assign(size_t{1} << kSgrMemoBits, SgrMemo{});
   moveMemo_.clear();
+  lastMove_ = LastMove{};
   if (!cupPlain_) moveMemo_.assign(size_t{1} << kMoveMemoBits, MoveMemo{});
   DeriveSgr();
   Invalidate();
@@ -353,7 +359,7 @@ std::string ScreenWriter::Cup(int row, int col) const {
 // The bytes of the cursor address of (row, col): counted, where the entry's
 // cup is CSI row;col H counted from 1 (its short forms as writer_short_csi
 // makes them), else the address made.
-int ScreenWriter::CupCost(int row, int col) const {
+inline int ScreenWriter::CupCost(int row, int col) const {
   if (!cupPlain_) return static_cast<int>(Cup(row, col).size());
   auto digits = [](int n) {
     return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : static_cast<int>(std::to_string(n).size());
@@ -469,6 +475,12 @@ int ScreenWriter::ParamCost(CostTable kept, MoveCache& cache, const std::string&
   return writer_kept_cost(paramCost_[kept][static_cast<size_t>(n)], work);
 }
 
+// ParamCost, the kept cost looked up in line.
+inline int ScreenWriter::ParamCostOf(CostTable kept, MoveCache& cache, const std::string& cap, int n) {
+  const int known = KeptCost(kept, n);
+  return known >= 0 ? known : ParamCost(kept, cache, cap, n);
+}
+
 // The bytes of the cheapest move along a row, as HorizontalMove makes it:
 // from the tables once they hold both of its candidates.
 inline int ScreenWriter::HorizontalCost(int fromCol, int col) {
@@ -477,25 +489,42 @@ inline int ScreenWriter::HorizontalCost(int fromCol, int col) {
   const int step = d > 0 ? KeptCost(CostTable::Cuf, d) : KeptCost(CostTable::Cub, -d);
   const int absolute = KeptCost(CostTable::Hpa, col - 1);
   if (step >= 0 && absolute >= 0) return std::min(step, absolute);
-  const int madeStep = d > 0 ? StepCost(CostTable::Cuf, strings_.cuf1, cuf_, strings_.cuf, d)
-                             : StepCost(CostTable::Cub, strings_.cub1, cub_, strings_.cub, -d);
-  return std::min(madeStep, ParamCost(CostTable::Hpa, hpa_, strings_.hpa, col - 1));
+  return HorizontalCostMade(fromCol, col);
+}
+
+// HorizontalCost where a table does not hold it yet.
+int ScreenWriter::HorizontalCostMade(int fromCol, int col) {
+  const int d = col - fromCol;
+  const int step = d > 0 ? StepCost(CostTable::Cuf, strings_.cuf1, cuf_, strings_.cuf, d)
+                         : StepCost(CostTable::Cub, strings_.cub1, cub_, strings_.cub, -d);
+  return std::min(step, ParamCost(CostTable::Hpa, hpa_, strings_.hpa, col - 1));
+}
+
+// The table of the moves down from a column: a line feed may also return
+// the carriage, so it goes only where the column is 1 anyway.
+inline ScreenWriter::CostTable ScreenWriter::DownTable(bool atColumnOne) const {
+  return !cudIsLineFeed_ || atColumnOne || keepsColumn_ ? CostTable::Cud : CostTable::CudNoLineFeed;
 }
 
 // The bytes of the cheapest move between rows, as VerticalMove makes it.
 inline int ScreenWriter::VerticalCost(int fromRow, int row, bool atColumnOne) {
   if (fromRow == row) return 0;
   const int d = row - fromRow;
-  // A line feed may also return the carriage: only where the column is 1 anyway.
-  const CostTable down = !cudIsLineFeed_ || atColumnOne || keepsColumn_ ? CostTable::Cud : CostTable::CudNoLineFeed;
-  const int step = d > 0 ? KeptCost(down, d) : KeptCost(CostTable::Cuu, -d);
+  const int step = d > 0 ? KeptCost(DownTable(atColumnOne), d) : KeptCost(CostTable::Cuu, -d);
   const int absolute = KeptCost(CostTable::Vpa, row - 1);
   if (step >= 0 && absolute >= 0) return std::min(step, absolute);
+  return VerticalCostMade(fromRow, row, atColumnOne);
+}
+
+// VerticalCost where a table does not hold it yet.
+int ScreenWriter::VerticalCostMade(int fromRow, int row, bool atColumnOne) {
   static const std::string kNone;
-  const int madeStep = d < 0                    ? StepCost(CostTable::Cuu, strings_.cuu1, cuu_, strings_.cuu, -d)
-                       : down == CostTable::Cud ? StepCost(down, strings_.cud1, cud_, strings_.cud, d)
-                                                : StepCost(down, kNone, cud_, strings_.cud, d);
-  return std::min(madeStep, ParamCost(CostTable::Vpa, vpa_, strings_.vpa, row - 1));
+  const int d = row - fromRow;
+  const CostTable down = DownTable(atColumnOne);
+  const int step = d < 0                    ? StepCost(CostTable::Cuu, strings_.cuu1, cuu_, strings_.cuu, -d)
+                   : down == CostTable::Cud ? StepCost(down, strings_.cud1, cud_, strings_.cud, d)
+                                            : StepCost(down, kNone, cud_, strings_.cud, d);
+  return std::min(step, ParamCost(CostTable::Vpa, vpa_, strings_.vpa, row - 1));
 }
 
 // The cheapest way from `from` to (row, col) and its bytes (kNoWay: none).
@@ -508,7 +537,14 @@ ScreenWriter::MoveChoice ScreenWriter::CheapestMove(const Where& from, int row, 
   // Where the address is counted, the ways are weighed at once from the
   // small tables of costs; else the choice is kept by the move, for a screen
   // of up to 255 x 255 cells.
-  if (moveMemo_.empty()) return WeighMoves(from, row, col);
+  if (moveMemo_.empty()) {
+    // A move is often weighed, then made: the last one is kept.
+    LastMove& last = lastMove_;
+    if (!(last.from.row == from.row && last.from.col == from.col && last.from.place == from.place && last.row == row &&
+          last.col == col && last.rows == shown_.rows && last.cols == shown_.cols))
+      last = LastMove{from, row, col, shown_.rows, shown_.cols, WeighMoves(from, row, col)};
+    return last.choice;
+  }
   constexpr int kCoordBits = 8;
   constexpr int kCoordEnd = 1 << kCoordBits;
   auto fits = [](int n) { return static_cast<unsigned>(n) < kCoordEnd; };
@@ -526,25 +562,25 @@ ScreenWriter::MoveChoice ScreenWriter::CheapestMove(const Where& from, int row, 
 // Weighs the ways from `from` to (row, col) by the cost tables: the cheapest
 // and its bytes (kNoWay: none).
 ScreenWriter::MoveChoice ScreenWriter::WeighMoves(const Where& from, int row, int col) {
-  const int cr = static_cast<int>(strings_.cr.size()), home = static_cast<int>(strings_.home.size());
-  const bool known = from.place == Place::Known, placed = from.place != Place::Unknown && cr > 0;
-  const bool cup = !strings_.cup.empty(), homeMove = home > 0;
-  const bool absolute = !strings_.hpa.empty() && !strings_.vpa.empty();
-  int cost[kMoveWays] = {kNoWay, kNoWay, kNoWay, kNoWay, kNoWay};
-  const bool atStart = known && from.col == 1;
-  const int fromStart = placed || homeMove || atStart ? HorizontalCost(1, col) : kNoWay;  // along the row from column 1
-  if (known) cost[0] = VerticalCost(from.row, row, atStart) + (atStart ? fromStart : HorizontalCost(from.col, col));
-  if (placed) cost[1] = cr + VerticalCost(from.row, row, true) + fromStart;
-  if (cup) cost[2] = CupCost(row, col);
-  if (homeMove) cost[3] = home + VerticalCost(1, row, true) + fromStart;
-  if (absolute)
-    cost[4] =
-        ParamCost(CostTable::Vpa, vpa_, strings_.vpa, row - 1) + ParamCost(CostTable::Hpa, hpa_, strings_.hpa, col - 1);
-  int pick = 0;
-  for (int i = 1; i < kMoveWays; ++i)
-    if (cost[i] < cost[pick]) pick = i;
-  if (cost[pick] >= kNoWay) return {MoveWay::None, kNoWay};
-  return {static_cast<MoveWay>(pick), cost[pick]};
+  const bool known = from.place == Place::Known, atStart = known && from.col == 1;
+  const bool placed = from.place != Place::Unknown && wayCost_.cr > 0;
+  const int fromStart = HorizontalCost(1, col);  // along the row from column 1
+  // In the order of MoveWay: the first of the cheapest wins.
+  MoveChoice best{MoveWay::None, kNoWay};
+  auto weigh = [&best](MoveWay way, int cost) {
+    if (cost < best.cost) best = MoveChoice{way, cost};
+  };
+  if (known)
+    weigh(MoveWay::Relative,
+          VerticalCost(from.row, row, atStart) + (atStart ? fromStart : HorizontalCost(from.col, col)));
+  if (placed) weigh(MoveWay::FromReturn, wayCost_.cr + VerticalCost(from.row, row, true) + fromStart);
+  if (wayCost_.cup) weigh(MoveWay::Address, CupCost(row, col));
+  if (wayCost_.home > 0) weigh(MoveWay::FromHome, wayCost_.home + VerticalCost(1, row, true) + fromStart);
+  if (wayCost_.absolute)
+    weigh(MoveWay::Absolute, ParamCostOf(CostTable::Vpa, vpa_, strings_.vpa, row - 1) +
+                                 ParamCostOf(CostTable::Hpa, hpa_, strings_.hpa, col - 1));
+  if (best.cost >= kNoWay) return {MoveWay::None, kNoWay};
+  return best;
 }
 
 // The bytes of the cheapest move from `from` to (row, col).
@@ -1047,7 +1083,9 @@ int ScreenWriter::BridgeFrom(const RowPass& pass, int c) {
     int cost = BridgeCost(pass, c, st.at.col, 0, best);
     if (cost < best) best = cost, from = st.at.col;
   }
-  if (c > 1 && !(st.at.place == Place::Known && st.at.row == r && st.at.col <= c)) {
+  // Each cell written costs a byte at least: a bridge from column 1 longer
+  // than the best is not weighed (nor the move to its start).
+  if (c > 1 && c - 1 < best && !(st.at.place == Place::Known && st.at.row == r && st.at.col <= c)) {
     int cost = BridgeCost(pass, c, 1, MoveCost(st.at, r, 1, true), best);
     if (cost < best) from = 1;
   }
@@ -1087,13 +1125,15 @@ bool ScreenWriter::EraseRun(RowPass& pass, int& c, int run) {
   int next = 0;  // the next changed column after the run
   for (int g = c + run; g < pass.tailFrom && !next; ++g)
     if (!(want[g - 1] == have[g - 1])) next = g;
-  Where at{r, c, Place::Known};
-  int eraseCost = ParamCost(CostTable::Ech, ech_, strings_.ech, run) + (next ? MoveCost(at, r, next, true) : 0);
   int written = lastChanged - c + 1;
   if (written > 1 && hasRep_)
     written = std::min(written, 1 + ParamCost(CostTable::Rep, repCount_, repCap_, written - 1));
   Where after{r, lastChanged + 1, Place::Known};
   int writeCost = written + (next && next != lastChanged + 1 ? MoveCost(after, r, next, true) : 0);
+  // The erase and the move from its start (the cursor stays there), only
+  // where the erase alone costs less than writing.
+  int eraseCost = ParamCost(CostTable::Ech, ech_, strings_.ech, run);
+  if (next && eraseCost < writeCost) eraseCost += MoveCost(Where{r, c, Place::Known}, r, next, true);
   if (eraseCost < writeCost) {
     pass.total += Erase(pass.st, r, c, want[c - 1], Param(ech_, strings_.ech, run), pass.out);
     for (int g = c; g < c + run; ++g) pass.have[g - 1] = want[g - 1];
@@ -1153,14 +1193,17 @@ int ScreenWriter::WritePlainStretch(RowPass& pass, int c) {
   constexpr int kStretchBytes = 256, kGlyphBytesMost = 4;
   char bytes[kStretchBytes];
   int n = 0;
-  const TermCell* want = pass.want;
-  TermCell* have = pass.have;
-  const int end = std::min(pass.tailFrom, shown_.cols);  // the last column goes the common way
+  // The row and its bounds in locals: the bytes written (char) could alias the pass.
+  const TermCell* const want = pass.want;
+  TermCell* const have = pass.have;
+  const Out& st = pass.st;
+  const int tailFrom = pass.tailFrom, plainUntil = pass.plainUntil;
+  const int end = std::min(tailFrom, shown_.cols);  // the last column goes the common way
   const int start = c;
   while (c < end && n <= kStretchBytes - kGlyphBytesMost) {
-    const TermCell& cell = want[c - 1];
-    if (cell == have[c - 1] || (cell.flags & TermCell::kLineDraw) || !PenFits(pass.st, cell)) break;
-    if (c >= pass.plainUntil && c + 1 < pass.tailFrom && want[c] == cell) break;  // a run: erase or repeat weighed
+    const TermCell cell = want[c - 1];
+    if (cell == have[c - 1] || (cell.flags & TermCell::kLineDraw) || !PenFits(st, cell)) break;
+    if (c >= plainUntil && c + 1 < tailFrom && want[c] == cell) break;  // a run: erase or repeat weighed
     n += writer_utf8_put(bytes + n, cell.glyph);
     have[c - 1] = cell;
     ++c;
@@ -1326,6 +1369,7 @@ void ScreenWriter::UpdateRow(int r, const TermCell* want, TermCell* have, int co
 // The bytes of an update, row by row, then the cursor.
 std::string ScreenWriter::UpdateRows(const Picture& wanted, const TermCursor& cursor) {
   std::string out;
+  out.reserve(kUpdateReserve);
   if (!cursor.visible && visible_ != 0) {
     out += strings_.civis;
     visible_ = 0;

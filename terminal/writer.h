@@ -157,7 +157,6 @@ struct ScreenWriter {
   int CupCost(int row, int col) const;
   // The ways of reaching a cell, in the order they are weighed; None: no move needed or none possible.
   enum class MoveWay : uint8_t { Relative, FromReturn, Address, FromHome, Absolute, None };
-  static constexpr int kMoveWays = 5;
   struct MoveChoice {
     MoveWay way = MoveWay::None;
     int cost = 0;
@@ -181,9 +180,13 @@ struct ScreenWriter {
   static constexpr int kCostTableSize = 256;
   int StepCost(CostTable kept, const std::string& one, MoveCache& cache, const std::string& counted, int n);
   int ParamCost(CostTable kept, MoveCache& cache, const std::string& cap, int n);
+  int ParamCostOf(CostTable kept, MoveCache& cache, const std::string& cap, int n);
   int KeptCost(CostTable t, int n) const;
   int HorizontalCost(int fromCol, int col);
+  int HorizontalCostMade(int fromCol, int col);
+  CostTable DownTable(bool atColumnOne) const;
   int VerticalCost(int fromRow, int row, bool atColumnOne);
+  int VerticalCostMade(int fromRow, int row, bool atColumnOne);
   // What a cell asks of the pen: the attributes a reset must set, those wanted
   // (bold kept where it cannot be seen), which colours matter and change, and
   // the pen a reset leaves.
@@ -280,6 +283,12 @@ struct ScreenWriter {
   bool hasRep_ = false;
   bool cupPlain_ = false;       // cup is CSI row;col H, counted from 1
   bool cudIsLineFeed_ = false;  // cud1 is a line feed, which may also return the carriage
+  // What the ways of a move start with: the bytes of cr and home (0: none), and whether there is a cup, an hpa and vpa.
+  struct WayCosts {
+    int cr = 0, home = 0;
+    bool cup = false, absolute = false;
+  };
+  WayCosts wayCost_;
   std::string repCap_;
   // The bytes of the moves, erases and repeats by their parameter, one byte
   // a place: 0 not worked out yet, else as writer_kept_cost keeps them.
@@ -313,4 +322,11 @@ struct ScreenWriter {
   };
   MoveChoice WeighMoves(const Where& from, int row, int col);
   std::vector<MoveMemo> moveMemo_;  // made by Setup where the address is not counted
+  // Else the last move weighed, by its places and the screen's size.
+  struct LastMove {
+    Where from;
+    int row = 0, col = 0, rows = -1, cols = -1;
+    MoveChoice choice;
+  };
+  LastMove lastMove_;
 };
