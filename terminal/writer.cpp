@@ -160,13 +160,10 @@ void writer_compose_row(const ComposeTables& t, const Cell* src, int termRow, in
   for (int c = firstCol; c <= lastCol; ++c) {
     const Cell& cell = src[c - 1];
     TermCell& out = row[left + c - 1];
-    if (t.blank[cell.ch]) {
-      out = t.blankLook[cell.attr];
-    } else {
-      out = t.look[cell.attr];
-      out.glyph = t.glyph[cell.ch];
-      out.flags |= t.glyphFlags[cell.ch];
-    }
+    // A blank's glyph is the blank and it adds no flags: one way for both.
+    out = t.blank[cell.ch] ? t.blankLook[cell.attr] : t.look[cell.attr];
+    out.glyph = t.glyph[cell.ch];
+    out.flags |= t.glyphFlags[cell.ch];
   }
 }
 
@@ -576,7 +573,8 @@ ScreenWriter::MoveChoice ScreenWriter::WeighMoves(const Where& from, int row, in
   if (placed) weigh(MoveWay::FromReturn, wayCost_.cr + VerticalCost(from.row, row, true) + fromStart);
   if (wayCost_.cup) weigh(MoveWay::Address, CupCost(row, col));
   if (wayCost_.home > 0) weigh(MoveWay::FromHome, wayCost_.home + VerticalCost(1, row, true) + fromStart);
-  if (wayCost_.absolute)
+  // From a known place the relative way, whose moves include these two, costs no more.
+  if (wayCost_.absolute && !known)
     weigh(MoveWay::Absolute, ParamCostOf(CostTable::Vpa, vpa_, strings_.vpa, row - 1) +
                                  ParamCostOf(CostTable::Hpa, hpa_, strings_.hpa, col - 1));
   if (best.cost >= kNoWay) return {MoveWay::None, kNoWay};
