@@ -74,16 +74,29 @@ int writer_utf8_bytes(char32_t g) { return g < 0x80 ? 1 : g < 0x800 ? 2 : g < 0x
 
 // Puts a glyph in UTF-8 at b (room for four bytes); returns its bytes.
 inline int writer_utf8_put(char* b, char32_t g) {
+  constexpr char32_t kContinuation = 0x80, kSixBits = 0x3F;
+  constexpr char32_t kLead2 = 0xC0, kLead3 = 0xE0, kLead4 = 0xF0;
+  auto tail = [&](int i, int shift) { b[i] = static_cast<char>(kContinuation | ((g >> shift) & kSixBits)); };
   if (g < 0x80) {
     b[0] = static_cast<char>(g);
     return 1;
   }
-  const int n = writer_utf8_bytes(g);
-  constexpr char32_t kContinuation = 0x80, kSixBits = 0x3F;
-  constexpr char32_t kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
-  for (int i = n - 1; i > 0; --i, g >>= 6) b[i] = static_cast<char>(kContinuation | (g & kSixBits));
-  b[0] = static_cast<char>(kLead[n] | g);
-  return n;
+  if (g < 0x800) {
+    b[0] = static_cast<char>(kLead2 | (g >> 6));
+    tail(1, 0);
+    return 2;
+  }
+  if (g < 0x10000) {  // the frames and blocks of the screens
+    b[0] = static_cast<char>(kLead3 | (g >> 12));
+    tail(1, 6);
+    tail(2, 0);
+    return 3;
+  }
+  b[0] = static_cast<char>(kLead4 | (g >> 18));
+  tail(1, 12);
+  tail(2, 6);
+  tail(3, 0);
+  return 4;
 }
 
 // Appends a glyph in UTF-8 (a code point the picture holds: below 0x110000).
