@@ -49,6 +49,9 @@ constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;  // Fibonacci hashin
 // against the update.
 constexpr size_t kRedrawShare = 4;
 constexpr size_t kRedrawGain = 2;
+// The room an update's bytes start with: a change of a whole 80 x 25 screen
+// fits, so it grows without copies.
+constexpr size_t kUpdateReserve = 8192;
 // A glyph no terminal cell holds: cells of an unknown screen.
 constexpr uint32_t kUnknownGlyph = 0xFFFFFFFF;
 
@@ -69,6 +72,33 @@ void writer_sgr_add(std::string& seq, size_t start, std::string_view part) {
 // The bytes of a glyph in UTF-8.
 int writer_utf8_bytes(char32_t g) { return g < 0x80 ? 1 : g < 0x800 ? 2 : g < 0x10000 ? 3 : 4; }
 
+// Puts a glyph in UTF-8 at b (room for four bytes); returns its bytes.
+inline int writer_utf8_put(char* b, char32_t g) {
+  constexpr char32_t kContinuation = 0x80, kSixBits = 0x3F;
+  constexpr char32_t kLead2 = 0xC0, kLead3 = 0xE0, kLead4 = 0xF0;
+  auto tail = [&](int i, int shift) { b[i] = static_cast<char>(kContinuation | ((g >> shift) & kSixBits)); };
+  if (g < 0x80) {
+    b[0] = static_cast<char>(g);
+    return 1;
+  }
+  if (g < 0x800) {
+    b[0] = static_cast<char>(kLead2 | (g >> 6));
+    tail(1, 0);
+    return 2;
+  }
+  if (g < 0x10000) {  // the frames and blocks of the screens
+    b[0] = static_cast<char>(kLead3 | (g >> 12));
+    tail(1, 6);
+    tail(2, 0);
+    return 3;
+  }
+  b[0] = static_cast<char>(kLead4 | (g >> 18));
+  tail(1, 12);
+  tail(2, 6);
+  tail(3, 0);
+  return 4;
+}
+
 // Appends a glyph in UTF-8 (a code point the picture holds: below 0x110000).
 void writer_utf8_append(std::string& out, char32_t g) {
   if (g < 0x80) {
@@ -76,12 +106,7 @@ void writer_utf8_append(std::string& out, char32_t g) {
     return;
   }
   char b[4];
-  const int n = writer_utf8_bytes(g);
-  constexpr char32_t kContinuation = 0x80, kSixBits = 0x3F;
-  constexpr char32_t kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
-  for (int i = n - 1; i > 0; --i, g >>= 6) b[i] = static_cast<char>(kContinuation | (g & kSixBits));
-  b[0] = static_cast<char>(kLead[n] | g);
-  out.append(b, static_cast<size_t>(n));
+  out.append(b, static_cast<size_t>(writer_utf8_put(b, g)));
 }
 
 // The ECMA-48 functions whose parameters default to 1 (CUU, CUD, CUF, CUB,
@@ -148,13 +173,10 @@ void writer_compose_row(const ComposeTables& t, const Cell* src, int termRow, in
   for (int c = firstCol; c <= lastCol; ++c) {
     const Cell& cell = src[c - 1];
     TermCell& out = row[left + c - 1];
-    if (t.blank[cell.ch]) {
-      out = t.blankLook[cell.attr];
-    } else {
-      out = t.look[cell.attr];
-      out.glyph = t.glyph[cell.ch];
-      out.flags |= t.glyphFlags[cell.ch];
-    }
+    // A blank's glyph is the blank and it adds no flags: one way for both.
+    out = t.blank[cell.ch] ? t.blankLook[cell.attr] : t.look[cell.attr];
+    out.glyph = t.glyph[cell.ch];
+    out.flags |= t.glyphFlags[cell.ch];
   }
 }
 
@@ -242,14 +264,19 @@ void ScreenWriter::Setup(const TermStrings& strings, const OutputCharset& cs, bo
     if (letter < 128) acsByte_[letter] = strings_.acsc[i + 1];
   }
   for (auto* cache : {&cuf_, &cub_, &cuu_, &cud_, &hpa_, &vpa_, &ech_, &ich_, &repCount_}) cache->clear();
-  hcostCols_ = vcostRows_ = -1;
+  for (auto& table : paramCost_) table.fill(0);
   // The entry's rep writes the glyph, then CSI n-1 b: the writer sends the glyph itself.
   hasRep_ = strings_.features.repeatsGlyph;
   constexpr int kProbeRow = 6, kProbeCol = 8;  // sent as 7 and 9
   cupPlain_ = TermParam(strings_.cup, kProbeRow, kProbeCol) == "\033[7;9H";
   repCap_ = hasRep_ ? "\033[%p1%db" : "";
+  cudIsLineFeed_ = strings_.cud1 == "\n";
+  wayCost_ = WayCosts{static_cast<int>(strings_.cr.size()), static_cast<int>(strings_.home.size()),
+                      !strings_.cup.empty(), !strings_.hpa.empty() && !strings_.vpa.empty()};
   sgrMemo_.assign(size_t{1} << kSgrMemoBits, SgrMemo{});
-  moveMemo_.assign(size_t{1} << kMoveMemoBits, MoveMemo{});
+  moveMemo_.clear();
+  lastMove_ = LastMove{};
+  if (!cupPlain_) moveMemo_.assign(size_t{1} << kMoveMemoBits, MoveMemo{});
   DeriveSgr();
   Invalidate();
 }
@@ -342,7 +369,7 @@ std::string ScreenWriter::Cup(int row, int col) const {
 // The bytes of the cursor address of (row, col): counted, where the entry's
 // cup is CSI row;col H counted from 1 (its short forms as writer_short_csi
 // makes them), else the address made.
-int ScreenWriter::CupCost(int row, int col) const {
+inline int ScreenWriter::CupCost(int row, int col) const {
   if (!cupPlain_) return static_cast<int>(Cup(row, col).size());
   auto digits = [](int n) {
     return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : static_cast<int>(std::to_string(n).size());
@@ -423,36 +450,91 @@ int writer_kept_cost(uint8_t& kept, const Work& work) {
   }
   return cost;
 }
+
+// A cost as a table keeps it: kNoWay for kCostNoWay, -1 not kept (yet).
+inline int writer_unkept(uint8_t kept) { return kept == kCostNoWay ? kNoWay : kept - 1; }
 }  // namespace
 
-// The bytes of the cheapest move along a row, kept in a table for the width.
-int ScreenWriter::HorizontalCost(int fromCol, int col) {
-  const int cols = shown_.cols;
-  if (hcostCols_ != cols) {
-    hcost_.assign(static_cast<size_t>((cols + 1) * (cols + 1)), 0);
-    hcostCols_ = cols;
-  }
-  auto work = [&] {
-    MovePiece h;
-    return HorizontalMove(fromCol, col, h) ? h.Cost() : kNoWay;
-  };
-  if (fromCol < 1 || fromCol > cols || col < 1 || col > cols) return work();
-  return writer_kept_cost(hcost_[static_cast<size_t>(fromCol * (cols + 1) + col)], work);
+// The cost kept in table t for parameter n, -1 where none is kept.
+inline int ScreenWriter::KeptCost(CostTable t, int n) const {
+  return n >= 0 && n < kCostTableSize ? writer_unkept(paramCost_[t][static_cast<size_t>(n)]) : -1;
 }
 
-// The bytes of the cheapest move between rows, kept in a table for the height.
-int ScreenWriter::VerticalCost(int fromRow, int row, bool atColumnOne) {
-  const int rows = shown_.rows;
-  if (vcostRows_ != rows) {
-    vcost_.assign(static_cast<size_t>((rows + 1) * (rows + 1) * 2), 0);
-    vcostRows_ = rows;
-  }
+// The bytes of n steps (n >= 1): the 1-form n times or the counted form, the
+// cheaper (kNoWay: none), kept in `kept` by n.
+int ScreenWriter::StepCost(CostTable kept, const std::string& one, MoveCache& cache, const std::string& counted,
+                           int n) {
   auto work = [&] {
-    MovePiece v;
-    return VerticalMove(fromRow, row, atColumnOne, v) ? v.Cost() : kNoWay;
+    MovePiece piece;
+    return CheaperStep(one, cache, counted, n, piece) ? piece.Cost() : kNoWay;
   };
-  if (fromRow < 1 || fromRow > rows || row < 1 || row > rows) return work();
-  return writer_kept_cost(vcost_[static_cast<size_t>((fromRow * (rows + 1) + row) * 2 + (atColumnOne ? 1 : 0))], work);
+  if (n >= kCostTableSize) return work();
+  return writer_kept_cost(paramCost_[kept][static_cast<size_t>(n)], work);
+}
+
+// The bytes of the one-parameter string cap expanded for n (kNoWay: the
+// entry has none), kept in `kept` by n.
+int ScreenWriter::ParamCost(CostTable kept, MoveCache& cache, const std::string& cap, int n) {
+  const int known = KeptCost(kept, n);
+  if (known >= 0) return known;
+  auto work = [&] {
+    const std::string& s = Param(cache, cap, n);
+    return s.empty() ? kNoWay : static_cast<int>(s.size());
+  };
+  if (n < 0 || n >= kCostTableSize) return n < 0 ? kNoWay : work();
+  return writer_kept_cost(paramCost_[kept][static_cast<size_t>(n)], work);
+}
+
+// ParamCost, the kept cost looked up in line.
+inline int ScreenWriter::ParamCostOf(CostTable kept, MoveCache& cache, const std::string& cap, int n) {
+  const int known = KeptCost(kept, n);
+  return known >= 0 ? known : ParamCost(kept, cache, cap, n);
+}
+
+// The bytes of the cheapest move along a row, as HorizontalMove makes it:
+// from the tables once they hold both of its candidates.
+inline int ScreenWriter::HorizontalCost(int fromCol, int col) {
+  if (fromCol == col) return 0;
+  const int d = col - fromCol;
+  const int step = d > 0 ? KeptCost(CostTable::Cuf, d) : KeptCost(CostTable::Cub, -d);
+  const int absolute = KeptCost(CostTable::Hpa, col - 1);
+  if (step >= 0 && absolute >= 0) return std::min(step, absolute);
+  return HorizontalCostMade(fromCol, col);
+}
+
+// HorizontalCost where a table does not hold it yet.
+int ScreenWriter::HorizontalCostMade(int fromCol, int col) {
+  const int d = col - fromCol;
+  const int step = d > 0 ? StepCost(CostTable::Cuf, strings_.cuf1, cuf_, strings_.cuf, d)
+                         : StepCost(CostTable::Cub, strings_.cub1, cub_, strings_.cub, -d);
+  return std::min(step, ParamCost(CostTable::Hpa, hpa_, strings_.hpa, col - 1));
+}
+
+// The table of the moves down from a column: a line feed may also return
+// the carriage, so it goes only where the column is 1 anyway.
+inline ScreenWriter::CostTable ScreenWriter::DownTable(bool atColumnOne) const {
+  return !cudIsLineFeed_ || atColumnOne || keepsColumn_ ? CostTable::Cud : CostTable::CudNoLineFeed;
+}
+
+// The bytes of the cheapest move between rows, as VerticalMove makes it.
+inline int ScreenWriter::VerticalCost(int fromRow, int row, bool atColumnOne) {
+  if (fromRow == row) return 0;
+  const int d = row - fromRow;
+  const int step = d > 0 ? KeptCost(DownTable(atColumnOne), d) : KeptCost(CostTable::Cuu, -d);
+  const int absolute = KeptCost(CostTable::Vpa, row - 1);
+  if (step >= 0 && absolute >= 0) return std::min(step, absolute);
+  return VerticalCostMade(fromRow, row, atColumnOne);
+}
+
+// VerticalCost where a table does not hold it yet.
+int ScreenWriter::VerticalCostMade(int fromRow, int row, bool atColumnOne) {
+  static const std::string kNone;
+  const int d = row - fromRow;
+  const CostTable down = DownTable(atColumnOne);
+  const int step = d < 0                    ? StepCost(CostTable::Cuu, strings_.cuu1, cuu_, strings_.cuu, -d)
+                   : down == CostTable::Cud ? StepCost(down, strings_.cud1, cud_, strings_.cud, d)
+                                            : StepCost(down, kNone, cud_, strings_.cud, d);
+  return std::min(step, ParamCost(CostTable::Vpa, vpa_, strings_.vpa, row - 1));
 }
 
 // The cheapest way from `from` to (row, col) and its bytes (kNoWay: none).
@@ -462,7 +544,17 @@ ScreenWriter::MoveChoice ScreenWriter::CheapestMove(const Where& from, int row, 
   if (from.place == Place::Known && from.row == row && from.col == col) return {};
   if (from.place == Place::Margin && beforeGlyph && strings_.features.pendingWrap && row == from.row + 1 && col == 1)
     return {};
-  // The choice is kept by the move, for a screen of up to 255 x 255 cells.
+  // Where the address is counted, the ways are weighed at once from the
+  // small tables of costs; else the choice is kept by the move, for a screen
+  // of up to 255 x 255 cells.
+  if (moveMemo_.empty()) {
+    // A move is often weighed, then made: the last one is kept.
+    LastMove& last = lastMove_;
+    if (!(last.from.row == from.row && last.from.col == from.col && last.from.place == from.place && last.row == row &&
+          last.col == col && last.rows == shown_.rows && last.cols == shown_.cols))
+      last = LastMove{from, row, col, shown_.rows, shown_.cols, WeighMoves(from, row, col)};
+    return last.choice;
+  }
   constexpr int kCoordBits = 8;
   constexpr int kCoordEnd = 1 << kCoordBits;
   auto fits = [](int n) { return static_cast<unsigned>(n) < kCoordEnd; };
@@ -480,22 +572,26 @@ ScreenWriter::MoveChoice ScreenWriter::CheapestMove(const Where& from, int row, 
 // Weighs the ways from `from` to (row, col) by the cost tables: the cheapest
 // and its bytes (kNoWay: none).
 ScreenWriter::MoveChoice ScreenWriter::WeighMoves(const Where& from, int row, int col) {
-  const int cr = static_cast<int>(strings_.cr.size()), home = static_cast<int>(strings_.home.size());
-  const bool known = from.place == Place::Known, placed = from.place != Place::Unknown && cr > 0;
-  const bool cup = !strings_.cup.empty(), homeMove = home > 0;
-  const bool absolute = !strings_.hpa.empty() && !strings_.vpa.empty();
-  int cost[kMoveWays] = {kNoWay, kNoWay, kNoWay, kNoWay, kNoWay};
-  if (known) cost[0] = VerticalCost(from.row, row, from.col == 1) + HorizontalCost(from.col, col);
-  if (placed) cost[1] = cr + VerticalCost(from.row, row, true) + HorizontalCost(1, col);
-  if (cup) cost[2] = CupCost(row, col);
-  if (homeMove) cost[3] = home + VerticalCost(1, row, true) + HorizontalCost(1, col);
-  if (absolute)
-    cost[4] = static_cast<int>(Param(vpa_, strings_.vpa, row - 1).size() + Param(hpa_, strings_.hpa, col - 1).size());
-  int pick = 0;
-  for (int i = 1; i < kMoveWays; ++i)
-    if (cost[i] < cost[pick]) pick = i;
-  if (cost[pick] >= kNoWay) return {MoveWay::None, kNoWay};
-  return {static_cast<MoveWay>(pick), cost[pick]};
+  const bool known = from.place == Place::Known, atStart = known && from.col == 1;
+  const bool placed = from.place != Place::Unknown && wayCost_.cr > 0;
+  const int fromStart = HorizontalCost(1, col);  // along the row from column 1
+  // In the order of MoveWay: the first of the cheapest wins.
+  MoveChoice best{MoveWay::None, kNoWay};
+  auto weigh = [&best](MoveWay way, int cost) {
+    if (cost < best.cost) best = MoveChoice{way, cost};
+  };
+  if (known)
+    weigh(MoveWay::Relative,
+          VerticalCost(from.row, row, atStart) + (atStart ? fromStart : HorizontalCost(from.col, col)));
+  if (placed) weigh(MoveWay::FromReturn, wayCost_.cr + VerticalCost(from.row, row, true) + fromStart);
+  if (wayCost_.cup) weigh(MoveWay::Address, CupCost(row, col));
+  if (wayCost_.home > 0) weigh(MoveWay::FromHome, wayCost_.home + VerticalCost(1, row, true) + fromStart);
+  // From a known place the relative way, whose moves include these two, costs no more.
+  if (wayCost_.absolute && !known)
+    weigh(MoveWay::Absolute, ParamCostOf(CostTable::Vpa, vpa_, strings_.vpa, row - 1) +
+                                 ParamCostOf(CostTable::Hpa, hpa_, strings_.hpa, col - 1));
+  if (best.cost >= kNoWay) return {MoveWay::None, kNoWay};
+  return best;
 }
 
 // The bytes of the cheapest move from `from` to (row, col).
@@ -707,9 +803,9 @@ void ScreenWriter::SgrWorkOut(const Out& st, const TermCell& want, const SgrGoal
 // when out is given. Most cells of an update are a UTF-8 glyph in the pen
 // already set, with the main charset on: they go at once, without the
 // weighing of PutAny, which every cell of a changed screen would go through.
-inline int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next) {
+inline int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* row) {
   if (!utf8_ || st.acs != 0 || (cell.flags & TermCell::kLineDraw) || !PenFits(st, cell))
-    return PutAny(st, cell, col, out, next);
+    return PutAny(st, cell, col, out, row);
   if (out) writer_utf8_append(*out, cell.glyph);
   if (col < shown_.cols) {
     st.at.col = col + 1;
@@ -722,13 +818,15 @@ inline int ScreenWriter::Put(Out& st, const TermCell& cell, int col, std::string
 }
 
 // Put for any cell.
-int ScreenWriter::PutAny(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next) {
+int ScreenWriter::PutAny(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* row) {
   int cost = 0;
   if (!PenFits(st, cell)) {  // the pen as it is needs no SGR, nor the glyph after the blank
     Pen after;
     bool reset = false;
     const std::string* seq = &Sgr(st, cell, after, reset);
-    if (next && !seq->empty() && cell.fg == kColorAny) {
+    // Looked for only where a blank needs an SGR: few cells do.
+    const TermCell* next = row && !seq->empty() && cell.fg == kColorAny ? NextText(row, col, shown_.cols) : nullptr;
+    if (next) {
       // The SGR sent for the blank sets the text colour of the glyph after it too.
       TermCell look = cell;
       look.fg = next->fg;
@@ -913,24 +1011,6 @@ const TermCell* ScreenWriter::NextText(const TermCell* want, int c, int cols) {
   return nullptr;
 }
 
-// Makes the tables of the row about to be written: for each column the
-// glyph that follows its blank, and how many cells from it look the same.
-void ScreenWriter::RowTables(const TermCell* want, int cols) {
-  // Every place from 1 to cols is written below: the tables only grow.
-  const size_t size = static_cast<size_t>(cols + 2);
-  if (nextText_.size() < size) nextText_.resize(size);
-  if (sameRun_.size() < size) sameRun_.resize(size);
-  for (int g = cols; g >= 1; --g) {
-    const TermCell& cell = want[g - 1];
-    const bool sameAsNext = g < cols && want[g] == cell;
-    sameRun_[static_cast<size_t>(g)] = sameAsNext ? sameRun_[static_cast<size_t>(g + 1)] + 1 : 1;
-    const TermCell* next = nullptr;
-    if (cell.fg == kColorAny && g < cols)
-      next = sameAsNext ? nextText_[static_cast<size_t>(g + 1)] : NextText(want, g, cols);
-    nextText_[static_cast<size_t>(g)] = next;
-  }
-}
-
 // Where the cursor stands after writing up to lastCol.
 void ScreenWriter::AfterGlyphs(Out& st, int row, int lastCol) const {
   if (lastCol < shown_.cols) {
@@ -950,7 +1030,7 @@ void ScreenWriter::Send(RowPass& pass, const std::string& s) {
 
 // Writes the wanted cell of column col at the cursor; the terminal then holds it.
 void ScreenWriter::PutCell(RowPass& pass, int col) {
-  pass.total += Put(pass.st, pass.want[col - 1], col, pass.out, nextText_[static_cast<size_t>(col)]);
+  pass.total += Put(pass.st, pass.want[col - 1], col, pass.out, pass.want);
   pass.have[col - 1] = pass.want[col - 1];
 }
 
@@ -994,8 +1074,7 @@ int ScreenWriter::BridgeCost(const RowPass& pass, int c, int from, int lead, int
   Out over = pass.st;
   over.at = Where{pass.r, from, Place::Known};
   int cost = lead;
-  for (int g = from; g < c && cost < best; ++g)
-    cost += Put(over, pass.want[g - 1], g, nullptr, nextText_[static_cast<size_t>(g)]);
+  for (int g = from; g < c && cost < best; ++g) cost += Put(over, pass.want[g - 1], g, nullptr, pass.want);
   if (cost < best) cost += Put(over, pass.want[c - 1], c, nullptr);
   return cost;
 }
@@ -1015,7 +1094,9 @@ int ScreenWriter::BridgeFrom(const RowPass& pass, int c) {
     int cost = BridgeCost(pass, c, st.at.col, 0, best);
     if (cost < best) best = cost, from = st.at.col;
   }
-  if (c > 1 && !(st.at.place == Place::Known && st.at.row == r && st.at.col <= c)) {
+  // Each cell written costs a byte at least: a bridge from column 1 longer
+  // than the best is not weighed (nor the move to its start).
+  if (c > 1 && c - 1 < best && !(st.at.place == Place::Known && st.at.row == r && st.at.col <= c)) {
     int cost = BridgeCost(pass, c, 1, MoveCost(st.at, r, 1, true), best);
     if (cost < best) from = 1;
   }
@@ -1055,16 +1136,17 @@ bool ScreenWriter::EraseRun(RowPass& pass, int& c, int run) {
   int next = 0;  // the next changed column after the run
   for (int g = c + run; g < pass.tailFrom && !next; ++g)
     if (!(want[g - 1] == have[g - 1])) next = g;
-  const std::string& erase = Param(ech_, strings_.ech, run);
-  Where at{r, c, Place::Known};
-  int eraseCost = static_cast<int>(erase.size()) + (next ? MoveCost(at, r, next, true) : 0);
   int written = lastChanged - c + 1;
   if (written > 1 && hasRep_)
-    written = std::min(written, 1 + static_cast<int>(Param(repCount_, repCap_, written - 1).size()));
+    written = std::min(written, 1 + ParamCost(CostTable::Rep, repCount_, repCap_, written - 1));
   Where after{r, lastChanged + 1, Place::Known};
   int writeCost = written + (next && next != lastChanged + 1 ? MoveCost(after, r, next, true) : 0);
+  // The erase and the move from its start (the cursor stays there), only
+  // where the erase alone costs less than writing.
+  int eraseCost = ParamCost(CostTable::Ech, ech_, strings_.ech, run);
+  if (next && eraseCost < writeCost) eraseCost += MoveCost(Where{r, c, Place::Known}, r, next, true);
   if (eraseCost < writeCost) {
-    pass.total += Erase(pass.st, r, c, want[c - 1], erase, pass.out);
+    pass.total += Erase(pass.st, r, c, want[c - 1], Param(ech_, strings_.ech, run), pass.out);
     for (int g = c; g < c + run; ++g) pass.have[g - 1] = want[g - 1];
     c += run;
     return true;
@@ -1087,10 +1169,9 @@ bool ScreenWriter::RepeatRun(RowPass& pass, int& c, int run) {
   // would lose its run.
   const bool oneByte = !utf8_ || writer_utf8_bytes(cell.glyph) == 1;
   if (times >= 2 && oneByte) {
-    const std::string& repeat = Param(repCount_, repCap_, times);
-    if (static_cast<int>(repeat.size()) < times) {
+    if (ParamCost(CostTable::Rep, repCount_, repCap_, times) < times) {
       PutCell(pass, c);
-      Send(pass, repeat);
+      Send(pass, Param(repCount_, repCap_, times));
       for (int g = c; g <= last; ++g) pass.have[g - 1] = pass.want[g - 1];
       AfterGlyphs(pass.st, pass.r, last);
       c = last + 1;
@@ -1101,16 +1182,64 @@ bool ScreenWriter::RepeatRun(RowPass& pass, int& c, int run) {
   return false;
 }
 
+// The cells alike are counted once a run: a column inside the run last
+// counted is answered from it.
+int ScreenWriter::AlikeRun(RowPass& pass, int c) {
+  if (c < pass.runFrom || c >= pass.runEnd) {
+    const TermCell& cell = pass.want[c - 1];
+    int end = c + 1;
+    while (end < pass.tailFrom && pass.want[end - 1] == cell) ++end;
+    pass.runFrom = c;
+    pass.runEnd = end;
+  }
+  return pass.runEnd - c;
+}
+
+// Writes the changed cells from c on that each differ from the next (or
+// stand where no erase or repeat is weighed any more), before the last
+// column, in the pen already set and the main charset of a UTF-8 terminal:
+// what PutCell would write for each, gathered in one append. Returns the
+// column of the first cell it leaves.
+int ScreenWriter::WritePlainStretch(RowPass& pass, int c) {
+  constexpr int kStretchBytes = 256, kGlyphBytesMost = 4;
+  char bytes[kStretchBytes];
+  int n = 0;
+  // The row and its bounds in locals: the bytes written (char) could alias the pass.
+  const TermCell* const want = pass.want;
+  TermCell* const have = pass.have;
+  const Out& st = pass.st;
+  const int tailFrom = pass.tailFrom, plainUntil = pass.plainUntil;
+  const int end = std::min(tailFrom, shown_.cols);  // the last column goes the common way
+  const int start = c;
+  while (c < end && n <= kStretchBytes - kGlyphBytesMost) {
+    const TermCell cell = want[c - 1];
+    if (cell == have[c - 1] || (cell.flags & TermCell::kLineDraw) || !PenFits(st, cell)) break;
+    if (c >= plainUntil && c + 1 < tailFrom && want[c] == cell) break;  // a run: erase or repeat weighed
+    n += writer_utf8_put(bytes + n, cell.glyph);
+    have[c - 1] = cell;
+    ++c;
+  }
+  if (c == start) return c;
+  pass.total += n;
+  if (pass.out) pass.out->append(bytes, static_cast<size_t>(n));
+  pass.st.at.col = c;
+  pass.st.at.place = Place::Known;
+  return c;
+}
+
 // Writes the run of changed cells from c, with its erases and repeats;
 // returns the column after it.
 int ScreenWriter::WriteChangedRun(RowPass& pass, int c) {
   const TermCell* want = pass.want;
   const TermCell* have = pass.have;
   while (c < pass.tailFrom && !(want[c - 1] == have[c - 1])) {
+    if (utf8_ && pass.st.acs == 0 && pass.st.penKnown) {
+      c = WritePlainStretch(pass, c);
+      if (c >= pass.tailFrom || want[c - 1] == have[c - 1]) break;
+    }
     if (pass.skipCorner && pass.r == shown_.rows && c == pass.cols) break;
     const TermCell& cell = want[c - 1];
-    int run = std::min(sameRun_[static_cast<size_t>(c)], pass.tailFrom - c);  // the cells from c on that look the same
-    if (c < pass.plainUntil) run = 1;
+    const int run = c < pass.plainUntil ? 1 : AlikeRun(pass, c);  // the cells from c on that look the same
     if (run > 1 && c != pass.wrapsAt && !strings_.ech.empty() && Erasable(cell) && EraseRun(pass, c, run)) break;
     if (hasRep_ && run > 2 && !(cell.flags & TermCell::kLineDraw) && RepeatRun(pass, c, run)) continue;
     PutCell(pass, c);
@@ -1179,12 +1308,14 @@ std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor
   if (valid_ && shown_.rows == wanted.rows && shown_.cols == wanted.cols && !shown_.cells.empty()) {
     // What a redraw writes at least: the cells that are no blank (a clear
     // leaves blanks); the changed cells are counted only where that can win.
+    // No more cells change than there are: where the glyphs drawn are half
+    // of them or more, no redraw can win, and the changed are not counted.
+    const size_t cells = wanted.cells.size();
     size_t changed = 0, drawn = 0;
-    for (size_t i = 0; i < wanted.cells.size(); ++i) {
-      drawn += wanted.cells[i].fg != kColorAny;
-      changed += !(wanted.cells[i] == shown_.cells[i]);
-    }
-    if (changed * kRedrawShare >= wanted.cells.size() && drawn * kRedrawGain < changed) {
+    for (const TermCell& c : wanted.cells) drawn += c.fg != kColorAny;
+    if (drawn * kRedrawGain < cells)
+      for (size_t i = 0; i < cells; ++i) changed += !(wanted.cells[i] == shown_.cells[i]);
+    if (changed * kRedrawShare >= cells && drawn * kRedrawGain < changed) {
       // A redraw starts from a clear: of the picture before it needs nothing.
       Held before{{}, valid_, state_, visible_, shape_};
       std::string steps = UpdateRows(wanted, cursor);
@@ -1224,7 +1355,6 @@ int ScreenWriter::ChangedTail(const TermCell* want, const TermCell* have, int co
 // for the row while the rest of it is weighed.
 void ScreenWriter::UpdateRow(int r, const TermCell* want, TermCell* have, int cols, std::vector<TermCell>& trial,
                              std::string& out) {
-  RowTables(want, cols);
   const int erase = ChangedTail(want, have, cols);
   if (!erase) {
     WriteRow(state_, r, want, have, cols, 1, cols + 1, &out);
@@ -1250,6 +1380,7 @@ void ScreenWriter::UpdateRow(int r, const TermCell* want, TermCell* have, int co
 // The bytes of an update, row by row, then the cursor.
 std::string ScreenWriter::UpdateRows(const Picture& wanted, const TermCursor& cursor) {
   std::string out;
+  out.reserve(kUpdateReserve);
   if (!cursor.visible && visible_ != 0) {
     out += strings_.civis;
     visible_ = 0;

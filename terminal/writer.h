@@ -12,6 +12,7 @@
 // resume and Ctrl-L.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -156,7 +157,6 @@ struct ScreenWriter {
   int CupCost(int row, int col) const;
   // The ways of reaching a cell, in the order they are weighed; None: no move needed or none possible.
   enum class MoveWay : uint8_t { Relative, FromReturn, Address, FromHome, Absolute, None };
-  static constexpr int kMoveWays = 5;
   struct MoveChoice {
     MoveWay way = MoveWay::None;
     int cost = 0;
@@ -175,8 +175,18 @@ struct ScreenWriter {
   bool CheaperStep(const std::string& one, MoveCache& cache, const std::string& counted, int d, MovePiece& piece);
   bool VerticalMove(int fromRow, int row, bool atColumnOne, MovePiece& piece);
   bool HorizontalMove(int fromCol, int col, MovePiece& piece);
+  // The tables of costs by parameter.
+  enum CostTable : uint8_t { Cuf, Cub, Cud, CudNoLineFeed, Cuu, Hpa, Vpa, Ech, Rep, kCostTables };
+  static constexpr int kCostTableSize = 256;
+  int StepCost(CostTable kept, const std::string& one, MoveCache& cache, const std::string& counted, int n);
+  int ParamCost(CostTable kept, MoveCache& cache, const std::string& cap, int n);
+  int ParamCostOf(CostTable kept, MoveCache& cache, const std::string& cap, int n);
+  int KeptCost(CostTable t, int n) const;
   int HorizontalCost(int fromCol, int col);
+  int HorizontalCostMade(int fromCol, int col);
+  CostTable DownTable(bool atColumnOne) const;
   int VerticalCost(int fromRow, int row, bool atColumnOne);
+  int VerticalCostMade(int fromRow, int row, bool atColumnOne);
   // What a cell asks of the pen: the attributes a reset must set, those wanted
   // (bold kept where it cannot be seen), which colours matter and change, and
   // the pen a reset leaves.
@@ -192,10 +202,11 @@ struct ScreenWriter {
   bool SgrSteps(const Out& st, const TermCell& want, const SgrGoal& g, std::string& seq) const;
   void SgrFromReset(const Out& st, const SgrGoal& g, std::string& seq) const;
   const std::string& Sgr(const Out& st, const TermCell& want, Pen& after, bool& reset);
-  // Writes one cell at the cursor; next: the glyph that follows a blank on the
-  // same ground, whose text colour an SGR sent for the blank can set as well.
-  int Put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next = nullptr);
-  int PutAny(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* next);
+  // Writes one cell at the cursor; row: the wanted cells of its row, where a
+  // glyph after a blank on the same ground may be looked for (nullptr: none
+  // looked for), whose text colour an SGR sent for the blank can set as well.
+  int Put(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* row = nullptr);
+  int PutAny(Out& st, const TermCell& cell, int col, std::string* out, const TermCell* row);
   // Whether an erase gives the wanted cell: a blank with no video attribute,
   // on a background the entry's erase fills with (any with bce, else the default).
   bool Erasable(const TermCell& c) const;
@@ -203,8 +214,6 @@ struct ScreenWriter {
   int Erase(Out& st, int row, int col, const TermCell& blank, const std::string& seq, std::string* out);
   // The first glyph after the blank at column c that stands on the same ground, nullptr when none.
   static const TermCell* NextText(const TermCell* want, int c, int cols);
-  // Makes nextText_ and sameRun_ for the row `want` before WriteRow.
-  void RowTables(const TermCell* want, int cols);
   // Where the cursor stands after glyphs were written up to lastCol.
   void AfterGlyphs(Out& st, int row, int lastCol) const;
   // One row being written: its cells wanted and held, where the pass stops,
@@ -217,8 +226,9 @@ struct ScreenWriter {
     int cols = 0, tailFrom = 0;
     std::string* out = nullptr;
     int total = 0;
-    int wrapsAt = 0;     // the column reached by a wrap still to come
-    int plainUntil = 0;  // columns before this: a run already weighed for an erase or a repeat
+    int wrapsAt = 0;              // the column reached by a wrap still to come
+    int plainUntil = 0;           // columns before this: a run already weighed for an erase or a repeat
+    int runFrom = 0, runEnd = 0;  // the last run of alike cells found: columns runFrom to before runEnd
     bool skipCorner = false, cornerByMargins = false, cornerByInsert = false;
     const std::string* insertOne = nullptr;  // the insert of one blank, empty when none
   };
@@ -233,6 +243,9 @@ struct ScreenWriter {
   bool EraseRun(RowPass& pass, int& c, int run);
   bool RepeatRun(RowPass& pass, int& c, int run);
   int WriteChangedRun(RowPass& pass, int c);
+  int WritePlainStretch(RowPass& pass, int c);
+  // How many cells from c on (before tailFrom) look the same as c.
+  static int AlikeRun(RowPass& pass, int c);
   // Writes the changed cells of row r from column fromCol to before tailFrom; returns the bytes.
   int WriteRow(Out& st, int r, const TermCell* want, TermCell* have, int cols, int fromCol, int tailFrom,
                std::string* out);
@@ -268,11 +281,18 @@ struct ScreenWriter {
   MoveCache cuf_, cub_, cuu_, cud_, hpa_, vpa_, ech_, ich_, repCount_;
   // The repeat of the last glyph, CSI n b, where the entry's rep is that form.
   bool hasRep_ = false;
-  bool cupPlain_ = false;  // cup is CSI row;col H, counted from 1
+  bool cupPlain_ = false;       // cup is CSI row;col H, counted from 1
+  bool cudIsLineFeed_ = false;  // cud1 is a line feed, which may also return the carriage
+  // What the ways of a move start with: the bytes of cr and home (0: none), and whether there is a cup, an hpa and vpa.
+  struct WayCosts {
+    int cr = 0, home = 0;
+    bool cup = false, absolute = false;
+  };
+  WayCosts wayCost_;
   std::string repCap_;
-  // The costs of the moves along a row and between rows, -1 not worked out yet.
-  std::vector<uint8_t> hcost_, vcost_;
-  int hcostCols_ = -1, vcostRows_ = -1;
+  // The bytes of the moves, erases and repeats by their parameter, one byte
+  // a place: 0 not worked out yet, else as writer_kept_cost keeps them.
+  std::array<std::array<uint8_t, kCostTableSize>, kCostTables> paramCost_{};
 
   Picture shown_;
   bool valid_ = false;
@@ -301,8 +321,12 @@ struct ScreenWriter {
     MoveChoice choice;
   };
   MoveChoice WeighMoves(const Where& from, int row, int col);
-  std::vector<MoveMemo> moveMemo_;  // made by Setup
-  // Of the row being written, by column: the glyph after a blank, the cells alike from there.
-  std::vector<const TermCell*> nextText_;
-  std::vector<int> sameRun_;
+  std::vector<MoveMemo> moveMemo_;  // made by Setup where the address is not counted
+  // Else the last move weighed, by its places and the screen's size.
+  struct LastMove {
+    Where from;
+    int row = 0, col = 0, rows = -1, cols = -1;
+    MoveChoice choice;
+  };
+  LastMove lastMove_;
 };

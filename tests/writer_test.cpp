@@ -313,6 +313,53 @@ TEST(ScreenWriter, RandomUpdatesShowTheWantedPictureOnEveryEntryAndSize) {
     }
 }
 
+// The bytes of sixty random updates at a size by a writer set up for the
+// case's entry: fresh, or after `warm` updates at another size and an
+// Invalidate.
+std::string test_update_bytes(const EntryCase& e, const SizeCase& size, int warm) {
+  TermStrings strings = test_case_entry(e);
+  int colors = test_colors(strings);
+  OutputCharset cs = test_charset(e, strings);
+  ScreenWriter writer;
+  writer.Setup(strings, cs, e.rawOutput);
+  std::mt19937 rng(7);
+  Page page{};
+  Picture picture;
+  if (warm > 0) {
+    test_mutate(page, rng);
+    ScreenLayout other = test_layout(size.rows * 2, size.cols + 52, 0);
+    ComposePicture(page, other, cs, colors, ~0u, picture);
+    for (int step = 0; step < warm; ++step) {
+      writer.Update(picture, test_cursor(rng, other.termRows, other.termCols));
+      ComposePicture(page, other, cs, colors, test_mutate(page, rng), picture);
+    }
+    writer.Invalidate();
+  }
+  rng.seed(static_cast<unsigned>(size.rows * 1000 + size.cols));
+  page = Page{};
+  test_mutate(page, rng);
+  ScreenLayout layout = test_layout(size.rows, size.cols, 0);
+  ComposePicture(page, layout, cs, colors, ~0u, picture);
+  std::string all;
+  for (int step = 0; step < 60; ++step) {
+    all += writer.Update(picture, test_cursor(rng, size.rows, size.cols));
+    ComposePicture(page, layout, cs, colors, test_mutate(page, rng), picture);
+  }
+  return all;
+}
+
+// The writer keeps the costs and SGRs it worked out: what it kept from other
+// screens never changes the bytes it sends.
+TEST(ScreenWriter, WhatItKeptFromEarlierScreensNeverChangesItsBytes) {
+  for (const EntryCase& e : kEntries)
+    for (const SizeCase& size : {SizeCase{25, 80}, SizeCase{31, 100}}) {
+      SCOPED_TRACE(std::string(e.term) + (e.latin1 ? " latin1" : " utf8") + " " + std::to_string(size.cols));
+      const std::string fresh = test_update_bytes(e, size, 0);
+      EXPECT_FALSE(fresh.empty());
+      EXPECT_EQ(test_update_bytes(e, size, 40), fresh);
+    }
+}
+
 // Tab stops as a user's terminal may hold them: HTS (ESC H) at each column.
 std::string test_tab_stops(const std::vector<int>& columns) {
   std::string s = "\033[3g";  // TBC: all cleared
