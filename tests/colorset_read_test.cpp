@@ -158,15 +158,25 @@ TEST_F(ColorSetReadTest, ManySetsCostLittleMoreThanTheirBytes) {
     EXPECT_EQ(TableLineText(colorSetTable, i), lines[static_cast<size_t>(i - 1)]) << "line " << i;
 }
 
-TEST_F(ColorSetReadTest, ALongBlockLineIsHeldOnceInAPieceOfItsOwn) {
+TEST_F(ColorSetReadTest, ALongBlockLineIsHeldAsItsStartAndWhereItStands) {
   const std::string name(8'000'000, 'n');
   Read({SetLine(true, "A"), SetLine(false, name), SetLine(false, "B")});
   const ColorSetTable& t = colorSetTable;
   ASSERT_EQ(t.setCount, 3);
-  EXPECT_EQ(TableLineText(t, 2), SetLine(false, name));
+  const std::string line = SetLine(false, name);
+  const LinePlace* place = TableLinePlace(t, 2);
+  ASSERT_NE(place, nullptr);
+  EXPECT_EQ(TableLineText(t, 2), line.substr(0, TableLineText(t, 2).size()));
+  EXPECT_EQ(place->restFrom, TableLineText(t, 2).size());
+  EXPECT_EQ(place->digest.length, static_cast<long long>(line.size()));
+  EXPECT_EQ(place->next - place->offset, static_cast<long long>(line.size() + 2));
+  EXPECT_EQ(place->wordAt, line.find("Colors"));
+  EXPECT_EQ(TableLinePlace(t, 3), nullptr);
   EXPECT_EQ(TableLineText(t, 3), SetLine(false, "B"));
-  // Its own piece and one shared by the short lines on either side.
-  EXPECT_LE(TableBytes(t), name.size() + (size_t{1} << 20) + 4096) << "the long line is in the table once";
+  // One piece shared by all three lines' held bytes.
+  EXPECT_LE(TableBytes(t), (size_t{1} << 20) + 4096) << "the long line is not held";
+  std::string room;
+  EXPECT_EQ(ColorSetDisplayName(t, 2, room), name.substr(0, kDisplayNameLimit));
 }
 
 TEST(ColorSetLinesTest, ACopyHoldsItsOwnBytesAndAChangeKeepsTheOldOnes) {

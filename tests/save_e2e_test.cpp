@@ -343,17 +343,19 @@ TEST(SaveE2E, OutOfMemoryWhileReadingIsError7) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "AddressSanitizer cannot start under a limit of the address space";
 #endif
-  // A block line of 512 MB under a limit of 256 MB of address space.
+  // A block of 1,500,000 sets (100 MB) under a limit of 128 MB of address
+  // space, which the program alone stays well within. (A long line is no
+  // such case: the table holds only its start.)
   SharedFolder folder;
   {
     std::ofstream out(folder.At("QV.CFG"), std::ios::binary);
-    out << kHead << kPlain;
-    std::string piece(1024 * 1024, 'n');
-    for (int i = 0; i < 512; ++i) out << piece;
-    out << "\r\n" << kTail;
+    out << kHead;
+    for (int i = 0; i < 1'500'000; ++i)
+      out << "% Colors    23  31  48  27 113  27  48  30 113   19  Scheme " << i << "\r\n";
+    out << kTail;
   }
   Pty pty({.program = "/bin/sh",
-           .args = {"-c", std::string("ulimit -v 262144 && exec ") + QV_BINARY},
+           .args = {"-c", std::string("ulimit -v 131072 && exec ") + QV_BINARY},
            .folder = folder.path});
   ASSERT_TRUE(pty.WaitText(std::string(kError) + " 7", 30000)) << pty.ScreenText();
   EXPECT_FALSE(pty.Contains(kNotFound));

@@ -489,7 +489,6 @@ TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
   EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
 }
 
-
 TEST(SaveFaultsTest, ALeftoverOfAnotherUserIsKept) {
   // A file of the leftovers' shape that another user owns is not certainly
   // ours: the next save leaves it where it is.
@@ -1300,4 +1299,107 @@ TEST(SaveFaultsTest, EachKindOfLockHoldsTheSaveWhereTheOtherCannotBeTaken) {
   OpenForReading(file, "QV.CFG");
   EXPECT_TRUE(LockFile(file, 30));
   ClearFileFaults();
+}
+
+namespace {
+
+// A QV.CFG whose first set has a name far longer than a line the table
+// holds whole: the table keeps its start and where it stands, and the save
+// copies the rest from the file, checked against the digest taken as it was read.
+const std::string kLongName = [] {
+  std::string name(300 * 1024, 'n');
+  for (size_t i = 0; i < name.size(); i += 997) name[i] = static_cast<char>('a' + i % 26);
+  return name;
+}();
+const std::string kLongOld = CrLf({"; head", Active(0, kLongName), Inactive(10, "Beta"), "tail"});
+// Where the long line stands in kLongOld, and its length.
+const size_t kLongAt = kLongOld.find("\r\n") + 2;
+const size_t kLongLength = Active(0, kLongName).size();
+
+// The byte at offset at of QV.CFG changed in place, as another program does it.
+void ChangeByteAt(size_t at) {
+  int other = ::open("QV.CFG", O_WRONLY);
+  ASSERT_GE(other, 0);
+  char now = kLongOld[at] == 'X' ? 'Y' : 'X';
+  EXPECT_EQ(::pwrite(other, &now, 1, static_cast<off_t>(at)), 1);
+  ::close(other);
+}
+size_t changeAt = 0;
+// Just before the step that puts the new file in place: the long line changes.
+int ChangeLongLineAtExchange(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  if (std::string(to) == "QV.CFG") ChangeByteAt(changeAt);
+  return kHostCalls.renameat2(fromFolder, from, toFolder, to, flags);
+}
+
+}  // namespace
+
+TEST(SaveFaultsTest, ALongLineReadsAndSavesWithoutBeingHeldWhole) {
+  // Saved as the set edited and copied as a set left alone: the new file
+  // has every byte of the long line, and the table never held it whole.
+  for (int chosen : {1, 2}) {
+    SCOPED_TRACE(chosen);
+    TempFolder folder;
+    Prepare(kLongOld);
+    ASSERT_NE(TableLinePlace(colorSetTable, 1), nullptr) << "held as its start and place";
+    EXPECT_LT(TableLineText(colorSetTable, 1).size(), kLongName.size());
+    chosenIndex = chosen;
+    LoadColorSet(chosen);
+    ColorSlots = Slots(20);
+    ASSERT_EQ(Save(), 0);
+    const std::string expected = chosen == 1 ? CrLf({"; head", Active(20, kLongName), Inactive(10, "Beta"), "tail"})
+                                             : CrLf({"; head", Inactive(0, kLongName), Active(20, "Beta"), "tail"});
+    EXPECT_EQ(ReadFileBytes("QV.CFG"), expected);
+    EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kLongOld);
+  }
+}
+
+TEST(SaveFaultsTest, AChangeAnywhereInALongLineIsError75WithNothingReplaced) {
+  // A same-size change of one byte of a line the table does not hold whole,
+  // at its start, in its middle or at its end: made before the save on a
+  // file system whose times did not move (the file looks as it was read, so
+  // only the line's digest can tell), or just before the exchange with no
+  // watch, the save stops with error 75 and QV.CFG keeps the change.
+  struct Case {
+    const char* what;
+    size_t at;
+    bool beforeTheSave;
+  };
+  const Case cases[] = {
+      {"at the start, before the save", kLongAt + 3, true},
+      {"in the middle, before the save", kLongAt + kLongLength / 2, true},
+      {"at the end, before the save", kLongAt + kLongLength - 1, true},
+      {"at the start, at the exchange", kLongAt + 3, false},
+      {"in the middle, at the exchange", kLongAt + kLongLength / 2, false},
+      {"at the end, at the exchange", kLongAt + kLongLength - 1, false},
+  };
+  for (const Case& c : cases) {
+    for (int chosen : {1, 2}) {
+      SCOPED_TRACE(std::string(c.what) + ", set " + std::to_string(chosen) + " saved");
+      TempFolder folder;
+      Prepare(kLongOld);
+      ASSERT_NE(TableLinePlace(colorSetTable, 1), nullptr);
+      chosenIndex = chosen;
+      LoadColorSet(chosen);
+      ColorSlots = Slots(20);
+      if (c.beforeTheSave) {
+        ChangeByteAt(c.at);
+        InputFile now;
+        now.stopChecks = false;
+        OpenForReading(now, "QV.CFG");
+        colorSetTable.source = IdentityOf(now);  // times that did not move
+      } else {
+        InjectFileFault(FileStep::Watch, 0, ENOSYS);
+        changeAt = c.at;
+        sys.renameat2 = ChangeLongLineAtExchange;
+      }
+      std::string changed = kLongOld;
+      changed[c.at] = changed[c.at] == 'X' ? 'Y' : 'X';
+      int number = Save();
+      ClearFileFaults();
+      EXPECT_EQ(number, err::kPathAccess);
+      EXPECT_EQ(ReadFileBytes("QV.CFG"), changed) << "the other program's change stays";
+      EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder);
+      EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
+    }
+  }
 }
