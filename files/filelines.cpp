@@ -611,6 +611,43 @@ bool CopyLineChecked(InputFile& in, OutputFile& out, size_t skip, const LineDige
   return true;
 }
 
+bool CopyPlainLineChecked(InputFile& in, long long from, OutputFile& out, size_t skip, const LineDigest& expected) {
+  constexpr std::string_view kLineEnd = "\r\n";
+  const long long text = expected.length, total = text + static_cast<long long>(kLineEnd.size());
+  ReadBuffer chunk;
+  chunk.resize(kReadChunk);
+  LineDigester digester;
+  std::string end;  // the bytes after the text
+  char last = 0;
+  FlushOutput(out);
+  for (long long done = 0; done < total;) {
+    const size_t want = static_cast<size_t>(std::min<long long>(static_cast<long long>(chunk.size()), total - done));
+    ssize_t n;
+    do {
+      n = sys.pread(in.fd, chunk.data(), want, from + done);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) RaiseHostError(errno, "cannot read", in.path);
+    if (n == 0) return false;  // shorter than the line read
+    std::string_view bytes(chunk.data(), static_cast<size_t>(n));
+    const size_t ofText = static_cast<size_t>(std::clamp<long long>(text - done, 0, n));
+    std::string_view part = bytes.substr(0, ofText);
+    end.append(bytes.substr(ofText));
+    done += n;
+    if (part.empty()) continue;
+    digester.Add(part);
+    const size_t drop = std::min(skip, part.size());
+    skip -= drop;
+    part.remove_prefix(drop);
+    if (part.empty()) continue;
+    WriteThrough(out, part);
+    last = part.back();
+  }
+  if (end != kLineEnd || !(digester.Result(text) == expected)) return false;
+  if (last == '\n') WriteBytes(out, "\r");
+  WriteBytes(out, kLineEnd);
+  return true;
+}
+
 bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_view head), std::string_view word,
                     long& count) {
   std::string head;

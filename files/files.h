@@ -138,6 +138,10 @@ bool NextLineHasDigest(InputFile& file, const LineDigest& expected);
 // digest expected in the same pass: false when the line is not the one of
 // that digest (out then holds a part of it, and no line end).
 bool CopyLineChecked(InputFile& in, OutputFile& out, size_t skip, const LineDigest& expected);
+// The same for a line at offset from whose bytes in the file are exactly its
+// text, then CR LF: read, checked and written in large pieces, without
+// the line reader.
+bool CopyPlainLineChecked(InputFile& in, long long from, OutputFile& out, size_t skip, const LineDigest& expected);
 // Reads past whole lines as long as starts(the line's first keep characters)
 // is false, adding one to count for each; stops at the start of the first
 // line for which it is true (and returns true), or at the end of the file.

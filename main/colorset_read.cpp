@@ -107,6 +107,7 @@ void ReadColorSetBlock() {
       }
       LinePlace place;
       place.offset = FilePosition(file);
+      const long long irregular = file.irregular;
       LineScan scan = ScanLine(file, kBlockLineKeep, line, kBlockLineWord, &place.digest);
       if (!scan.found) {
         table.blockEnd = place.offset;
@@ -115,6 +116,7 @@ void ReadColorSetBlock() {
       place.next = FilePosition(file);
       place.restFrom = line.size();
       place.wordAt = scan.at;
+      place.plain = file.irregular == irregular && place.next - place.offset == static_cast<long long>(scan.length) + 2;
       colorset_read_add(table, line, scan.whole ? nullptr : &place);
     }
   }

@@ -240,10 +240,15 @@ void colorset_save_write_line(OutputFile& out, InputFile& source, const ColorSet
   }
   WriteLineStart(out, text);
   WriteLineStart(out, held.substr(std::min(keptFrom, held.size())));
-  SeekFile(source, place->offset);
   const size_t skip = place->restFrom + (keptFrom > held.size() ? keptFrom - held.size() : 0);
-  if (AtEndOfFile(source) || !CopyLineChecked(source, out, skip, place->digest))
-    RaiseError(err::kPathAccess, colorset_save_changed_text());
+  bool same;
+  if (place->plain) {
+    same = CopyPlainLineChecked(source, place->offset, out, skip, place->digest);
+  } else {
+    SeekFile(source, place->offset);
+    same = !AtEndOfFile(source) && CopyLineChecked(source, out, skip, place->digest);
+  }
+  if (!same) RaiseError(err::kPathAccess, colorset_save_changed_text());
 }
 
 // Writes the new file to out: the lines before the block and after it from

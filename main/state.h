@@ -28,6 +28,7 @@ struct LinePlace {
   LineDigest digest;                       // of the line's whole text as read
   size_t restFrom = 0;                     // the text from here on is not held (the start held was this long)
   size_t wordAt = std::string_view::npos;  // where the block's word first stands in the text
+  bool plain = false;                      // its bytes in the file are exactly its text, then CR LF
 };
 struct ColorSetLines {
   // Never moved once made: the shared ones at the back, where lines are

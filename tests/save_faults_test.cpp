@@ -1311,16 +1311,23 @@ const std::string kLongName = [] {
   for (size_t i = 0; i < name.size(); i += 997) name[i] = static_cast<char>('a' + i % 26);
   return name;
 }();
-const std::string kLongOld = CrLf({"; head", Active(0, kLongName), Inactive(10, "Beta"), "tail"});
-// Where the long line stands in kLongOld, and its length.
-const size_t kLongAt = kLongOld.find("\r\n") + 2;
+const std::string kLongPlain = CrLf({"; head", Active(0, kLongName), Inactive(10, "Beta"), "tail"});
+// Where the long line stands in the file, and the bytes it takes there.
+const size_t kLongAt = kLongPlain.find("\r\n") + 2;
 const size_t kLongLength = Active(0, kLongName).size();
+// The same with a NUL in the long line's name, which the reading drops: the
+// line's bytes in the file are not its text.
+const size_t kNulAt = kLongAt + 100'000;
+const std::string kLongIrregular = kLongPlain.substr(0, kNulAt) + std::string(1, '\0') + kLongPlain.substr(kNulAt);
+// The file of either kind, and the bytes its long line takes.
+const std::string& LongOld(bool irregular) { return irregular ? kLongIrregular : kLongPlain; }
+size_t LongBytes(bool irregular) { return kLongLength + (irregular ? 1 : 0); }
 
 // The byte at offset at of QV.CFG changed in place, as another program does it.
 void ChangeByteAt(size_t at) {
   int other = ::open("QV.CFG", O_WRONLY);
   ASSERT_GE(other, 0);
-  char now = kLongOld[at] == 'X' ? 'Y' : 'X';
+  char now = kLongPlain[at] == 'X' ? 'Y' : 'X';
   EXPECT_EQ(::pwrite(other, &now, 1, static_cast<off_t>(at)), 1);
   ::close(other);
 }
@@ -1336,10 +1343,12 @@ int ChangeLongLineAtExchange(int fromFolder, const char* from, int toFolder, con
 TEST(SaveFaultsTest, ALongLineReadsAndSavesWithoutBeingHeldWhole) {
   // Saved as the set edited and copied as a set left alone: the new file
   // has every byte of the long line, and the table never held it whole.
-  for (int chosen : {1, 2}) {
-    SCOPED_TRACE(chosen);
+  for (int n = 0; n < 4; ++n) {
+    const int chosen = 1 + n % 2;
+    const bool irregular = n >= 2;
+    SCOPED_TRACE(std::string(irregular ? "a NUL in it, " : "") + "set " + std::to_string(chosen) + " saved");
     TempFolder folder;
-    Prepare(kLongOld);
+    Prepare(LongOld(irregular));
     ASSERT_NE(TableLinePlace(colorSetTable, 1), nullptr) << "held as its start and place";
     EXPECT_LT(TableLineText(colorSetTable, 1).size(), kLongName.size());
     chosenIndex = chosen;
@@ -1348,8 +1357,8 @@ TEST(SaveFaultsTest, ALongLineReadsAndSavesWithoutBeingHeldWhole) {
     ASSERT_EQ(Save(), 0);
     const std::string expected = chosen == 1 ? CrLf({"; head", Active(20, kLongName), Inactive(10, "Beta"), "tail"})
                                              : CrLf({"; head", Inactive(0, kLongName), Active(20, "Beta"), "tail"});
-    EXPECT_EQ(ReadFileBytes("QV.CFG"), expected);
-    EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kLongOld);
+    EXPECT_EQ(ReadFileBytes("QV.CFG"), expected) << "the NUL is dropped, as the reading drops it";
+    EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), LongOld(irregular));
   }
 }
 
@@ -1361,39 +1370,43 @@ TEST(SaveFaultsTest, AChangeAnywhereInALongLineIsError75WithNothingReplaced) {
   // watch, the save stops with error 75 and QV.CFG keeps the change.
   struct Case {
     const char* what;
-    size_t at;
+    size_t (*at)(bool irregular);
     bool beforeTheSave;
   };
   const Case cases[] = {
-      {"at the start, before the save", kLongAt + 3, true},
-      {"in the middle, before the save", kLongAt + kLongLength / 2, true},
-      {"at the end, before the save", kLongAt + kLongLength - 1, true},
-      {"at the start, at the exchange", kLongAt + 3, false},
-      {"in the middle, at the exchange", kLongAt + kLongLength / 2, false},
-      {"at the end, at the exchange", kLongAt + kLongLength - 1, false},
+      {"at the start, before the save", [](bool) { return kLongAt + 3; }, true},
+      {"in the middle, before the save", [](bool i) { return kLongAt + LongBytes(i) / 2; }, true},
+      {"at the end, before the save", [](bool i) { return kLongAt + LongBytes(i) - 1; }, true},
+      {"at the start, at the exchange", [](bool) { return kLongAt + 3; }, false},
+      {"in the middle, at the exchange", [](bool i) { return kLongAt + LongBytes(i) / 2; }, false},
+      {"at the end, at the exchange", [](bool i) { return kLongAt + LongBytes(i) - 1; }, false},
   };
   for (const Case& c : cases) {
-    for (int chosen : {1, 2}) {
-      SCOPED_TRACE(std::string(c.what) + ", set " + std::to_string(chosen) + " saved");
+    for (int n = 0; n < 4; ++n) {
+      const int chosen = 1 + n % 2;
+      const bool irregular = n >= 2;
+      const size_t at = c.at(irregular);
+      SCOPED_TRACE(std::string(c.what) + (irregular ? ", a NUL in it" : "") + ", set " + std::to_string(chosen) +
+                   " saved");
       TempFolder folder;
-      Prepare(kLongOld);
+      Prepare(LongOld(irregular));
       ASSERT_NE(TableLinePlace(colorSetTable, 1), nullptr);
       chosenIndex = chosen;
       LoadColorSet(chosen);
       ColorSlots = Slots(20);
       if (c.beforeTheSave) {
-        ChangeByteAt(c.at);
+        ChangeByteAt(at);
         InputFile now;
         now.stopChecks = false;
         OpenForReading(now, "QV.CFG");
         colorSetTable.source = IdentityOf(now);  // times that did not move
       } else {
         InjectFileFault(FileStep::Watch, 0, ENOSYS);
-        changeAt = c.at;
+        changeAt = at;
         sys.renameat2 = ChangeLongLineAtExchange;
       }
-      std::string changed = kLongOld;
-      changed[c.at] = changed[c.at] == 'X' ? 'Y' : 'X';
+      std::string changed = LongOld(irregular);
+      changed[at] = kLongPlain[at] == 'X' ? 'Y' : 'X';
       int number = Save();
       ClearFileFaults();
       EXPECT_EQ(number, err::kPathAccess);
