@@ -11,10 +11,11 @@
 // from wait4) must not grow with it, and one Colors line of 1 GB in the
 // block, read, opened and saved, whose peak must stay within about twice the
 // block's bytes. One more holds a block of 1,000,000 sets, whose peak must
-// stay within twice the file's bytes.
+// stay within twice the file's bytes, and the list's action Space on it
+// within about the peak of the save.
 //
 // QV_BENCH_BIGFILE=colors,sets (any of sizes, middle, longline, colors,
-// sets) runs only those files.
+// sets) runs only those files; QV_BENCH_PROGRAM=path measures another build.
 //
 // The files are made in <results folder>/bigfile and removed afterwards; at
 // most three files of the largest size exist at once (the file, the copy of
@@ -197,6 +198,12 @@ BigfileReference bigfile_reference(const std::string& dir) {
   return r;
 }
 
+// The program measured: QV_BENCH_PROGRAM names another build.
+std::string bigfile_program() {
+  const char* program = std::getenv("QV_BENCH_PROGRAM");
+  return program ? program : QV_BINARY;
+}
+
 // One run of qv-color: read, open the first set, Esc, Y.
 struct BigfileQv {
   double readMs = -1, saveMs = -1;
@@ -207,7 +214,7 @@ struct BigfileQv {
 BigfileQv bigfile_qv(const std::string& dir) {
   BigfileQv q;
   auto start = BenchClock::now();
-  Pty pty({.folder = dir});
+  Pty pty({.program = bigfile_program(), .folder = dir});
   auto deadline = start + std::chrono::seconds(120);
   while (BenchSnapshotText(pty.Snapshot()).find(kListed) == std::string::npos) {
     if (BenchClock::now() >= deadline || !pty.Running()) return q;
@@ -233,6 +240,31 @@ BigfileQv bigfile_qv(const std::string& dir) {
   return q;
 }
 
+// One run of qv-color on the list's action Space: read, the bar on set
+// entry (one not active yet), Space (the block written, the list read
+// again), Esc; the peak memory of the run, -1 when it failed.
+long bigfile_qv_action(const std::string& dir, int entry) {
+  Pty pty({.program = bigfile_program(), .folder = dir});
+  auto deadline = BenchClock::now() + std::chrono::seconds(120);
+  while (BenchSnapshotText(pty.Snapshot()).find(kListed) == std::string::npos) {
+    if (BenchClock::now() >= deadline || !pty.Running()) return -1;
+    pty.WaitOutput(1000);
+  }
+  for (int i = 0; i < entry; ++i) pty.Key("Down");
+  pty.Key(" ");
+  while (!fs::exists(dir + "/QV-CFG.BAK")) {
+    if (BenchClock::now() >= deadline || !pty.Running()) return -1;
+    pty.WaitOutput(100);
+  }
+  pty.WaitQuiet(300, 60000);
+  pty.Key("Esc");
+  pty.WaitQuiet(300, 10000);
+  pty.Key("x");
+  pty.WaitExit(60000);
+  fs::remove(dir + "/QV-CFG.BAK");
+  return pty.MaxRssKb();
+}
+
 // The figures of all runs of one file: median, lowest and highest.
 struct BigfileSeries {
   std::vector<double> values;
@@ -253,6 +285,7 @@ struct BigfileFile {
   uintmax_t bytes = 0;
   BigfileSeries read, save, cat, cpSync, readRatio, saveRatio;
   long qvRssKb = 0;
+  long actionRssKb = 0;  // the highest peak of a run of the list's action, when measured
 };
 
 // Runs the references and qv-color in turn, runs times, on a file of the shape.
@@ -279,6 +312,15 @@ bool bigfile_measure(const std::string& dir, long megabytes, BigfileShape shape,
     out.saveRatio.values.push_back(q.saveMs / r.cpSync);
     out.qvRssKb = std::max(out.qvRssKb, q.maxRssKb);
   }
+  if (shape == BigfileShape::ManySets)
+    for (int i = 0; i < runs; ++i) {
+      long kb = bigfile_qv_action(dir, 2 + i);
+      if (kb < 0) {
+        std::fprintf(stderr, "bigfile_bench: %s, action run %d failed\n", bigfile_shape_name(shape), i);
+        return false;
+      }
+      out.actionRssKb = std::max(out.actionRssKb, kb);
+    }
   fs::remove(dir + "/QV.CFG");
   return true;
 }
@@ -385,6 +427,9 @@ int main(int argc, char** argv) {
     report.Add({"peak memory, 1,000,000 sets (read, open, save)", static_cast<double>(m.qvRssKb), "kB",
                 "the file's bytes", static_cast<double>(m.bytes) / 1024, 2.0,
                 "the highest of " + std::to_string(m.read.values.size()) + " runs"});
+    report.Add({"peak memory, 1,000,000 sets, Space in the list (read, write, read again)",
+                static_cast<double>(m.actionRssKb), "kB", "the save's peak", static_cast<double>(m.qvRssKb), 1.1,
+                "the highest of " + std::to_string(m.read.values.size()) + " runs of each"});
     report.Add({"read, 1,000,000 sets", m.read.Median(), "ms", "cat to /dev/null", m.cat.Median(), 0,
                 bigfile_note(m, m.read, m.cat, m.readRatio)});
     report.Add({"save, 1,000,000 sets", m.save.Median(), "ms", "cp + fsync of the copy", m.cpSync.Median(), 0,

@@ -22,6 +22,19 @@
 #include "files/syscalls.h"
 #include "signals/signals.h"
 
+// The digest (libxxhash's XXH3) is built into this file from the library's
+// header, for the machine it runs on: on x86-64 with the AVX2 form of its
+// loop beside the plain one, picked once (about twice as fast on a long line).
+#define XXH_INLINE_ALL
+#if defined(__x86_64__) && defined(__GNUC__)
+#define FILES_DIGEST_AVX2 __attribute__((target("avx2")))
+#define XXH_X86DISPATCH
+#define XXH_DISPATCH_AVX2 1
+#define XXH_TARGET_AVX2 FILES_DIGEST_AVX2
+#include <immintrin.h>
+#endif
+#include <xxhash.h>
+
 namespace {
 
 constexpr size_t kBlockBytes = 64;             // bytes the plain test takes at once
@@ -33,10 +46,6 @@ constexpr int kNotRegular = err::kPathAccess;  // the error of a FIFO, device or
 constexpr size_t kDirectFrom = kReadChunk;
 constexpr size_t kDirectChunk = 16 * 1024 * 1024;
 constexpr size_t kWritePiece = 1024 * 1024;  // the most bytes of one write
-
-// True for the bytes that the line reader must look at one by one.
-constexpr std::array<char, 4> kSpecialBytes = {'\r', '\n', '\0', kEndOfTextByte};
-constexpr size_t kUnknownLength = static_cast<size_t>(-1);
 
 // The scans of many bytes take fixed blocks of kBlockBytes in plain loops,
 // which the compiler turns into vector instructions; on x86-64 they are
@@ -161,21 +170,6 @@ size_t filelines_plain_lines(const char* data, size_t size, size_t& stop) {
   return lastLf ? static_cast<size_t>(static_cast<const char*>(lastLf) - data) + 1 : 0;
 }
 
-// The position of the first special byte at or after file.pos in the buffer,
-// or the buffer's size when there is none.
-size_t filelines_next_special(InputFile& file) {
-  size_t best = file.buffer.size();
-  for (size_t i = 0; i < kSpecialBytes.size(); ++i) {
-    size_t& next = file.nextSpecial[i];
-    if (next == kUnknownLength || next < file.pos) {
-      const void* hit = std::memchr(file.buffer.data() + file.pos, kSpecialBytes[i], file.buffer.size() - file.pos);
-      next = hit ? static_cast<size_t>(static_cast<const char*>(hit) - file.buffer.data()) : file.buffer.size();
-    }
-    best = std::min(best, next);
-  }
-  return best;
-}
-
 // True for a byte that the line reader must look at: CR, LF, NUL or Ctrl-Z.
 [[gnu::always_inline]] inline bool filelines_special(unsigned char c) {
   return c == '\r' || c == '\n' || c == 0 || c == kEndByte;
@@ -197,6 +191,14 @@ FILES_VECTOR_CLONES size_t filelines_first_special(const unsigned char* data, si
   for (; at < size; ++at)
     if (filelines_special(data[at])) return at;
   return size;
+}
+
+// The position of the first special byte at or after file.pos in the buffer,
+// or the buffer's size when there is none: one pass over the bytes up to it,
+// so that a line is found in time linear in its length.
+size_t filelines_next_special(const InputFile& file) {
+  const auto* data = reinterpret_cast<const unsigned char*>(file.buffer.data());
+  return file.pos + filelines_first_special(data + file.pos, file.buffer.size() - file.pos);
 }
 
 // Gives the kernel advice about the whole pages of p[0..size); only a hint,
@@ -277,7 +279,6 @@ bool filelines_fill(InputFile& file, bool keepTail = false) {
   file.buffer.resize(front + static_cast<size_t>(n));
   file.pos = front - kept;
   file.chunkStart = keptOffset - static_cast<long long>(file.pos);
-  file.nextSpecial.fill(kUnknownLength);
   file.cleanKnown = false;
   if (n == 0) file.physicalEnd = true;
   return n > 0;
@@ -311,6 +312,49 @@ void filelines_find_clean(InputFile& file) {
   size_t stop = 0;
   file.cleanEnd = file.pos + filelines_plain_lines(file.buffer.data() + file.pos, file.buffer.size() - file.pos, stop);
 }
+
+#if defined(FILES_DIGEST_AVX2) && XXH_VERSION_NUMBER == 801
+// The digest's loop in its AVX2 form (the library's own, as its x86
+// dispatcher builds it).
+FILES_DIGEST_AVX2 void filelines_digest_avx2(XXH3_state_t* state, const void* bytes, size_t size) {
+  XXH3_update(state, static_cast<const xxh_u8*>(bytes), size, XXH3_accumulate_512_avx2, XXH3_scrambleAcc_avx2);
+}
+// Adds bytes to the digest state in the fastest form the machine runs.
+void filelines_digest_update(XXH3_state_t* state, const void* bytes, size_t size) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    filelines_digest_avx2(state, bytes, size);
+  } else {
+    XXH3_128bits_update(state, bytes, size);
+  }
+}
+#else
+// Adds bytes to the digest state.
+void filelines_digest_update(XXH3_state_t* state, const void* bytes, size_t size) {
+  XXH3_128bits_update(state, bytes, size);
+}
+#endif
+
+// The digest of a line's text, added in pieces as the line reader hands
+// them over (the same digest however the text is cut).
+struct LineDigester {
+  XXH3_state_t state;
+  bool started = false;
+  // Adds the next bytes of the text.
+  void Add(std::string_view bytes) {
+    if (!started) {
+      XXH3_128bits_reset(&state);
+      started = true;
+    }
+    filelines_digest_update(&state, bytes.data(), bytes.size());
+  }
+  // The digest of the text added, of length bytes.
+  LineDigest Result(long long length) {
+    if (!started) Add({});
+    const XXH128_hash_t hash = XXH3_128bits_digest(&state);
+    return {hash.low64, hash.high64, length};
+  }
+};
 
 // Takes the next line, handing its text to sink in runs (the line end is not
 // handed over); error 62 past the end. Counts the line's irregular places.
@@ -372,7 +416,6 @@ void filelines_reset(InputFile& file, long long offset) {
   file.pos = 0;
   file.chunkStart = offset;
   file.physicalEnd = file.ended = file.afterLoneLf = false;
-  file.nextSpecial.fill(kUnknownLength);
   file.cleanKnown = false;
   file.cleanEnd = 0;
 }
@@ -495,19 +538,33 @@ void ReadLineInto(InputFile& file, std::string& line) {
       file, [&line](std::string_view bytes) { line.append(bytes); }, &line);
 }
 
-LineScan ScanLine(InputFile& file, size_t keep, std::string& head, std::string_view pattern) {
+LineScan ScanLine(InputFile& file, size_t keep, std::string& head, std::string_view pattern, LineDigest* digest) {
   head.clear();
   LineScan scan;
   scan.found = pattern.empty();
+  if (scan.found) scan.at = 0;
   std::string carry;  // the last pattern.size() - 1 bytes of the line so far
+  LineDigester digester;
   filelines_take_line(file, [&](std::string_view bytes) {
+    if (digest != nullptr && head.size() + bytes.size() > keep) {
+      // A line longer than head holds: its digest, from its first byte on.
+      if (!digester.started) digester.Add(head);
+      digester.Add(bytes);
+    }
+    const size_t before = scan.length;
     scan.length += bytes.size();
     if (head.size() < keep) head.append(bytes.substr(0, keep - head.size()));
     if (scan.found) return;
     size_t tail = pattern.size() - 1;
     std::string joint = carry;
     joint.append(bytes.substr(0, tail));
-    if (joint.find(pattern) != std::string::npos || bytes.find(pattern) != std::string_view::npos) {
+    size_t hit = joint.find(pattern);
+    if (hit != std::string::npos) {
+      scan.at = before - carry.size() + hit;
+    } else if ((hit = bytes.find(pattern)) != std::string_view::npos) {
+      scan.at = before + hit;
+    }
+    if (hit != std::string::npos) {
       scan.found = true;
       return;
     }
@@ -519,7 +576,76 @@ LineScan ScanLine(InputFile& file, size_t keep, std::string& head, std::string_v
     }
   });
   scan.whole = scan.length <= keep;
+  if (digest != nullptr && !scan.whole) *digest = digester.Result(scan.length);
   return scan;
+}
+
+bool NextLineHasDigest(InputFile& file, const LineDigest& expected) {
+  LineDigester digester;
+  long long length = 0;
+  filelines_take_line(file, [&](std::string_view bytes) {
+    length += static_cast<long long>(bytes.size());
+    if (length <= expected.length) digester.Add(bytes);
+  });
+  return length == expected.length && digester.Result(length) == expected;
+}
+
+bool CopyLineChecked(InputFile& in, OutputFile& out, size_t skip, const LineDigest& expected) {
+  LineDigester digester;
+  long long length = 0;
+  char last = 0;
+  filelines_take_line(in, [&](std::string_view bytes) {
+    length += static_cast<long long>(bytes.size());
+    if (length > expected.length) return;  // not the line read: nothing more is written
+    digester.Add(bytes);
+    const size_t drop = std::min(skip, bytes.size());
+    skip -= drop;
+    bytes.remove_prefix(drop);
+    if (bytes.empty()) return;
+    WriteBytes(out, bytes);
+    last = bytes.back();
+  });
+  if (length != expected.length || !(digester.Result(length) == expected)) return false;
+  if (last == '\n') WriteBytes(out, "\r");
+  WriteBytes(out, "\r\n");
+  return true;
+}
+
+bool CopyPlainLineChecked(InputFile& in, long long from, OutputFile& out, size_t skip, const LineDigest& expected) {
+  constexpr std::string_view kLineEnd = "\r\n";
+  const long long text = expected.length, total = text + static_cast<long long>(kLineEnd.size());
+  ReadBuffer chunk;
+  chunk.resize(kReadChunk);
+  LineDigester digester;
+  std::string end;  // the bytes after the text
+  char last = 0;
+  FlushOutput(out);
+  for (long long done = 0; done < total;) {
+    const size_t want = static_cast<size_t>(std::min<long long>(static_cast<long long>(chunk.size()), total - done));
+    ssize_t n;
+    do {
+      n = sys.pread(in.fd, chunk.data(), want, from + done);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) RaiseHostError(errno, "cannot read", in.path);
+    if (n == 0) return false;  // shorter than the line read
+    std::string_view bytes(chunk.data(), static_cast<size_t>(n));
+    const size_t ofText = static_cast<size_t>(std::clamp<long long>(text - done, 0, n));
+    std::string_view part = bytes.substr(0, ofText);
+    end.append(bytes.substr(ofText));
+    done += n;
+    if (part.empty()) continue;
+    digester.Add(part);
+    const size_t drop = std::min(skip, part.size());
+    skip -= drop;
+    part.remove_prefix(drop);
+    if (part.empty()) continue;
+    WriteThrough(out, part);
+    last = part.back();
+  }
+  if (end != kLineEnd || !(digester.Result(text) == expected)) return false;
+  if (last == '\n') WriteBytes(out, "\r");
+  WriteBytes(out, kLineEnd);
+  return true;
 }
 
 bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_view head), std::string_view word,
@@ -564,6 +690,14 @@ bool SkipLinesUntil(InputFile& file, size_t keep, bool (*starts)(std::string_vie
         filelines_fill(file, true))
       continue;
     if (AtEndOfFile(file)) continue;
+    // A line whose first keep bytes are plain is judged by them, without
+    // reading it to its end (which may be a gigabyte away).
+    if (file.buffer.size() - file.pos < keep && !file.physicalEnd && file.buffer.size() - file.pos <= kTailRoom &&
+        filelines_fill(file, true))
+      continue;
+    if (filelines_next_special(file) - file.pos >= keep &&
+        starts(std::string_view(file.buffer.data() + file.pos, keep)))
+      return true;
     // Any other line, the long way.
     long long start = FilePosition(file);
     long long irregular = file.irregular;
@@ -720,7 +854,7 @@ void WriteThrough(OutputFile& file, std::string_view bytes) {
   }
 }
 
-void WriteLine(OutputFile& file, std::string_view text) {
+void WriteLineStart(OutputFile& file, std::string_view text) {
   // The reader keeps a CR in the line only right after an LF, and the CR LF
   // of the line end would stay in the line after a last LF. So that the text
   // reads back as one line and no byte of it is lost, a CR without an LF
@@ -735,6 +869,10 @@ void WriteLine(OutputFile& file, std::string_view text) {
     WriteBytes(file, "\r");
     from = cr + 1;
   }
+}
+
+void WriteLine(OutputFile& file, std::string_view text) {
+  WriteLineStart(file, text);
   if (!text.empty() && text.back() == '\n') WriteBytes(file, "\r");
   WriteBytes(file, "\r\n");
 }

@@ -61,8 +61,8 @@ struct ReadBuffer {
 struct InputFile {
   int fd = -1;
   std::string path;
-  ReadBuffer buffer;    // bytes read from the file and not yet used
-  size_t pos = 0;       // next unused byte of buffer
+  ReadBuffer buffer;         // bytes read from the file and not yet used
+  size_t pos = 0;            // next unused byte of buffer
   bool physicalEnd = false;  // the host reported the end of the file
   bool ended = false;        // Ctrl-Z seen or the physical end reached
   bool afterLoneLf = false;  // the last byte taken was an LF that ended no line
@@ -77,9 +77,6 @@ struct InputFile {
   // up to cleanEnd, once cleanKnown; SkipLinesUntil takes them at speed.
   bool cleanKnown = false;
   size_t cleanEnd = 0;
-  // Where CR, LF, NUL and Ctrl-Z next stand in buffer (found once per chunk and
-  // byte, so that a line is found in time linear in its length).
-  std::array<size_t, 4> nextSpecial{};
 
   InputFile() = default;
   InputFile(const InputFile&) = delete;
@@ -115,13 +112,36 @@ void SeekFile(InputFile& file, long long offset);
 
 // What ScanLine found in a line.
 struct LineScan {
-  bool found = false;  // the pattern stands in the line (true for an empty pattern)
-  bool whole = false;  // head holds the whole line
-  size_t length = 0;   // the bytes of the line's text
+  bool found = false;                  // the pattern stands in the line (true for an empty pattern)
+  bool whole = false;                  // head holds the whole line
+  size_t length = 0;                   // the bytes of the line's text
+  size_t at = std::string_view::npos;  // where the pattern first stands in it
+};
+// The digest of a line's text (XXH3, 128 bits) and its length: what tells a
+// line that is not held from any other text, byte for byte.
+struct LineDigest {
+  uint64_t low = 0, high = 0;
+  long long length = 0;
+  bool operator==(const LineDigest&) const = default;
 };
 // Reads past the next line, keeping at most its first keep bytes in head,
 // and looks for pattern in the whole line; memory stays within keep bytes.
-LineScan ScanLine(InputFile& file, size_t keep, std::string& head, std::string_view pattern);
+// With digest, a line longer than keep gets the digest of its whole text
+// there, taken in the same pass (a shorter one is whole in head).
+LineScan ScanLine(InputFile& file, size_t keep, std::string& head, std::string_view pattern,
+                  LineDigest* digest = nullptr);
+// Reads past the next line; true when its text has the digest expected.
+// Memory does not grow with the line.
+bool NextLineHasDigest(InputFile& file, const LineDigest& expected);
+// Copies the next line to out as CopyLine does, but for the first skip bytes
+// of its text (which the caller has written), and checks it against the
+// digest expected in the same pass: false when the line is not the one of
+// that digest (out then holds a part of it, and no line end).
+bool CopyLineChecked(InputFile& in, OutputFile& out, size_t skip, const LineDigest& expected);
+// The same for a line at offset from whose bytes in the file are exactly its
+// text, then CR LF: read, checked and written in large pieces, without
+// the line reader.
+bool CopyPlainLineChecked(InputFile& in, long long from, OutputFile& out, size_t skip, const LineDigest& expected);
 // Reads past whole lines as long as starts(the line's first keep characters)
 // is false, adding one to count for each; stops at the start of the first
 // line for which it is true (and returns true), or at the end of the file.
@@ -232,6 +252,9 @@ void CloseFile(InputFile& file);
 // text without an LF before it gets one, and a text that ends in an LF gets a
 // CR (the reading rules would otherwise end the line early or not see its end).
 void WriteLine(OutputFile& file, std::string_view text);
+// Writes text as the start of a line, as WriteLine writes its text, without
+// the line end (CopyLineChecked writes the rest and the end).
+void WriteLineStart(OutputFile& file, std::string_view text);
 // Writes bytes as they stand.
 void WriteBytes(OutputFile& file, std::string_view bytes);
 // Creates a new file in folder for base with the metadata of like (see

@@ -144,9 +144,15 @@ int FuzzReadBlock(const uint8_t* data, size_t size) {
     bool isActive = read_block_model_keyword(line, "COLORS");
     bool known = isActive || read_block_model_keyword(line, "% COLORS");
     if (isActive) active = static_cast<int>(i);
-    FuzzCheck("read_block", TableLineText(t, static_cast<int>(i)) == line, "the line as held");
+    // A line too long to hold: its start, and its length in the digest.
+    const LinePlace* place = TableLinePlace(t, static_cast<int>(i));
+    const std::string_view held = TableLineText(t, static_cast<int>(i));
+    const bool asHeld = place ? line.compare(0, held.size(), held) == 0 &&
+                                    place->digest.length == static_cast<long long>(line.size())
+                              : held == line;
+    FuzzCheck("read_block", asHeld, "the line as held");
     FuzzCheck("read_block", t.recognized[i] == known, "recognized");
-    FuzzCheck("read_block", ColorSetText(t, static_cast<int>(i)) == (known ? line : std::string()), "the set's line");
+    FuzzCheck("read_block", place || ColorSetText(t, static_cast<int>(i)) == (known ? line : std::string()), "the set's line");
     std::string name = known && line.size() > 53 ? line.substr(53, kDisplayNameLimit) : std::string();
     std::string room;
     FuzzCheck("read_block", ColorSetDisplayName(t, static_cast<int>(i), room) == (isActive ? "** " + name + " **" : name),

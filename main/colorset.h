@@ -92,9 +92,22 @@ void MarkColorSetLineInactive(std::string& line);
 // The completion line of a save that left QV-CFG.BAK as it was.
 inline constexpr const char* kKeptBackupDone = "Done. QV-CFG.BAK holds QV.CFG as it was before this run.";
 
-// Rewrites QV.CFG with block (the lines, without their ends) in place of the
+// A change of one line of the block for RewriteColorSetBlock: line index of
+// the table is left out, or becomes text followed by its own text from
+// keptFrom on (npos: text alone), so that a line not held whole keeps its rest.
+struct BlockChange {
+  int index = 0;
+  bool removed = false;
+  std::string text;
+  size_t keptFrom = std::string::npos;
+};
+// A new block: the table's lines with changes, which stand in the order of their lines.
+using BlockChanges = std::vector<BlockChange>;
+
+// Rewrites QV.CFG with the table's block changed by changes in place of the
 // colour-set block as read, through the steps of SaveColorSet and with its
 // promises: the lock, the check that the file is still the one read, the
 // backup (kept as it is with keepBackup, as there), every failure raised with
-// nothing changed. The table is not changed. Shows "Working..." on row 22.
-void RewriteColorSetBlock(const std::vector<std::string>& block, bool keepBackup);
+// nothing changed. The lines no change names are written from the table as
+// they stand, one at a time. The table is not changed. Shows "Working..." on row 22.
+void RewriteColorSetBlock(const BlockChanges& changes, bool keepBackup);

@@ -28,8 +28,9 @@ constexpr size_t kValuesLength = kNameColumn - kValuesColumn + 1;
 constexpr size_t kValuesWidth = 41;
 // Where the notice of the read stands.
 constexpr int kReadingRow = 1, kReadingColumn = 20;
-// A block line up to this length is kept from its first reading; a longer
-// one is read a second time, whole, once it is known to be a block line.
+// A block line up to this length is held; of a longer one (too long to be
+// worth holding: it may be a gigabyte) the table holds this much, its place
+// in the file and its digest, all taken in one pass.
 constexpr size_t kBlockLineKeep = 64 * 1024;
 
 // The first length characters of line after its leading blanks, capitalised
@@ -52,13 +53,18 @@ bool colorset_read_starts_block(std::string_view line) {
 }
 
 // Adds one block line to the table as the next entry; the line's text moves
-// into the table, which holds it once.
-void colorset_read_add(ColorSetTable& table, std::string& line) {
+// into the table, which holds it once. A line longer than that is held as its
+// start (in line) and place.
+void colorset_read_add(ColorSetTable& table, std::string& line, const LinePlace* place) {
   int i = ++table.setCount;
   bool active = colorset_read_is_active(line);
   table.recognized.push_back(active || colorset_read_is_inactive(line));
   if (active) table.activeIndex = i;
-  table.lineText.PushMoved(std::move(line));
+  if (place != nullptr) {
+    table.lineText.PushPlaced(line, *place);
+  } else {
+    table.lineText.PushMoved(std::move(line));
+  }
   line.clear();
 }
 
@@ -99,20 +105,19 @@ void ReadColorSetBlock() {
         table.blockEnd = FilePosition(file);
         break;
       }
-      long long start = FilePosition(file);
-      LineScan scan = ScanLine(file, kBlockLineKeep, line, "Colors");
+      LinePlace place;
+      place.offset = FilePosition(file);
+      const long long irregular = file.irregular;
+      LineScan scan = ScanLine(file, kBlockLineKeep, line, kBlockLineWord, &place.digest);
       if (!scan.found) {
-        table.blockEnd = start;
+        table.blockEnd = place.offset;
         break;
       }
-      if (!scan.whole) {
-        // A long block line is read once more, into room made for it at once.
-        SeekFile(file, start);
-        std::string().swap(line);
-        ReserveRoom(line, scan.length);
-        ReadLineInto(file, line);
-      }
-      colorset_read_add(table, line);
+      place.next = FilePosition(file);
+      place.restFrom = line.size();
+      place.wordAt = scan.at;
+      place.plain = file.irregular == irregular && place.next - place.offset == static_cast<long long>(scan.length) + 2;
+      colorset_read_add(table, line, scan.whole ? nullptr : &place);
     }
   }
   CloseFile(file);
@@ -145,12 +150,10 @@ std::string_view ColorSetDisplayName(const ColorSetTable& table, int index, std:
 void LoadColorSet(int index) {
   CheckRange(index, 1, colorSetTable.setCount);
   const std::string_view line = ColorSetText(colorSetTable, index);
-  // The name from its column on (empty for a shorter line), copied into room
-  // made for it at once: it may be long.
-  std::string_view name = line.substr(std::min(line.size(), kNameColumn - 1));
-  setName.clear();
-  ReserveRoom(setName, name.size());
-  setName.assign(name);
+  // The name from its column on (empty for a shorter line); of a line not
+  // held whole, the start the table holds, which the save takes for the
+  // line's own name.
+  setName.assign(line.substr(std::min(line.size(), kNameColumn - 1)));
   ColorSetValues(line, ColorSlots);
 }
 

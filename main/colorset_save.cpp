@@ -114,7 +114,8 @@ size_t colorset_save_mark_inactive(std::string& line) {
 }
 
 // colorset_save_mark_inactive on line i of the table: in place where the
-// line has two blanks or more before its text, else as a new text beside it.
+// line has two blanks or more before its text, else as a new start beside it
+// (the rest of a line not held whole stays where it is).
 size_t colorset_save_mark_table_line(ColorSetLines& lines, int i) {
   constexpr std::string_view kMark = "% ";
   const std::string_view line = lines[i];
@@ -124,7 +125,7 @@ size_t colorset_save_mark_table_line(ColorSetLines& lines, int i) {
     std::string text;
     text.reserve(kMark.size() + line.size() - blanks);
     text.append(kMark).append(line.substr(blanks));
-    lines.Replace(i, std::move(text));
+    lines.ReplaceStart(i, std::move(text));
     return blanks;
   }
   lines.DropFront(i, blanks - kMark.size());
@@ -137,7 +138,9 @@ size_t colorset_save_mark_table_line(ColorSetLines& lines, int i) {
 // A chosen line whose name is the name saved keeps its room and gets the new
 // values in place; any other chosen line's old text stays where it is, and
 // the new one is made beside it. So a long line is never copied: with the
-// name, at most two copies of it exist.
+// name, at most two copies of it exist. A line not held whole keeps its
+// name when the name saved is the start of it that the table holds (as
+// LoadColorSet took it), and its rest stays in the file.
 void colorset_save_update_table(ColorSetTable& table, const std::string& head, const std::string& name) {
   colorset_save_changed = {};
   if (chosenIndex > table.setCount) {
@@ -172,19 +175,36 @@ void colorset_save_update_table(ColorSetTable& table, const std::string& head, c
   }
 }
 
+// The detail of error 75 for a file changed since it was read.
+std::string colorset_save_changed_text() {
+  return ShownPath(kConfigFile) + " was changed by another program while you edited it; nothing was written";
+}
+
 // Error 75 unless source is still the file that was read, in the state it was
 // read (expected), and target still names it (itself, no link); with block,
-// the block's lines are read again and compared with what was read too.
+// the block's lines are read again and compared with what was read too, and
+// with placed the lines not held whole as well, by their digests. (Those were
+// checked as they were copied into the new file; while the watch guards the
+// file, which it did before that copy, reading them once more tells nothing new.)
 void colorset_save_check(InputFile& source, const std::string& target, const ColorSetTable& table,
-                         const FileIdentity& expected, bool block) {
-  const std::string changed =
-      ShownPath(kConfigFile) + " was changed by another program while you edited it; nothing was written";
+                         const FileIdentity& expected, bool block, bool placed = true) {
+  const std::string changed = colorset_save_changed_text();
   FileIdentity now = IdentityOf(source), named = NameIdentity(target);
   if (!SameIdentity(now, expected) || named.device != now.device || named.inode != now.inode)
     RaiseError(err::kPathAccess, changed);
   if (!block) return;
   SeekFile(source, table.blockStart);
   for (int i = 1; i <= table.setCount; ++i) {
+    if (const LinePlace* place = TableLinePlace(table, i)) {
+      // A line not held whole is compared by its digest, or passed over.
+      if (AtEndOfFile(source)) RaiseError(err::kPathAccess, changed);
+      if (!placed) {
+        SeekFile(source, place->next);
+        continue;
+      }
+      if (!NextLineHasDigest(source, place->digest)) RaiseError(err::kPathAccess, changed);
+      continue;
+    }
     std::string_view head, rest = TableLineText(table, i);
     for (const ReadLineText& line : colorset_save_changed)
       if (line.index == i) {
@@ -196,23 +216,66 @@ void colorset_save_check(InputFile& source, const std::string& target, const Col
   }
 }
 
+// Writes text followed by line i of the table from keptFrom on (npos: text
+// alone) to out as one line. The rest of a line not held whole is copied
+// from source and checked against the line's digest in the same pass: error
+// 75 when it is no longer the line that was read.
+void colorset_save_write_line(OutputFile& out, InputFile& source, const ColorSetTable& table, int i,
+                              std::string_view text, size_t keptFrom) {
+  const std::string_view held = TableLineText(table, i);
+  const LinePlace* place = TableLinePlace(table, i);
+  if (keptFrom == std::string::npos) {
+    WriteLine(out, text);
+    return;
+  }
+  if (place == nullptr) {
+    if (text.empty() && keptFrom == 0) {
+      WriteLine(out, held);
+      return;
+    }
+    std::string line(text);
+    line.append(held.substr(std::min(keptFrom, held.size())));
+    WriteLine(out, line);
+    return;
+  }
+  WriteLineStart(out, text);
+  WriteLineStart(out, held.substr(std::min(keptFrom, held.size())));
+  const size_t skip = place->restFrom + (keptFrom > held.size() ? keptFrom - held.size() : 0);
+  bool same;
+  if (place->plain) {
+    same = CopyPlainLineChecked(source, place->offset, out, skip, place->digest);
+  } else {
+    SeekFile(source, place->offset);
+    same = !AtEndOfFile(source) && CopyLineChecked(source, out, skip, place->digest);
+  }
+  if (!same) RaiseError(err::kPathAccess, colorset_save_changed_text());
+}
+
 // Writes the new file to out: the lines before the block and after it from
 // source (as bytes where writing them back line by line would give the same
 // bytes: before the block through the kernel, after it in the pass that
-// checks them; line by line otherwise), the new block between: the lines of
-// block, or with none the table's lines.
+// checks them; line by line otherwise), the new block between: the table's
+// lines with changes, or with none the table's lines as they stand.
 void colorset_save_write_new(OutputFile& out, InputFile& source, const ColorSetTable& table,
-                             const std::vector<std::string>* block) {
+                             const BlockChanges* changes) {
   if (table.headVerbatim) {
     CopyRange(source, 0, table.blockStart, out);
   } else {
     SeekFile(source, 0);
     for (long n = 0; n < table.linesBeforeBlock; ++n) CopyLine(source, out);
   }
-  if (block != nullptr) {
-    for (const std::string& line : *block) WriteLine(out, line);
+  if (changes != nullptr) {
+    auto change = changes->begin();
+    for (int i = 1; i <= table.setCount; ++i) {
+      if (change != changes->end() && change->index == i) {
+        if (!change->removed) colorset_save_write_line(out, source, table, i, change->text, change->keptFrom);
+        ++change;
+      } else {
+        colorset_save_write_line(out, source, table, i, {}, 0);
+      }
+    }
   } else {
-    for (int i = 1; i <= table.setCount + isNewSet; ++i) WriteLine(out, TableLineText(table, i));
+    for (int i = 1; i <= table.setCount + isNewSet; ++i) colorset_save_write_line(out, source, table, i, {}, 0);
   }
   CopyLines(source, table.blockEnd, out);
 }
@@ -296,9 +359,7 @@ void colorset_save_lock(InputFile& source) {
 // Error 75 when the watch saw another program change the file since it
 // started.
 void colorset_save_guard(ChangeGuard& guard, const InputFile& source, const FileIdentity& expected) {
-  if (GuardSawChange(guard, source, expected))
-    RaiseError(err::kPathAccess,
-               ShownPath(kConfigFile) + " was changed by another program while you edited it; nothing was written");
+  if (GuardSawChange(guard, source, expected)) RaiseError(err::kPathAccess, colorset_save_changed_text());
 }
 
 // Puts the new file (newName) in the place of target: exchanged where the
@@ -312,7 +373,7 @@ void colorset_save_put_in_place(SaveName& newName, const std::string& target, In
     return;
   }
   bool reached = false, changed = true;
-  std::string why = ShownPath(kConfigFile) + " was changed by another program while you edited it; nothing was written";
+  std::string why = colorset_save_changed_text();
   int number = err::kPathAccess;
   FileIdentity out, now;
   try {
@@ -338,11 +399,11 @@ void colorset_save_put_in_place(SaveName& newName, const std::string& target, In
   newName.path.clear();
 }
 
-// The file steps of the save, with block as colorset_save_write_new takes it.
+// The file steps of the save, with changes as colorset_save_write_new takes them.
 // With keepBackup an existing QV-CFG.BAK stays as it is (it holds the file as
 // an earlier change of this run found it); without one, it is made as always.
 // True when it made the backup.
-bool colorset_save_files(const std::vector<std::string>* block, bool keepBackup) {
+bool colorset_save_files(const BlockChanges* changes, bool keepBackup) {
   const ColorSetTable& table = colorSetTable;
   // A link stays a link: the file it points to gets the new contents, and the
   // new file is made beside that file so that the rename stays on one file system.
@@ -374,7 +435,7 @@ bool colorset_save_files(const std::vector<std::string>* block, bool keepBackup)
   SaveName newName;
   CreateTempLike(out, folder, BaseName(target), source, kConfigFile);
   if (!out.unnamed) newName.Made(out.path);
-  colorset_save_write_new(out, source, table, block);
+  colorset_save_write_new(out, source, table, changes);
   SyncFile(out);
   NameTempFile(out);
   newName.Made(out.path);
@@ -411,7 +472,7 @@ bool colorset_save_files(const std::vector<std::string>* block, bool keepBackup)
 
   // The last checks right before the new file takes QV.CFG's place: the
   // block read again, the file looked at once more, the watch read.
-  colorset_save_check(source, target, table, expected, true);
+  colorset_save_check(source, target, table, expected, true, guard.fd < 0);
   colorset_save_check(source, target, table, expected, false);
   colorset_save_guard(guard, source, expected);
   colorset_save_put_in_place(newName, target, source, guard, expected);
@@ -466,10 +527,10 @@ void SaveColorSet(bool keepBackup) {
   PrintText("is renamed to QV-CFG.BAK", false);
 }
 
-void RewriteColorSetBlock(const std::vector<std::string>& block, bool keepBackup) {
+void RewriteColorSetBlock(const BlockChanges& changes, bool keepBackup) {
   colorset_save_changed = {};  // the table holds the block as it was read
   MoveCursor(kMessageRow, kMessageColumn);
   PrintText("Working...", false);
   ConsolePresent();
-  colorset_save_files(&block, keepBackup);
+  colorset_save_files(&changes, keepBackup);
 }

@@ -25,6 +25,8 @@ constexpr int kNameWidth = 30;
 constexpr int kFieldColumn = kPromptColumn + 23;      // just after the prompt
 constexpr int kFieldRoom = kCols - kFieldColumn + 1;  // the columns the field can show
 constexpr std::string_view kCopyPrefix = "Copy of ";
+// The characters of a line that tell whether it starts the block.
+constexpr size_t kBlockStartLength = 8;
 
 // The delete question, where the save's question stands and in its colours.
 constexpr int kQuestionRow = 20, kQuestionColumn = 10;
@@ -55,14 +57,6 @@ std::string_view setlist_pending_note;
 
 // The note that stands on the row in place of the swatches and keys.
 std::string setlist_write_note;
-
-// The block's lines as the table holds them.
-std::vector<std::string> setlist_lines(const ColorSetTable& table) {
-  std::vector<std::string> lines;
-  lines.reserve(static_cast<size_t>(table.setCount));
-  for (int i = 1; i <= table.setCount; ++i) lines.emplace_back(TableLineText(table, i));
-  return lines;
-}
 
 // True when line i of the table is an active set's line.
 bool setlist_is_active(const ColorSetTable& table, int i) {
@@ -152,8 +146,8 @@ SetActionEnd setlist_rename(int index, bool keepBackup) {
   std::string name;
   if (!setlist_ask_name(old, setlist_rename_width(table), name)) return end;
   if (name == old || name == TrimRight(old)) return end;
-  std::vector<std::string> block = RenamedBlock(table, index, name);
-  if (!BlockReadsBack(block)) {
+  BlockChanges block = RenamedBlock(table, index, name);
+  if (!BlockReadsBack(table, block)) {
     setlist_tone();
     setlist_pending_note = kUnreadableNote;
     return end;
@@ -209,51 +203,89 @@ SetCheck CheckSetAction(const ColorSetTable& table, SetAction action, int index)
     case SetAction::kDelete:
       if (setlist_is_active(table, index)) return {SetVerdict::kRefused, kActiveNote};
       if (table.setCount == 1 || (set && setlist_set_count(table) == 1)) return {SetVerdict::kRefused, kOnlyNote};
-      if (!BlockReadsBack(DeletedBlock(table, index))) return {SetVerdict::kRefused, kUnreadableNote};
+      if (!BlockReadsBack(table, DeletedBlock(table, index))) return {SetVerdict::kRefused, kUnreadableNote};
       return {};
     case SetAction::kMakeActive:
       if (!set) return {SetVerdict::kRefused, kNoSetNote};
       if (index == table.activeIndex) return {SetVerdict::kNothingToDo, kInUseNote};
-      if (!BlockReadsBack(ActivatedBlock(table, index))) return {SetVerdict::kRefused, kUnreadableNote};
+      if (!BlockReadsBack(table, ActivatedBlock(table, index))) return {SetVerdict::kRefused, kUnreadableNote};
       return {};
     case SetAction::kNone: break;
   }
   return {SetVerdict::kNothingToDo, ""};
 }
 
-std::vector<std::string> RenamedBlock(const ColorSetTable& table, int index, std::string_view name) {
+BlockChanges RenamedBlock(const ColorSetTable& table, int index, std::string_view name) {
   CheckRange(index, 1, table.setCount);
-  std::vector<std::string> lines = setlist_lines(table);
-  std::string& line = lines[static_cast<size_t>(index - 1)];
-  line.resize(kColorSetNameColumn - 1, ' ');  // the text up to the name, blanks where the line was shorter
+  // The text up to the name as it was, blanks where the line was shorter.
+  std::string line(TableLineText(table, index).substr(0, kColorSetNameColumn - 1));
+  line.resize(kColorSetNameColumn - 1, ' ');
   line += name;
-  return lines;
+  return {{.index = index, .removed = false, .text = std::move(line), .keptFrom = std::string::npos}};
 }
 
-std::vector<std::string> DeletedBlock(const ColorSetTable& table, int index) {
+BlockChanges DeletedBlock(const ColorSetTable& table, int index) {
   CheckRange(index, 1, table.setCount);
-  std::vector<std::string> lines = setlist_lines(table);
-  lines.erase(lines.begin() + (index - 1));
-  return lines;
+  return {{.index = index, .removed = true, .text = {}, .keptFrom = std::string::npos}};
 }
 
-std::vector<std::string> ActivatedBlock(const ColorSetTable& table, int index) {
+BlockChanges ActivatedBlock(const ColorSetTable& table, int index) {
   CheckRange(index, 1, table.setCount);
-  std::vector<std::string> lines = setlist_lines(table);
-  std::string& line = lines[static_cast<size_t>(index - 1)];
+  BlockChanges changes;
   // The mark "% " after the line's leading blanks becomes two blanks: the
   // keyword, the values and the name keep their columns.
-  const size_t mark = std::min(line.find_first_not_of(' '), line.size());
-  if (ColorSetLineIsInactive(line)) line.replace(mark, 2, "  ");
-  if (table.activeIndex > 0 && table.activeIndex != index)
-    MarkColorSetLineInactive(lines[static_cast<size_t>(table.activeIndex - 1)]);
-  return lines;
+  const std::string_view line = TableLineText(table, index);
+  if (ColorSetLineIsInactive(line)) {
+    const size_t mark = std::min(line.find_first_not_of(' '), line.size());
+    changes.push_back({.index = index, .removed = false, .text = std::string(mark + 2, ' '), .keptFrom = mark + 2});
+  }
+  if (table.activeIndex > 0 && table.activeIndex != index) {
+    // The set active before gets the mark by the save's rule, on its start:
+    // its leading blanks and the character after them, all the rule looks at.
+    const std::string_view active = TableLineText(table, table.activeIndex);
+    const size_t blanks = std::min(active.find_first_not_of(' '), active.size());
+    const size_t start = std::min(active.size(), blanks + 1);
+    std::string text(active.substr(0, start));
+    MarkColorSetLineInactive(text);
+    changes.push_back({.index = table.activeIndex, .removed = false, .text = std::move(text), .keptFrom = start});
+  }
+  std::sort(changes.begin(), changes.end(),
+            [](const BlockChange& a, const BlockChange& b) { return a.index < b.index; });
+  return changes;
 }
 
-bool BlockReadsBack(const std::vector<std::string>& block) {
-  if (block.empty() || !ColorSetLineStartsBlock(block.front())) return false;
-  return std::all_of(block.begin(), block.end(),
-                     [](const std::string& line) { return line.find(kBlockLineWord) != std::string::npos; });
+bool BlockReadsBack(const ColorSetTable& table, const BlockChanges& changes) {
+  constexpr std::string_view kWord = kBlockLineWord;
+  auto change = changes.begin();
+  bool first = true;
+  for (int i = 1; i <= table.setCount; ++i) {
+    const std::string_view held = TableLineText(table, i);
+    const LinePlace* place = TableLinePlace(table, i);
+    std::string start;  // the line's first characters, as the block test takes them
+    bool holdsWord = false;
+    if (change != changes.end() && change->index == i) {
+      const BlockChange& c = *change++;
+      if (c.removed) continue;
+      const std::string_view kept =
+          c.keptFrom == std::string::npos ? std::string_view() : held.substr(std::min(c.keptFrom, held.size()));
+      // The word in the text, in what is kept of the line, or across the two.
+      std::string joint(std::string_view(c.text).substr(c.text.size() - std::min(c.text.size(), kWord.size())));
+      joint.append(kept.substr(0, kWord.size()));
+      holdsWord = c.text.find(kWord) != std::string::npos || kept.find(kWord) != std::string_view::npos ||
+                  joint.find(kWord) != std::string::npos ||
+                  (place != nullptr && c.keptFrom != std::string::npos && place->wordAt != std::string_view::npos &&
+                   place->wordAt >= c.keptFrom);
+      if (first) start = c.text.substr(0, kBlockStartLength) + std::string(kept.substr(0, kBlockStartLength));
+    } else {
+      holdsWord =
+          held.find(kWord) != std::string_view::npos || (place != nullptr && place->wordAt != std::string_view::npos);
+      if (first) start = held.substr(0, kBlockStartLength);
+    }
+    if (first && !ColorSetLineStartsBlock(start)) return false;
+    first = false;
+    if (!holdsWord) return false;
+  }
+  return !first;
 }
 
 void SetListWriteNote(std::string note) { setlist_write_note = std::move(note); }

@@ -16,6 +16,7 @@
 
 #include "console/keycodes.h"
 #include "entry/entry.h"
+#include "main/colorset.h"
 #include "main/state.h"
 
 // What the list does with a key on a set.
@@ -46,17 +47,18 @@ struct SetCheck {
 // The check of action on set index (1..setCount) of table.
 SetCheck CheckSetAction(const ColorSetTable& table, SetAction action, int index);
 
-// The block of table with one change: set index renamed (its line's text up
-// to the name as it was, then name), removed, or made the active set (and the
-// set that was active marked inactive, by the save's rule).
-std::vector<std::string> RenamedBlock(const ColorSetTable& table, int index, std::string_view name);
-std::vector<std::string> DeletedBlock(const ColorSetTable& table, int index);
-std::vector<std::string> ActivatedBlock(const ColorSetTable& table, int index);
-// True when block, written in place of the block as read, reads back as a
-// block of just these lines: the first starts the block and each holds the
-// word of a block line. The lines around the block stay as they are, so the
-// line after it still ends it.
-bool BlockReadsBack(const std::vector<std::string>& block);
+// The block of table with one change, as the changes of its lines: set
+// index renamed (its line's text up to the name as it was, then name),
+// removed, or made the active set (and the set that was active marked
+// inactive, by the save's rule). The lines they leave alone are not copied.
+BlockChanges RenamedBlock(const ColorSetTable& table, int index, std::string_view name);
+BlockChanges DeletedBlock(const ColorSetTable& table, int index);
+BlockChanges ActivatedBlock(const ColorSetTable& table, int index);
+// True when the block of table with changes, written in place of the block
+// as read, reads back as a block of just these lines: the first starts the
+// block and each holds the word of a block line. The lines around the block
+// stay as they are, so the line after it still ends it.
+bool BlockReadsBack(const ColorSetTable& table, const BlockChanges& changes);
 
 // The list's keys as the row under its picture names them.
 inline constexpr std::string_view kSetListKeysText = "Ins copy  F2 rename  Del delete  Space use";

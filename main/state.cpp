@@ -1,6 +1,7 @@
 // The program state of the run.
 #include "main/state.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -11,7 +12,7 @@ constexpr size_t kLinePieceSize = size_t{1} << 20;
 
 }  // namespace
 
-ColorSetLines::ColorSetLines(const ColorSetLines& other) {
+ColorSetLines::ColorSetLines(const ColorSetLines& other) : places(other.places) {
   for (size_t i = 1; i < other.lines.size(); ++i) push_back(other.lines[i]);
 }
 
@@ -49,9 +50,28 @@ void ColorSetLines::PushMoved(std::string&& text) {
   lines.emplace_back(pieces.front());
 }
 
-void ColorSetLines::resize(size_t count) { lines.resize(count); }
+void ColorSetLines::PushPlaced(std::string_view start, const LinePlace& place) {
+  push_back(start);
+  places.emplace_back(lines.size() - 1, place);
+}
+
+const LinePlace* ColorSetLines::Place(size_t i) const {
+  auto at = std::lower_bound(places.begin(), places.end(), i,
+                             [](const std::pair<size_t, LinePlace>& p, size_t line) { return p.first < line; });
+  return at != places.end() && at->first == i ? &at->second : nullptr;
+}
+
+void ColorSetLines::resize(size_t count) {
+  lines.resize(count);
+  std::erase_if(places, [count](const std::pair<size_t, LinePlace>& p) { return p.first >= count; });
+}
 
 void ColorSetLines::Replace(size_t i, std::string&& text) {
+  ReplaceStart(i, std::move(text));
+  std::erase_if(places, [i](const std::pair<size_t, LinePlace>& p) { return p.first == i; });
+}
+
+void ColorSetLines::ReplaceStart(size_t i, std::string&& text) {
   pieces.push_front(std::move(text));
   lines[i] = pieces.front();
 }

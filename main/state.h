@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "files/files.h"
@@ -18,11 +19,24 @@
 // million short lines costs little more than its bytes. A line is changed in
 // place (Room) or replaced by a new text (Replace), whose old bytes stay where
 // they are until the lines go; so no long line is ever copied by a change.
+// A line too long to be worth holding is held as its start and its place in
+// QV.CFG (LinePlace): the rest is read from there when it is written, and
+// checked against the digest of the line as read.
+struct LinePlace {
+  long long offset = 0;                    // the file offset of the line's start
+  long long next = 0;                      // the file offset of the next line's start
+  LineDigest digest;                       // of the line's whole text as read
+  size_t restFrom = 0;                     // the text from here on is not held (the start held was this long)
+  size_t wordAt = std::string_view::npos;  // where the block's word first stands in the text
+  bool plain = false;                      // its bytes in the file are exactly its text, then CR LF
+};
 struct ColorSetLines {
   // Never moved once made: the shared ones at the back, where lines are
   // added, a line's own in front.
   std::deque<std::string> pieces;
   std::vector<std::string_view> lines{std::string_view()};  // into pieces
+  // The lines held as their start and place, by line, in the order of the lines.
+  std::vector<std::pair<size_t, LinePlace>> places;
   ColorSetLines() = default;
   ColorSetLines(const ColorSetLines& other);
   ColorSetLines& operator=(const ColorSetLines& other);
@@ -34,10 +48,16 @@ struct ColorSetLines {
   void push_back(std::string_view text);
   // Adds text as the next line: a long one moves in as it is, without a copy.
   void PushMoved(std::string&& text);
+  // Adds the start of a line that is not held whole, and where it stands.
+  void PushPlaced(std::string_view start, const LinePlace& place);
+  // Where line i stands in QV.CFG when it is not held whole; nullptr when it is.
+  const LinePlace* Place(size_t i) const;
   // Adds empty lines up to count lines (index 0 included), or drops the last ones.
   void resize(size_t count);
   // Line i becomes text, moved in; its old bytes stay where they are.
   void Replace(size_t i, std::string&& text);
+  // The held start of line i becomes text (the rest of a line not held whole stays).
+  void ReplaceStart(size_t i, std::string&& text);
   // The bytes of line i, to be changed in place (its length stays).
   char* Room(size_t i);
   // Line i becomes its bytes from from on.
@@ -52,19 +72,22 @@ struct ColorSetTable {
   ColorSetLines lineText;
   std::vector<bool> recognized{false};  // 1..setCount: an active or inactive line
   int setCount = 0;
-  int activeIndex = 0;       // the last active line, 0 when none
+  int activeIndex = 0;        // the last active line, 0 when none
   long linesBeforeBlock = 0;  // file lines before the block's first line
   // For the save: where the block stands in the file, and the file as it was
   // read, to tell when another program changed it since (the block's lines
   // are compared with the table's). No line is held twice.
-  long long blockStart = 0;     // the offset of the block's first line
-  long long blockEnd = 0;       // the offset just after the block
-  bool headVerbatim = false;    // the lines before the block are written back byte for byte
-  FileIdentity source;          // QV.CFG (or the file it links to) as read
+  long long blockStart = 0;   // the offset of the block's first line
+  long long blockEnd = 0;     // the offset just after the block
+  bool headVerbatim = false;  // the lines before the block are written back byte for byte
+  FileIdentity source;        // QV.CFG (or the file it links to) as read
 };
 
-// The text of block line i as the table holds it, set or not (written back from here).
+// The text of block line i as the table holds it, set or not (written back
+// from here): the whole line, or the start of one that is not held whole
+// (TableLinePlace says where its rest stands).
 inline std::string_view TableLineText(const ColorSetTable& table, int i) { return table.lineText[i]; }
+inline const LinePlace* TableLinePlace(const ColorSetTable& table, int i) { return table.lineText.Place(i); }
 
 // The line of set i: its text for an active or inactive line, empty for
 // another (which holds no set).
@@ -88,7 +111,7 @@ constexpr int kColorMax = 15;
 
 extern ColorSetTable colorSetTable;
 extern ColorSlotArray ColorSlots;  // the set being edited: the editor steps it, the painters show it
-extern int chosenIndex;  // any table size: not 16 bits
+extern int chosenIndex;            // any table size: not 16 bits
 extern int16_t isNewSet;
 extern std::string setName;
 // The folder of QV.CFG as the command line named it; empty: the current folder.

@@ -9,6 +9,7 @@
 #include "console/error.h"
 #include "main/colorset.h"
 #include "main/state.h"
+#include "files/syscalls.h"
 #include "tests/support/script_device.h"
 #include "tests/support/table_case.h"
 #include "tests/support/temp_folder.h"
@@ -158,15 +159,54 @@ TEST_F(ColorSetReadTest, ManySetsCostLittleMoreThanTheirBytes) {
     EXPECT_EQ(TableLineText(colorSetTable, i), lines[static_cast<size_t>(i - 1)]) << "line " << i;
 }
 
-TEST_F(ColorSetReadTest, ALongBlockLineIsHeldOnceInAPieceOfItsOwn) {
+TEST_F(ColorSetReadTest, ALongBlockLineIsHeldAsItsStartAndWhereItStands) {
   const std::string name(8'000'000, 'n');
   Read({SetLine(true, "A"), SetLine(false, name), SetLine(false, "B")});
   const ColorSetTable& t = colorSetTable;
   ASSERT_EQ(t.setCount, 3);
-  EXPECT_EQ(TableLineText(t, 2), SetLine(false, name));
+  const std::string line = SetLine(false, name);
+  const LinePlace* place = TableLinePlace(t, 2);
+  ASSERT_NE(place, nullptr);
+  EXPECT_EQ(TableLineText(t, 2), line.substr(0, TableLineText(t, 2).size()));
+  EXPECT_EQ(place->restFrom, TableLineText(t, 2).size());
+  EXPECT_EQ(place->digest.length, static_cast<long long>(line.size()));
+  EXPECT_EQ(place->next - place->offset, static_cast<long long>(line.size() + 2));
+  EXPECT_EQ(place->wordAt, line.find("Colors"));
+  EXPECT_EQ(TableLinePlace(t, 3), nullptr);
   EXPECT_EQ(TableLineText(t, 3), SetLine(false, "B"));
-  // Its own piece and one shared by the short lines on either side.
-  EXPECT_LE(TableBytes(t), name.size() + (size_t{1} << 20) + 4096) << "the long line is in the table once";
+  // One piece shared by all three lines' held bytes.
+  EXPECT_LE(TableBytes(t), (size_t{1} << 20) + 4096) << "the long line is not held";
+  std::string room;
+  EXPECT_EQ(ColorSetDisplayName(t, 2, room), name.substr(0, kDisplayNameLimit));
+}
+
+// The bytes the reads of the file services have taken since the count began.
+size_t readBytes = 0;
+ssize_t CountingRead(int fd, void* buffer, size_t size) {
+  ssize_t n = kHostCalls.read(fd, buffer, size);
+  if (n > 0) readBytes += static_cast<size_t>(n);
+  return n;
+}
+ssize_t CountingPread(int fd, void* buffer, size_t size, off_t offset) {
+  ssize_t n = kHostCalls.pread(fd, buffer, size, offset);
+  if (n > 0) readBytes += static_cast<size_t>(n);
+  return n;
+}
+
+TEST_F(ColorSetReadTest, ALongFirstLineOfTheBlockIsReadOnce) {
+  // The block's first line, 8 MB long: the search for the block judges it by
+  // its first characters, and the table takes it, digest and all, in one pass.
+  const std::string name(8'000'000, 'n');
+  const std::string bytes = "; head\r\n" + SetLine(false, name) + "\r\n" + SetLine(true, "B") + "\r\n; tail\r\n";
+  WriteFileBytes("QV.CFG", bytes);
+  readBytes = 0;
+  sys.read = CountingRead;
+  sys.pread = CountingPread;
+  ReadColorSetBlock();
+  sys = kHostCalls;
+  EXPECT_EQ(colorSetTable.setCount, 2);
+  EXPECT_NE(TableLinePlace(colorSetTable, 1), nullptr);
+  EXPECT_LE(readBytes, bytes.size() + 256 * 1024) << "the file is read once, but for a chunk";
 }
 
 TEST(ColorSetLinesTest, ACopyHoldsItsOwnBytesAndAChangeKeepsTheOldOnes) {

@@ -37,7 +37,7 @@ TEST(DepsScript, WithoutRootOrSudoItNamesThePackagesAndRootsCommand) {
   // alone, the tests' (<!nocheck>) too for the tests and for the package
   // unless it is built without them.
   if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "as root this needs setpriv";
-  const std::string program = "g++ make cmake ninja-build pkgconf libncurses-dev libattr1-dev libacl1-dev";
+  const std::string program = "g++ make cmake ninja-build pkgconf libncurses-dev libattr1-dev libacl1-dev libxxhash-dev";
   const std::string tests = "libgtest-dev libgmock-dev libvterm-dev ncurses-term screen tmux";
   const std::string deb = "debhelper dpkg-dev fakeroot lintian git";
   struct Case {

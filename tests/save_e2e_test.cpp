@@ -115,6 +115,52 @@ TEST(SaveE2E, ALeftoverOfAKilledSaveIsRemovedByTheNextSave) {
   EXPECT_EQ(folder.Read("QV-CFG.BAK"), kCfg);
 }
 
+TEST(SaveE2E, ASetOfANameTooLongToHoldIsSavedWholeAndAChangeInItIsError75) {
+  // A name of 2 MB: the table holds its start, the save copies the rest
+  // from QV.CFG and checks it as it goes. Another program's same-size change
+  // of one byte of it while the question waits is error 75, nothing replaced.
+  std::string name(2 * 1024 * 1024, 'n');
+  for (size_t i = 0; i < name.size(); i += 4099) name[i] = static_cast<char>('a' + i % 26);
+  const std::string head = kHead + kPlain.substr(0, 53);  // an inactive set, Harbour Lights the active one
+  const std::string file = head + name + "\r\n" + kHarbour + "\r\n" + kTail;
+  for (bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed by another program" : "saved");
+    SharedFolder folder;
+    folder.Write("QV.CFG", file);
+    Pty pty({.folder = folder.path});
+    OpenEditAndConfirm(pty, 1, {"F1"});
+    std::string other = file;
+    if (changed) {
+      const size_t at = head.size() + name.size() / 2;
+      other[at] = 'X';
+      int fd = ::open(folder.At("QV.CFG").c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::pwrite(fd, "X", 1, static_cast<off_t>(at)), 1);
+      ::close(fd);
+    }
+    pty.Key("Y");
+    std::string screen;
+    bool done = WaitSaveResult(pty, screen);
+    pty.Key("x");
+    EXPECT_EQ(pty.WaitExit(), 0);
+    const std::string now = folder.Read("QV.CFG");
+    if (changed) {
+      EXPECT_FALSE(done);
+      EXPECT_NE(screen.find(std::string(kError) + " 75"), std::string::npos) << screen;
+      EXPECT_EQ(now, other) << "the other program's change stays";
+      EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QV.CFG"}));
+    } else {
+      EXPECT_TRUE(done) << screen;
+      ASSERT_EQ(now.size(), file.size());
+      EXPECT_EQ(now.substr(0, kHead.size() + 8), kHead + "  Colors") << "the active set now";
+      EXPECT_NE(now.substr(0, head.size()), kHead + "  " + kPlain.substr(2, 51)) << "slot 1 stepped";
+      EXPECT_EQ(now.substr(head.size()), name + "\r\n% " + kHarbour.substr(2) + "\r\n" + kTail)
+          << "every byte of the name, and the set active before marked";
+      EXPECT_EQ(folder.Read("QV-CFG.BAK"), file);
+    }
+  }
+}
+
 TEST(SaveE2E, ASetPastEntry65536IsOpenedAndSaved) {
   constexpr int kSets = 65'537;
   std::string file = kHead;
@@ -343,17 +389,19 @@ TEST(SaveE2E, OutOfMemoryWhileReadingIsError7) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "AddressSanitizer cannot start under a limit of the address space";
 #endif
-  // A block line of 512 MB under a limit of 256 MB of address space.
+  // A block of 1,500,000 sets (100 MB) under a limit of 128 MB of address
+  // space, which the program alone stays well within. (A long line is no
+  // such case: the table holds only its start.)
   SharedFolder folder;
   {
     std::ofstream out(folder.At("QV.CFG"), std::ios::binary);
-    out << kHead << kPlain;
-    std::string piece(1024 * 1024, 'n');
-    for (int i = 0; i < 512; ++i) out << piece;
-    out << "\r\n" << kTail;
+    out << kHead;
+    for (int i = 0; i < 1'500'000; ++i)
+      out << "% Colors    23  31  48  27 113  27  48  30 113   19  Scheme " << i << "\r\n";
+    out << kTail;
   }
   Pty pty({.program = "/bin/sh",
-           .args = {"-c", std::string("ulimit -v 262144 && exec ") + QV_BINARY},
+           .args = {"-c", std::string("ulimit -v 131072 && exec ") + QV_BINARY},
            .folder = folder.path});
   ASSERT_TRUE(pty.WaitText(std::string(kError) + " 7", 30000)) << pty.ScreenText();
   EXPECT_FALSE(pty.Contains(kNotFound));

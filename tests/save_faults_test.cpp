@@ -489,7 +489,6 @@ TEST(SaveFaultsTest, OnlyWhatIsCertainlyALeftoverOfAKilledSaveIsRemoved) {
   EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOld);
 }
 
-
 TEST(SaveFaultsTest, ALeftoverOfAnotherUserIsKept) {
   // A file of the leftovers' shape that another user owns is not certainly
   // ours: the next save leaves it where it is.
@@ -1300,4 +1299,120 @@ TEST(SaveFaultsTest, EachKindOfLockHoldsTheSaveWhereTheOtherCannotBeTaken) {
   OpenForReading(file, "QV.CFG");
   EXPECT_TRUE(LockFile(file, 30));
   ClearFileFaults();
+}
+
+namespace {
+
+// A QV.CFG whose first set has a name far longer than a line the table
+// holds whole: the table keeps its start and where it stands, and the save
+// copies the rest from the file, checked against the digest taken as it was read.
+const std::string kLongName = [] {
+  std::string name(300 * 1024, 'n');
+  for (size_t i = 0; i < name.size(); i += 997) name[i] = static_cast<char>('a' + i % 26);
+  return name;
+}();
+const std::string kLongPlain = CrLf({"; head", Active(0, kLongName), Inactive(10, "Beta"), "tail"});
+// Where the long line stands in the file, and the bytes it takes there.
+const size_t kLongAt = kLongPlain.find("\r\n") + 2;
+const size_t kLongLength = Active(0, kLongName).size();
+// The same with a NUL in the long line's name, which the reading drops: the
+// line's bytes in the file are not its text.
+const size_t kNulAt = kLongAt + 100'000;
+const std::string kLongIrregular = kLongPlain.substr(0, kNulAt) + std::string(1, '\0') + kLongPlain.substr(kNulAt);
+// The file of either kind, and the bytes its long line takes.
+const std::string& LongOld(bool irregular) { return irregular ? kLongIrregular : kLongPlain; }
+size_t LongBytes(bool irregular) { return kLongLength + (irregular ? 1 : 0); }
+
+// The byte at offset at of QV.CFG changed in place, as another program does it.
+void ChangeByteAt(size_t at) {
+  int other = ::open("QV.CFG", O_WRONLY);
+  ASSERT_GE(other, 0);
+  char now = kLongPlain[at] == 'X' ? 'Y' : 'X';
+  EXPECT_EQ(::pwrite(other, &now, 1, static_cast<off_t>(at)), 1);
+  ::close(other);
+}
+size_t changeAt = 0;
+// Just before the step that puts the new file in place: the long line changes.
+int ChangeLongLineAtExchange(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  if (std::string(to) == "QV.CFG") ChangeByteAt(changeAt);
+  return kHostCalls.renameat2(fromFolder, from, toFolder, to, flags);
+}
+
+}  // namespace
+
+TEST(SaveFaultsTest, ALongLineReadsAndSavesWithoutBeingHeldWhole) {
+  // Saved as the set edited and copied as a set left alone: the new file
+  // has every byte of the long line, and the table never held it whole.
+  for (int n = 0; n < 4; ++n) {
+    const int chosen = 1 + n % 2;
+    const bool irregular = n >= 2;
+    SCOPED_TRACE(std::string(irregular ? "a NUL in it, " : "") + "set " + std::to_string(chosen) + " saved");
+    TempFolder folder;
+    Prepare(LongOld(irregular));
+    ASSERT_NE(TableLinePlace(colorSetTable, 1), nullptr) << "held as its start and place";
+    EXPECT_LT(TableLineText(colorSetTable, 1).size(), kLongName.size());
+    chosenIndex = chosen;
+    LoadColorSet(chosen);
+    ColorSlots = Slots(20);
+    ASSERT_EQ(Save(), 0);
+    const std::string expected = chosen == 1 ? CrLf({"; head", Active(20, kLongName), Inactive(10, "Beta"), "tail"})
+                                             : CrLf({"; head", Inactive(0, kLongName), Active(20, "Beta"), "tail"});
+    EXPECT_EQ(ReadFileBytes("QV.CFG"), expected) << "the NUL is dropped, as the reading drops it";
+    EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), LongOld(irregular));
+  }
+}
+
+TEST(SaveFaultsTest, AChangeAnywhereInALongLineIsError75WithNothingReplaced) {
+  // A same-size change of one byte of a line the table does not hold whole,
+  // at its start, in its middle or at its end: made before the save on a
+  // file system whose times did not move (the file looks as it was read, so
+  // only the line's digest can tell), or just before the exchange with no
+  // watch, the save stops with error 75 and QV.CFG keeps the change.
+  struct Case {
+    const char* what;
+    size_t (*at)(bool irregular);
+    bool beforeTheSave;
+  };
+  const Case cases[] = {
+      {"at the start, before the save", [](bool) { return kLongAt + 3; }, true},
+      {"in the middle, before the save", [](bool i) { return kLongAt + LongBytes(i) / 2; }, true},
+      {"at the end, before the save", [](bool i) { return kLongAt + LongBytes(i) - 1; }, true},
+      {"at the start, at the exchange", [](bool) { return kLongAt + 3; }, false},
+      {"in the middle, at the exchange", [](bool i) { return kLongAt + LongBytes(i) / 2; }, false},
+      {"at the end, at the exchange", [](bool i) { return kLongAt + LongBytes(i) - 1; }, false},
+  };
+  for (const Case& c : cases) {
+    for (int n = 0; n < 4; ++n) {
+      const int chosen = 1 + n % 2;
+      const bool irregular = n >= 2;
+      const size_t at = c.at(irregular);
+      SCOPED_TRACE(std::string(c.what) + (irregular ? ", a NUL in it" : "") + ", set " + std::to_string(chosen) +
+                   " saved");
+      TempFolder folder;
+      Prepare(LongOld(irregular));
+      ASSERT_NE(TableLinePlace(colorSetTable, 1), nullptr);
+      chosenIndex = chosen;
+      LoadColorSet(chosen);
+      ColorSlots = Slots(20);
+      if (c.beforeTheSave) {
+        ChangeByteAt(at);
+        InputFile now;
+        now.stopChecks = false;
+        OpenForReading(now, "QV.CFG");
+        colorSetTable.source = IdentityOf(now);  // times that did not move
+      } else {
+        InjectFileFault(FileStep::Watch, 0, ENOSYS);
+        changeAt = at;
+        sys.renameat2 = ChangeLongLineAtExchange;
+      }
+      std::string changed = LongOld(irregular);
+      changed[at] = kLongPlain[at] == 'X' ? 'Y' : 'X';
+      int number = Save();
+      ClearFileFaults();
+      EXPECT_EQ(number, err::kPathAccess);
+      EXPECT_EQ(ReadFileBytes("QV.CFG"), changed) << "the other program's change stays";
+      EXPECT_EQ(ReadFileBytes("QV-CFG.BAK"), kOlder);
+      EXPECT_EQ(FolderListing(), "QV-CFG.BAK QV.CFG");
+    }
+  }
 }

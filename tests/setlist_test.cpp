@@ -6,6 +6,7 @@
 // do); the new blocks; the writes with the backup kept or made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -172,19 +173,43 @@ TEST_F(SetListFileTest, EachActionIsCheckedOnEachKindOfSet) {
   }
 }
 
+// The lines of the block of table with changes, as held (a line not held
+// whole with its held start).
+std::vector<std::string> BlockTexts(const ColorSetTable& table, const BlockChanges& changes) {
+  std::vector<std::string> lines;
+  auto change = changes.begin();
+  for (int i = 1; i <= table.setCount; ++i) {
+    std::string line(TableLineText(table, i));
+    if (change != changes.end() && change->index == i) {
+      const BlockChange& c = *change++;
+      if (c.removed) continue;
+      line =
+          c.text + (c.keptFrom == std::string::npos ? std::string() : line.substr(std::min(c.keptFrom, line.size())));
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 TEST_F(SetListFileTest, TheBlocksChangeOnlyTheirLines) {
   const std::string a = Inactive(0, "A"), b = Active(10, "B"), c = Inactive(20, "C");
   Read(kHead + CrLf({a, b, c}) + kTail);
-  EXPECT_EQ(RenamedBlock(colorSetTable, 3, "New"), (std::vector<std::string>{a, b, c.substr(0, 53) + "New"}));
-  EXPECT_EQ(RenamedBlock(colorSetTable, 2, ""), (std::vector<std::string>{a, b.substr(0, 53), c}));
-  EXPECT_EQ(DeletedBlock(colorSetTable, 1), (std::vector<std::string>{b, c}));
-  EXPECT_EQ(ActivatedBlock(colorSetTable, 3), (std::vector<std::string>{a, "% " + b.substr(2), "  " + c.substr(2)}));
-  EXPECT_THROW(DeletedBlock(colorSetTable, 4), QvError);
+  const ColorSetTable& t = colorSetTable;
+  EXPECT_EQ(BlockTexts(t, RenamedBlock(t, 3, "New")), (std::vector<std::string>{a, b, c.substr(0, 53) + "New"}));
+  EXPECT_EQ(BlockTexts(t, RenamedBlock(t, 2, "")), (std::vector<std::string>{a, b.substr(0, 53), c}));
+  EXPECT_EQ(BlockTexts(t, DeletedBlock(t, 1)), (std::vector<std::string>{b, c}));
+  EXPECT_EQ(BlockTexts(t, ActivatedBlock(t, 3)), (std::vector<std::string>{a, "% " + b.substr(2), "  " + c.substr(2)}));
+  EXPECT_EQ(BlockTexts(t, ActivatedBlock(t, 1)), (std::vector<std::string>{"  " + a.substr(2), "% " + b.substr(2), c}));
+  EXPECT_EQ(RenamedBlock(t, 1, "N").size(), 1u) << "only the changed line is held";
+  EXPECT_THROW(DeletedBlock(t, 4), QvError);
 
   // A short line gets blanks up to the name; a mark after leading blanks keeps its columns.
   Read(kHead + CrLf({"% Colors 7", "   % Colors  1   2", b}) + kTail);
-  EXPECT_EQ(RenamedBlock(colorSetTable, 1, "N")[0], "% Colors 7" + std::string(43, ' ') + "N");
-  EXPECT_EQ(ActivatedBlock(colorSetTable, 2)[1], "     Colors  1   2");
+  EXPECT_EQ(BlockTexts(t, RenamedBlock(t, 1, "N"))[0], "% Colors 7" + std::string(43, ' ') + "N");
+  EXPECT_EQ(BlockTexts(t, ActivatedBlock(t, 2))[1], "     Colors  1   2");
+  // The set active before gets the mark by the save's rule: three blanks go.
+  Read(kHead + CrLf({Inactive(0, "A"), "   Colors  6  C"}) + kTail);
+  EXPECT_EQ(BlockTexts(t, ActivatedBlock(t, 1))[1], "% Colors  6  C");
 }
 
 TEST_F(SetListFileTest, ABlockReadsBackOnlyWhenEachLineHoldsTheWordAndTheFirstStartsIt) {
@@ -197,7 +222,64 @@ TEST_F(SetListFileTest, ABlockReadsBackOnlyWhenEachLineHoldsTheWordAndTheFirstSt
       {{"  COLORS  1 2 3"}, false},
       {{}, false},
   };
-  for (const auto& c : cases) ExpectCase(c, BlockReadsBack(c.input));
+  for (const auto& c : cases) {
+    // The block of the case's lines: a table of as many lines, each changed into one of them.
+    ResetProgramState();
+    ColorSetTable& t = colorSetTable;
+    BlockChanges changes;
+    for (size_t i = 0; i < std::max<size_t>(c.input.size(), 1); ++i) {
+      t.lineText.push_back(Active(0, "Held"));
+      t.recognized.push_back(true);
+      ++t.setCount;
+      changes.push_back({.index = t.setCount,
+                         .removed = i >= c.input.size(),
+                         .text = i < c.input.size() ? c.input[i] : std::string(),
+                         .keptFrom = std::string::npos});
+    }
+    ExpectCase(c, BlockReadsBack(t, changes));
+  }
+}
+
+TEST_F(SetListFileTest, EachActionKeepsEveryByteOfALineTooLongToHold) {
+  // A set whose name is far longer than a line the table holds whole: the
+  // actions write its rest from QV.CFG, checked, and change only what they change.
+  std::string name(200 * 1024, 'n');
+  for (size_t i = 0; i < name.size(); i += 101) name[i] = static_cast<char>('a' + i % 26);
+  const std::string longInactive = " " + Inactive(0, name), longActive = Active(5, name);
+  const std::string b = Active(10, "B"), c = Inactive(20, "C");
+  struct Case {
+    const char* what;
+    std::vector<std::string> block;
+    BlockChanges (*change)(const ColorSetTable& table);
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"Space on the long set",
+       {longInactive, b, c},
+       [](const ColorSetTable& t) { return ActivatedBlock(t, 1); },
+       {" " + Active(0, name), "% " + b.substr(2), c}},
+      {"Space on another set, the long one active",
+       {longActive, c},
+       [](const ColorSetTable& t) { return ActivatedBlock(t, 2); },
+       {"% " + longActive.substr(2), "  " + c.substr(2)}},
+      {"Del of another set",
+       {longInactive, b, c},
+       [](const ColorSetTable& t) { return DeletedBlock(t, 3); },
+       {longInactive, b}},
+      {"F2 on the long set",
+       {longInactive, b},
+       [](const ColorSetTable& t) { return RenamedBlock(t, 1, "Short"); },
+       {longInactive.substr(0, 53) + "Short", b}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Read(kHead + CrLf(k.block) + kTail);
+    ASSERT_NE(TableLinePlace(colorSetTable, 1), nullptr) << "held as its start and place";
+    BlockChanges changes = k.change(colorSetTable);
+    EXPECT_TRUE(BlockReadsBack(colorSetTable, changes));
+    RewriteColorSetBlock(changes, false);
+    EXPECT_EQ(ReadFileBytes("QV.CFG"), kHead + CrLf(k.expected) + kTail);
+  }
 }
 
 TEST_F(SetListFileTest, TheFirstWriteOfARunMakesTheBackupAndTheLaterOnesKeepIt) {
