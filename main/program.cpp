@@ -86,7 +86,8 @@ void program_add_write_line(RunOutcome& end) {
 
 // The set being edited as its line in QV.CFG would be, for the shell after a
 // failed save; a value too wide for its four columns (error 5) takes more,
-// with a blank of its own before it.
+// with a blank of its own before it. A name held only as its start gives
+// only that start, and a line after says so.
 std::vector<std::string> program_unsaved_lines() {
   constexpr size_t kValueWidth = 4;
   std::string line;
@@ -101,7 +102,11 @@ std::vector<std::string> program_unsaved_lines() {
     }
     line += "  " + setName;
   }
-  return {kUnsavedLine, line};
+  std::vector<std::string> lines = {kUnsavedLine, line};
+  const bool nameCut = isNewSet == 0 && chosenIndex > 0 && chosenIndex <= colorSetTable.setCount &&
+                       TableLinePlace(colorSetTable, chosenIndex) != nullptr;
+  if (nameCut) lines.push_back(kUnsavedNameCut);
+  return lines;
 }
 
 // The screen of a failure while QV.CFG is read; it keeps "Reading QV.CFG..." on row 1.

@@ -10,9 +10,9 @@
 
 // How a run ended, as the shell is told after the terminal is restored.
 struct RunOutcome {
-  std::string line;       // the line for the shell
-  bool failure = false;   // true: on standard error (a trap, the missing block), else standard output
-  bool highlight = false; // true: in yellow where the stream has colours (the missing block)
+  std::string line;        // the line for the shell
+  bool failure = false;    // true: on standard error (a trap, the missing block), else standard output
+  bool highlight = false;  // true: in yellow where the stream has colours (the missing block)
   // Lines for standard error after it: after a failed save the set that was
   // not saved, and the note of a QV.CFG that this user cannot save.
   std::vector<std::string> notes{};
@@ -28,6 +28,9 @@ std::string ChangesLine(int changes);
 inline const std::string kNoBlockShellLine = std::string("qv-color: ") + kNoBlockMessage;
 // The line before the set's own line after a failed save.
 inline constexpr const char* kUnsavedLine = "qv-color: the set was not saved; its line is:";
+// After that line, when the set's name was too long to be held whole.
+inline constexpr const char* kUnsavedNameCut =
+    "qv-color: the set's name is longer than the line above shows: only its start was held.";
 
 // The editor step of a pass, on the set in ColorSlots: the editor set-up (the
 // video segment into ColorSlots[kVideoSegmentIndex], the key legend off, 80 x

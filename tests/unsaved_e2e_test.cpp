@@ -159,4 +159,33 @@ TEST(UnsavedE2E, TheSetsLineComesWithItsNameEscaped) {
                 kUnsaved, "  Colors     7  15 128  11  48   7 112  15 112    8  Dark\\033[2J\\a"}));
 }
 
+TEST(UnsavedE2E, ASetWhoseNameIsHeldOnlyAsItsStartSaysSoAfterItsLine) {
+  // A name far too long to be held whole (its rest stays in QV.CFG): the
+  // line handed back gives the name's start, and the next line says so.
+  const std::string name(200000, 'N');
+  const std::string values = "  Colors     7  15 112  11  48   7 112  15 112    8  ";
+  const std::string cfg = kHead + values + name + "\r\n" + kTail;
+  SharedFolder folder;
+  folder.Write("QV.CFG", cfg);
+  Pty pty({.stderrTerminal = false, .folder = folder.path});
+  ASSERT_TRUE(pty.WaitText(kTitle)) << pty.ScreenText();
+  pty.Keys({"Down", "Enter"});
+  ASSERT_TRUE(pty.WaitText(kEditor)) << pty.ScreenText();
+  pty.Keys({"F1", "Esc"});
+  ASSERT_TRUE(pty.WaitText(kPrompt)) << pty.ScreenText();
+  folder.Write("QV.CFG", cfg + "; a line of another program\r\n");
+  pty.Key("Y");
+  ASSERT_TRUE(pty.WaitText(std::string(kError) + " 75")) << pty.ScreenText();
+  pty.Key("x");
+  EXPECT_EQ(pty.WaitExit(), 0);
+  const std::vector<std::string> lines = Lines(pty.StderrText());
+  ASSERT_EQ(lines.size(), 4u) << pty.StderrText().substr(0, 400);
+  EXPECT_EQ(lines[1], kUnsaved);
+  const std::string stepped = "  Colors     8  15 112  11  48   7 112  15 112    8  ";
+  EXPECT_EQ(lines[2].substr(0, stepped.size()), stepped);
+  EXPECT_LT(lines[2].size(), stepped.size() + name.size()) << "the name is cut";
+  EXPECT_EQ(lines[2].find_first_not_of('N', stepped.size()), std::string::npos) << "and holds only its start";
+  EXPECT_EQ(lines[3], "qv-color: the set's name is longer than the line above shows: only its start was held.");
+}
+
 }  // namespace
