@@ -321,7 +321,7 @@ struct ScreenWriter {
     MoveChoice choice;
   };
   MoveChoice WeighMoves(const Where& from, int row, int col);
-  std::vector<MoveMemo> moveMemo_;  // made by Setup where the address is not counted
+  std::vector<MoveMemo> moveMemo_;  // made by Setup where the address is not counted, else after the first paint
   // Else the last move weighed, by its places and the screen's size.
   struct LastMove {
     Where from;
