@@ -542,7 +542,8 @@ int ScreenWriter::VerticalCostMade(int fromRow, int row, bool atColumnOne) {
 // The cheapest way from `from` to (row, col) and its bytes (kNoWay: none).
 // beforeGlyph: a glyph follows, so a pending wrap may take the cursor to the
 // start of the next row. The candidates are weighed by the cost tables; none is made.
-ScreenWriter::MoveChoice ScreenWriter::CheapestMove(const Where& from, int row, int col, bool beforeGlyph) {
+ScreenWriter::MoveChoice ScreenWriter::CheapestMove(const Where& from, int row, int col, bool beforeGlyph,
+                                                    MoveMemo** kept) {
   if (from.place == Place::Known && from.row == row && from.col == col) return {};
   if (from.place == Place::Margin && beforeGlyph && strings_.features.pendingWrap && row == from.row + 1 && col == 1)
     return {};
@@ -571,6 +572,7 @@ ScreenWriter::MoveChoice ScreenWriter::CheapestMove(const Where& from, int row, 
                        part(row, 1) | part(col, 0) | static_cast<uint64_t>(from.place) << 1 | (beforeGlyph ? 1u : 0u);
   MoveMemo& memo = moveMemo_[(key * kHashMultiplier) >> (64 - kMoveMemoBits)];
   if (memo.key != key) memo = MoveMemo{key, WeighMoves(from, row, col)};
+  if (kept) *kept = &memo;
   return memo.choice;
 }
 
@@ -622,7 +624,13 @@ int ScreenWriter::MoveTo(Out& st, int row, int col, bool beforeGlyph, std::strin
 
 // Appends the cheapest move from `from` to (row, col); returns its bytes.
 int ScreenWriter::EmitMove(const Where& from, int row, int col, bool beforeGlyph, std::string& out) {
-  const MoveChoice move = CheapestMove(from, row, col, beforeGlyph);
+  MoveMemo* kept = nullptr;
+  const MoveChoice move = CheapestMove(from, row, col, beforeGlyph, &kept);
+  if (kept && kept->size != kMoveBytesNotKept) {
+    out.append(kept->bytes, kept->size);
+    return move.cost;
+  }
+  const size_t start = out.size();
   switch (move.way) {
     case MoveWay::None: break;
     case MoveWay::Relative: EmitSteps(from.row, from.col, row, col, out); break;
@@ -639,6 +647,12 @@ int ScreenWriter::EmitMove(const Where& from, int row, int col, bool beforeGlyph
       out += Param(vpa_, strings_.vpa, row - 1);
       out += Param(hpa_, strings_.hpa, col - 1);
       break;
+  }
+  // The move's bytes depend on its places and the screen's size alone, as its choice does.
+  const size_t made = out.size() - start;
+  if (kept && made <= kMoveBytesMost) {
+    std::memcpy(kept->bytes, out.data() + start, made);
+    kept->size = static_cast<uint8_t>(made);
   }
   return move.cost;
 }
