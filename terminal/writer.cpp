@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstring>
 
 #include "console/cp437.h"
 
@@ -540,13 +542,17 @@ int ScreenWriter::VerticalCostMade(int fromRow, int row, bool atColumnOne) {
 // The cheapest way from `from` to (row, col) and its bytes (kNoWay: none).
 // beforeGlyph: a glyph follows, so a pending wrap may take the cursor to the
 // start of the next row. The candidates are weighed by the cost tables; none is made.
-ScreenWriter::MoveChoice ScreenWriter::CheapestMove(const Where& from, int row, int col, bool beforeGlyph) {
+ScreenWriter::MoveChoice ScreenWriter::CheapestMove(const Where& from, int row, int col, bool beforeGlyph,
+                                                    MoveMemo** kept) {
   if (from.place == Place::Known && from.row == row && from.col == col) return {};
   if (from.place == Place::Margin && beforeGlyph && strings_.features.pendingWrap && row == from.row + 1 && col == 1)
     return {};
-  // Where the address is counted, the ways are weighed at once from the
-  // small tables of costs; else the choice is kept by the move, for a screen
-  // of up to 255 x 255 cells.
+  // The choice is kept by the move, for a screen of up to 255 x 255 cells.
+  // Where the address is counted, the paint after a clear weighs its moves
+  // at once from the small tables of costs (it comes once, and the table of
+  // choices is left untouched); the updates after it weigh the same moves
+  // again and again, and the table is made for them.
+  if (moveMemo_.empty() && !firstPaint_) moveMemo_.assign(size_t{1} << kMoveMemoBits, MoveMemo{});
   if (moveMemo_.empty()) {
     // A move is often weighed, then made: the last one is kept.
     LastMove& last = lastMove_;
@@ -566,6 +572,7 @@ ScreenWriter::MoveChoice ScreenWriter::CheapestMove(const Where& from, int row, 
                        part(row, 1) | part(col, 0) | static_cast<uint64_t>(from.place) << 1 | (beforeGlyph ? 1u : 0u);
   MoveMemo& memo = moveMemo_[(key * kHashMultiplier) >> (64 - kMoveMemoBits)];
   if (memo.key != key) memo = MoveMemo{key, WeighMoves(from, row, col)};
+  if (kept) *kept = &memo;
   return memo.choice;
 }
 
@@ -617,7 +624,13 @@ int ScreenWriter::MoveTo(Out& st, int row, int col, bool beforeGlyph, std::strin
 
 // Appends the cheapest move from `from` to (row, col); returns its bytes.
 int ScreenWriter::EmitMove(const Where& from, int row, int col, bool beforeGlyph, std::string& out) {
-  const MoveChoice move = CheapestMove(from, row, col, beforeGlyph);
+  MoveMemo* kept = nullptr;
+  const MoveChoice move = CheapestMove(from, row, col, beforeGlyph, &kept);
+  if (kept && kept->size != kMoveBytesNotKept) {
+    out.append(kept->bytes, kept->size);
+    return move.cost;
+  }
+  const size_t start = out.size();
   switch (move.way) {
     case MoveWay::None: break;
     case MoveWay::Relative: EmitSteps(from.row, from.col, row, col, out); break;
@@ -634,6 +647,12 @@ int ScreenWriter::EmitMove(const Where& from, int row, int col, bool beforeGlyph
       out += Param(vpa_, strings_.vpa, row - 1);
       out += Param(hpa_, strings_.hpa, col - 1);
       break;
+  }
+  // The move's bytes depend on its places and the screen's size alone, as its choice does.
+  const size_t made = out.size() - start;
+  if (kept && made <= kMoveBytesMost) {
+    std::memcpy(kept->bytes, out.data() + start, made);
+    kept->size = static_cast<uint8_t>(made);
   }
   return move.cost;
 }
@@ -1211,9 +1230,22 @@ int ScreenWriter::WritePlainStretch(RowPass& pass, int c) {
   const int tailFrom = pass.tailFrom, plainUntil = pass.plainUntil;
   const int end = std::min(tailFrom, shown_.cols);  // the last column goes the common way
   const int start = c;
+  // The look (colours and flags) of the last cell the pen was found to show:
+  // the cells of a stretch mostly share it, and are not weighed again.
+  auto lookOf = [](const TermCell& t) {
+    uint32_t colours;
+    std::memcpy(&colours, &t.fg, sizeof colours);
+    return uint64_t{colours} | uint64_t{t.flags} << (CHAR_BIT * sizeof colours);
+  };
+  uint64_t fitting = ~uint64_t{0};
   while (c < end && n <= kStretchBytes - kGlyphBytesMost) {
     const TermCell cell = want[c - 1];
-    if (cell == have[c - 1] || (cell.flags & TermCell::kLineDraw) || !PenFits(st, cell)) break;
+    if (cell == have[c - 1]) break;
+    const uint64_t look = lookOf(cell);
+    if (look != fitting) {
+      if ((cell.flags & TermCell::kLineDraw) || !PenFits(st, cell)) break;
+      fitting = look;
+    }
     if (c >= plainUntil && c + 1 < tailFrom && want[c] == cell) break;  // a run: erase or repeat weighed
     n += writer_utf8_put(bytes + n, cell.glyph);
     have[c - 1] = cell;

@@ -161,7 +161,9 @@ struct ScreenWriter {
     MoveWay way = MoveWay::None;
     int cost = 0;
   };
-  MoveChoice CheapestMove(const Where& from, int row, int col, bool beforeGlyph);
+  struct MoveMemo;
+  // kept: the place of the table of choices that holds it, nullptr when none does.
+  MoveChoice CheapestMove(const Where& from, int row, int col, bool beforeGlyph, MoveMemo** kept = nullptr);
   int MoveCost(const Where& from, int row, int col, bool beforeGlyph);
   int EmitMove(const Where& from, int row, int col, bool beforeGlyph, std::string& out);
   int MoveTo(Out& st, int row, int col, bool beforeGlyph, std::string* out);
@@ -316,12 +318,16 @@ struct ScreenWriter {
   // The cheapest ways of moves worked out, by the screen's size, the two places and
   // whether a glyph follows: a table like the SGRs'.
   static constexpr int kMoveMemoBits = 10;
+  // The bytes of a move made are kept beside its choice, where they fit.
+  static constexpr uint8_t kMoveBytesMost = 14, kMoveBytesNotKept = 0xFF;
   struct MoveMemo {
     uint64_t key = ~uint64_t{0};
     MoveChoice choice;
+    uint8_t size = kMoveBytesNotKept;
+    char bytes[kMoveBytesMost] = {};
   };
   MoveChoice WeighMoves(const Where& from, int row, int col);
-  std::vector<MoveMemo> moveMemo_;  // made by Setup where the address is not counted
+  std::vector<MoveMemo> moveMemo_;  // made by Setup where the address is not counted, else after the first paint
   // Else the last move weighed, by its places and the screen's size.
   struct LastMove {
     Where from;
