@@ -135,51 +135,44 @@ TEST(UnsavedE2E, ASaveStoppedWhileItWaitsForTheLockLeavesTheSetsLineToo) {
   EXPECT_EQ(folder.Read("QV.CFG"), kCfg);
 }
 
-TEST(UnsavedE2E, TheSetsLineComesWithItsNameEscaped) {
-  // Another program changes QV.CFG while the set is edited: error 75. The
-  // set's name holds an ESC [2J and a BEL; its line keeps them escaped.
-  const std::string name = "Dark\x1b[2J\a";
+// Runs the program on a QV.CFG whose first set is named name, steps that set
+// with key, and has another program change QV.CFG while the question waits,
+// so that Y ends in error 75; the lines on standard error after the run.
+std::vector<std::string> EditWhileAnotherProgramChangesTheFile(const std::string& name, const char* key) {
   const std::string cfg = kHead + "  Colors     7  15 112  11  48   7 112  15 112    8  " + name + "\r\n" + kTail;
   SharedFolder folder;
   folder.Write("QV.CFG", cfg);
   Pty pty({.stderrTerminal = false, .folder = folder.path});
-  ASSERT_TRUE(pty.WaitText(kTitle)) << pty.ScreenText();
+  EXPECT_TRUE(pty.WaitText(kTitle)) << pty.ScreenText();
   pty.Keys({"Down", "Enter"});
-  ASSERT_TRUE(pty.WaitText(kEditor)) << pty.ScreenText();
-  pty.Keys({"Alt+F3", "Esc"});
-  ASSERT_TRUE(pty.WaitText(kPrompt)) << pty.ScreenText();
+  EXPECT_TRUE(pty.WaitText(kEditor)) << pty.ScreenText();
+  pty.Keys({key, "Esc"});
+  EXPECT_TRUE(pty.WaitText(kPrompt)) << pty.ScreenText();
   folder.Write("QV.CFG", cfg + "; a line of another program\r\n");
   pty.Key("Y");
-  ASSERT_TRUE(pty.WaitText(std::string(kError) + " 75")) << pty.ScreenText();
+  EXPECT_TRUE(pty.WaitText(std::string(kError) + " 75")) << pty.ScreenText();
   pty.Key("x");
   EXPECT_EQ(pty.WaitExit(), 0);
-  EXPECT_EQ(Lines(pty.StderrText()),
-            (std::vector<std::string>{
-                "qv-color: error 75: QV.CFG was changed by another program while you edited it; nothing was written",
-                kUnsaved, "  Colors     7  15 128  11  48   7 112  15 112    8  Dark\\033[2J\\a"}));
+  return Lines(pty.StderrText());
+}
+
+const char* const kChanged =
+    "qv-color: error 75: QV.CFG was changed by another program while you edited it; nothing was written";
+
+TEST(UnsavedE2E, TheSetsLineComesWithItsNameEscaped) {
+  // The set's name holds an ESC [2J and a BEL; its line keeps them escaped.
+  EXPECT_EQ(EditWhileAnotherProgramChangesTheFile("Dark\x1b[2J\a", "Alt+F3"),
+            (std::vector<std::string>{kChanged, kUnsaved,
+                                      "  Colors     7  15 128  11  48   7 112  15 112    8  Dark\\033[2J\\a"}));
 }
 
 TEST(UnsavedE2E, ASetWhoseNameIsHeldOnlyAsItsStartSaysSoAfterItsLine) {
   // A name far too long to be held whole (its rest stays in QV.CFG): the
   // line handed back gives the name's start, and the next line says so.
   const std::string name(200000, 'N');
-  const std::string values = "  Colors     7  15 112  11  48   7 112  15 112    8  ";
-  const std::string cfg = kHead + values + name + "\r\n" + kTail;
-  SharedFolder folder;
-  folder.Write("QV.CFG", cfg);
-  Pty pty({.stderrTerminal = false, .folder = folder.path});
-  ASSERT_TRUE(pty.WaitText(kTitle)) << pty.ScreenText();
-  pty.Keys({"Down", "Enter"});
-  ASSERT_TRUE(pty.WaitText(kEditor)) << pty.ScreenText();
-  pty.Keys({"F1", "Esc"});
-  ASSERT_TRUE(pty.WaitText(kPrompt)) << pty.ScreenText();
-  folder.Write("QV.CFG", cfg + "; a line of another program\r\n");
-  pty.Key("Y");
-  ASSERT_TRUE(pty.WaitText(std::string(kError) + " 75")) << pty.ScreenText();
-  pty.Key("x");
-  EXPECT_EQ(pty.WaitExit(), 0);
-  const std::vector<std::string> lines = Lines(pty.StderrText());
-  ASSERT_EQ(lines.size(), 4u) << pty.StderrText().substr(0, 400);
+  const std::vector<std::string> lines = EditWhileAnotherProgramChangesTheFile(name, "F1");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], kChanged);
   EXPECT_EQ(lines[1], kUnsaved);
   const std::string stepped = "  Colors     8  15 112  11  48   7 112  15 112    8  ";
   EXPECT_EQ(lines[2].substr(0, stepped.size()), stepped);
