@@ -420,11 +420,12 @@ void filelines_reset(InputFile& file, long long offset) {
   file.cleanEnd = 0;
 }
 
-// Reads the text at offset into chunk; how many of its bytes were read.
-size_t filelines_read_at(InputFile& file, long long offset, ReadBuffer& chunk) {
+// Reads the text at offset into chunk (at most most bytes); how many of its
+// bytes were read.
+size_t filelines_read_at(InputFile& file, long long offset, ReadBuffer& chunk, size_t most = SIZE_MAX) {
   ssize_t n;
   do {
-    n = sys.pread(file.fd, chunk.data(), chunk.size(), offset);
+    n = sys.pread(file.fd, chunk.data(), std::min(chunk.size(), most), offset);
   } while (n < 0 && errno == EINTR);
   if (n < 0) RaiseHostError(errno, "cannot read", file.path);
   return static_cast<size_t>(n);
@@ -622,17 +623,13 @@ bool CopyPlainLineChecked(InputFile& in, long long from, OutputFile& out, size_t
   FlushOutput(out);
   for (long long done = 0; done < total;) {
     const size_t want = static_cast<size_t>(std::min<long long>(static_cast<long long>(chunk.size()), total - done));
-    ssize_t n;
-    do {
-      n = sys.pread(in.fd, chunk.data(), want, from + done);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) RaiseHostError(errno, "cannot read", in.path);
+    const size_t n = filelines_read_at(in, from + done, chunk, want);
     if (n == 0) return false;  // shorter than the line read
-    std::string_view bytes(chunk.data(), static_cast<size_t>(n));
-    const size_t ofText = static_cast<size_t>(std::clamp<long long>(text - done, 0, n));
+    std::string_view bytes(chunk.data(), n);
+    const size_t ofText = static_cast<size_t>(std::clamp<long long>(text - done, 0, static_cast<long long>(n)));
     std::string_view part = bytes.substr(0, ofText);
     end.append(bytes.substr(ofText));
-    done += n;
+    done += static_cast<long long>(n);
     if (part.empty()) continue;
     digester.Add(part);
     const size_t drop = std::min(skip, part.size());
