@@ -55,7 +55,7 @@ constexpr size_t kRedrawGain = 2;
 // fits, so it grows without copies.
 constexpr size_t kUpdateReserve = 8192;
 // A glyph no terminal cell holds: cells of an unknown screen.
-constexpr uint32_t kUnknownGlyph = 0xFFFFFFFF;
+constexpr uint32_t kUnknownGlyph = TermCell::kGlyphMost;
 
 // The parameters of a "CSI params m" string; false when s is of another form.
 bool writer_csi_m(const std::string& s, std::string& params) {
@@ -1232,16 +1232,11 @@ int ScreenWriter::WritePlainStretch(RowPass& pass, int c) {
   const int start = c;
   // The look (colours and flags) of the last cell the pen was found to show:
   // the cells of a stretch mostly share it, and are not weighed again.
-  auto lookOf = [](const TermCell& t) {
-    uint32_t colours;
-    std::memcpy(&colours, &t.fg, sizeof colours);
-    return uint64_t{colours} | uint64_t{t.flags} << (CHAR_BIT * sizeof colours);
-  };
   uint64_t fitting = ~uint64_t{0};
   while (c < end && n <= kStretchBytes - kGlyphBytesMost) {
     const TermCell cell = want[c - 1];
     if (cell == have[c - 1]) break;
-    const uint64_t look = lookOf(cell);
+    const uint64_t look = cell.Look();
     if (look != fitting) {
       if ((cell.flags & TermCell::kLineDraw) || !PenFits(st, cell)) break;
       fitting = look;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,19 +42,24 @@ struct TermCell {
     kAnyBold = 32,   // bold or not cannot be seen (a blank): either will do
   };
   static constexpr uint8_t kVideo = kBold | kBlink | kReverse | kUnderline;
-  uint32_t glyph = ' ';        // a Unicode code point (UTF-8), a byte of the charset, or an acsc letter
+  static constexpr uint32_t kGlyphMost = 0xFFFFFF;  // a code point (up to 0x10FFFF) fits below, with room for a mark
+  // Glyph and flags share the first four bytes: a cell is eight, compared
+  // and copied as one word (a screen of them, twice, stays in the first cache).
+  uint32_t glyph : 24 = ' ';  // a Unicode code point (UTF-8), a byte of the charset, or an acsc letter
+  uint32_t flags : 8 = 0;
   int16_t fg = kColorAny;      // ANSI colour, kColorDefault or kColorAny
   int16_t bg = kColorDefault;  // ANSI colour or kColorDefault (kColorAny for a reversed blank)
-  uint8_t flags = 0;
-  // Field by field, the first three (eight bytes without a gap) in one comparison.
-  bool operator==(const TermCell& o) const {
-    static_assert(offsetof(TermCell, bg) + sizeof bg == sizeof(uint64_t));
-    uint64_t mine, theirs;
-    std::memcpy(&mine, &glyph, sizeof mine);
-    std::memcpy(&theirs, &o.glyph, sizeof theirs);
-    return mine == theirs && flags == o.flags;
+  // All of the cell as one word; its look alone (colours and flags) as another.
+  uint64_t Word() const {
+    uint64_t word;
+    std::memcpy(&word, this, sizeof word);
+    return word;
   }
+  uint64_t Look() const { return Word() & ~uint64_t{kGlyphMost}; }
+  bool operator==(const TermCell& o) const { return Word() == o.Word(); }
 };
+static_assert(sizeof(TermCell) == sizeof(uint64_t));
+static_assert(std::endian::native == std::endian::little, "Look() takes the glyph from the word's low bits");
 
 // The terminal cell of a glyph in a look, for a terminal with `colors`
 // colours (0: none, the colours are the terminal's own); a blank's invisible
