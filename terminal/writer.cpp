@@ -132,16 +132,16 @@ void writer_short_csi(std::string& s) {
 // The look of attribute 7 on a terminal with `colors` colours, as a blank.
 TermCell writer_blank(int colors) { return TermCellOf(Glyph{Glyph::Ascii, U' '}, RenderAttribute(7, colors), colors); }
 
-// Glyph and look tables of one charset and colour depth, for ComposePicture.
+// Glyph and look tables of one charset and colour depth, for ComposePicture:
+// a cell is the word of its glyph (with its line-drawing flag) joined to the
+// word of its attribute's look, the look of a blank where the glyph is one.
 struct ComposeTables {
   bool made = false;
   int colors = 0;
   OutputCharset cs;
-  std::array<uint32_t, 256> glyph{};
-  std::array<uint8_t, 256> glyphFlags{};
-  std::array<bool, 256> blank{};
-  std::array<TermCell, 256> look{};       // the look of an attribute on a glyph that is no blank
-  std::array<TermCell, 256> blankLook{};  // the look of an attribute on a blank
+  std::array<uint64_t, 256> glyph{};  // the glyph and its flags, the look's bits clear
+  std::array<uint8_t, 256> blank{};   // 1 for a blank, which takes the looks of the second half
+  std::array<uint64_t, 2 * 256> look{};  // by attribute: on a glyph that is no blank, then on a blank; no glyph
 };
 
 // The tables for cs and colors, made again only when those change.
@@ -153,14 +153,17 @@ const ComposeTables& writer_tables(const OutputCharset& cs, int colors) {
   t.cs = cs;
   for (int b = 0; b < 256; ++b) {
     Glyph g = RenderGlyph(static_cast<uint8_t>(b), cs);
-    t.glyph[b] = g.ch;
-    t.glyphFlags[b] = g.kind == Glyph::LineDraw ? TermCell::kLineDraw : 0;
+    TermCell c;
+    c.glyph = g.ch;
+    c.flags = g.kind == Glyph::LineDraw ? TermCell::kLineDraw : 0;
+    c.fg = c.bg = 0;
+    t.glyph[b] = c.Word();
     t.blank[b] = g.kind != Glyph::LineDraw && g.ch == U' ';
   }
   for (int a = 0; a < 256; ++a) {
     CellLook look = RenderAttribute(static_cast<uint8_t>(a), colors);
-    t.look[a] = TermCellOf(Glyph{Glyph::Ascii, U'x'}, look, colors);
-    t.blankLook[a] = TermCellOf(Glyph{Glyph::Ascii, U' '}, look, colors);
+    t.look[a] = TermCellOf(Glyph{Glyph::Ascii, U'x'}, look, colors).Look();
+    t.look[256 + a] = TermCellOf(Glyph{Glyph::Ascii, U' '}, look, colors).Look();
   }
   return t;
 }
@@ -173,12 +176,8 @@ void writer_compose_row(const ComposeTables& t, const Cell* src, int termRow, in
   const int firstCol = std::max(1, 1 - left), lastCol = std::min(kCols, picture.cols - left);
   TermCell* row = picture.cells.data() + static_cast<size_t>((termRow - 1) * picture.cols);
   for (int c = firstCol; c <= lastCol; ++c) {
-    const Cell& cell = src[c - 1];
-    TermCell& out = row[left + c - 1];
-    // A blank's glyph is the blank and it adds no flags: one way for both.
-    out = t.blank[cell.ch] ? t.blankLook[cell.attr] : t.look[cell.attr];
-    out.glyph = t.glyph[cell.ch];
-    out.flags |= t.glyphFlags[cell.ch];
+    const Cell cell = src[c - 1];
+    row[left + c - 1] = std::bit_cast<TermCell>(t.glyph[cell.ch] | t.look[size_t{t.blank[cell.ch]} << CHAR_BIT | cell.attr]);
   }
 }
 
@@ -1339,7 +1338,8 @@ std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor
     // of them or more, no redraw can win, and the changed are not counted.
     const size_t cells = wanted.cells.size();
     size_t changed = 0, drawn = 0;
-    for (const TermCell& c : wanted.cells) drawn += c.fg != kColorAny;
+    const size_t drawnEnough = (cells + kRedrawGain - 1) / kRedrawGain;  // no redraw can win: counted no further
+    for (size_t i = 0; i < cells && drawn < drawnEnough; ++i) drawn += wanted.cells[i].fg != kColorAny;
     if (drawn * kRedrawGain < cells)
       for (size_t i = 0; i < cells; ++i) changed += !(wanted.cells[i] == shown_.cells[i]);
     if (changed * kRedrawShare >= cells && drawn * kRedrawGain < changed) {

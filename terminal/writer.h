@@ -50,11 +50,7 @@ struct TermCell {
   int16_t fg = kColorAny;      // ANSI colour, kColorDefault or kColorAny
   int16_t bg = kColorDefault;  // ANSI colour or kColorDefault (kColorAny for a reversed blank)
   // All of the cell as one word; its look alone (colours and flags) as another.
-  uint64_t Word() const {
-    uint64_t word;
-    std::memcpy(&word, this, sizeof word);
-    return word;
-  }
+  uint64_t Word() const { return std::bit_cast<uint64_t>(*this); }
   uint64_t Look() const { return Word() & ~uint64_t{kGlyphMost}; }
   bool operator==(const TermCell& o) const { return Word() == o.Word(); }
 };
