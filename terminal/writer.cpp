@@ -569,10 +569,18 @@ ScreenWriter::MoveChoice ScreenWriter::CheapestMove(const Where& from, int row, 
   auto part = [](int n, int at) { return static_cast<uint64_t>(static_cast<unsigned>(n)) << (3 + at * kCoordBits); };
   const uint64_t key = part(shown_.rows, 5) | part(shown_.cols, 4) | part(from.row, 3) | part(from.col, 2) |
                        part(row, 1) | part(col, 0) | static_cast<uint64_t>(from.place) << 1 | (beforeGlyph ? 1u : 0u);
-  MoveMemo& memo = moveMemo_[(key * kHashMultiplier) >> (64 - kMoveMemoBits)];
-  if (memo.key != key) memo = MoveMemo{key, WeighMoves(from, row, col)};
-  if (kept) *kept = &memo;
-  return memo.choice;
+  // Two places a key: the one last used first, the other after it.
+  MoveMemo* pair = &moveMemo_[((key * kHashMultiplier) >> (64 - kMoveMemoBits)) & ~size_t{1}];
+  if (pair[0].key != key) {
+    if (pair[1].key == key) {
+      std::swap(pair[0], pair[1]);
+    } else {
+      pair[1] = pair[0];
+      pair[0] = MoveMemo{key, WeighMoves(from, row, col)};
+    }
+  }
+  if (kept) *kept = &pair[0];
+  return pair[0].choice;
 }
 
 // Weighs the ways from `from` to (row, col) by the cost tables: the cheapest
@@ -1215,9 +1223,10 @@ int ScreenWriter::AlikeRun(RowPass& pass, int c) {
 
 // Writes the changed cells from c on that each differ from the next (or
 // stand where no erase or repeat is weighed any more), before the last
-// column, in the pen already set and the main charset of a UTF-8 terminal:
-// what PutCell would write for each, gathered in one append. Returns the
-// column of the first cell it leaves.
+// column, in the main charset of a UTF-8 terminal: what PutCell would write
+// for each. The glyphs in the pen already set are gathered and appended at
+// once; a cell that needs another pen gets its SGR on the way (the stretch
+// does not end for it). Returns the column of the first cell it leaves.
 int ScreenWriter::WritePlainStretch(RowPass& pass, int c) {
   constexpr int kStretchBytes = 256, kGlyphBytesMost = 4;
   char bytes[kStretchBytes];
@@ -1225,29 +1234,42 @@ int ScreenWriter::WritePlainStretch(RowPass& pass, int c) {
   // The row and its bounds in locals: the bytes written (char) could alias the pass.
   const TermCell* const want = pass.want;
   TermCell* const have = pass.have;
-  const Out& st = pass.st;
   const int tailFrom = pass.tailFrom, plainUntil = pass.plainUntil;
   const int end = std::min(tailFrom, shown_.cols);  // the last column goes the common way
   const int start = c;
+  auto gathered = [&] {
+    pass.total += n;
+    if (pass.out) pass.out->append(bytes, static_cast<size_t>(n));
+    n = 0;
+  };
   // The look (colours and flags) of the last cell the pen was found to show:
   // the cells of a stretch mostly share it, and are not weighed again.
   uint64_t fitting = ~uint64_t{0};
   while (c < end && n <= kStretchBytes - kGlyphBytesMost) {
     const TermCell cell = want[c - 1];
     if (cell == have[c - 1]) break;
+    if (c >= plainUntil && c + 1 < tailFrom && want[c] == cell) break;  // a run: erase or repeat weighed
     const uint64_t look = cell.Look();
     if (look != fitting) {
-      if ((cell.flags & TermCell::kLineDraw) || !PenFits(st, cell)) break;
+      if (cell.flags & TermCell::kLineDraw) break;
       fitting = look;
+      if (!PenFits(pass.st, cell)) {
+        // The SGR (and the glyph) go as PutCell sends them, the cursor at c.
+        gathered();
+        pass.st.at.col = c;
+        pass.st.at.place = Place::Known;
+        pass.total += PutAny(pass.st, cell, c, pass.out, want);
+        have[c - 1] = cell;
+        ++c;
+        continue;
+      }
     }
-    if (c >= plainUntil && c + 1 < tailFrom && want[c] == cell) break;  // a run: erase or repeat weighed
     n += writer_utf8_put(bytes + n, cell.glyph);
     have[c - 1] = cell;
     ++c;
   }
   if (c == start) return c;
-  pass.total += n;
-  if (pass.out) pass.out->append(bytes, static_cast<size_t>(n));
+  gathered();
   pass.st.at.col = c;
   pass.st.at.place = Place::Known;
   return c;
