@@ -255,6 +255,26 @@ void ComposeRow(const Cell* cells, int termRow, int left, const OutputCharset& c
 
 // ---- The writer -------------------------------------------------------------
 
+namespace {
+
+// Whether two rows of cols cells look the same: a cell is a word without a
+// gap, so the bytes tell.
+bool writer_rows_alike(const TermCell* a, const TermCell* b, int cols) {
+  return std::memcmp(a, b, static_cast<size_t>(cols) * sizeof(TermCell)) == 0;
+}
+
+}  // namespace
+
+// The rows of wanted that differ from the picture shown (of the same size).
+size_t ScreenWriter::ChangedRows(const Picture& wanted) const {
+  size_t changed = 0;
+  const int cols = wanted.cols;
+  for (int r = 0; r < wanted.rows; ++r)
+    changed += !writer_rows_alike(&wanted.cells[static_cast<size_t>(r * cols)],
+                                  &shown_.cells[static_cast<size_t>(r * cols)], cols);
+  return changed;
+}
+
 void ScreenWriter::Setup(const TermStrings& strings, const OutputCharset& cs, bool newlineKeepsColumn) {
   strings_ = strings;
   utf8_ = cs.utf8;
@@ -1354,16 +1374,20 @@ std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor
   // Many changed cells: a clear and a redraw may send less. The update is
   // worked out first; the redraw only where it could be shorter still.
   if (valid_ && shown_.rows == wanted.rows && shown_.cols == wanted.cols && !shown_.cells.empty()) {
-    // What a redraw writes at least: the cells that are no blank (a clear
-    // leaves blanks); the changed cells are counted only where that can win.
-    // No more cells change than there are: where the glyphs drawn are half
-    // of them or more, no redraw can win, and the changed are not counted.
+    // A redraw may win where a quarter of the cells or more change and the
+    // glyphs it must draw, the cells that are no blank (a clear leaves
+    // blanks), are fewer than half of those. The rows that differ bound the
+    // changed cells: the glyphs and the cells are counted only where that
+    // bound leaves a redraw a chance, and the glyphs only so far.
     const size_t cells = wanted.cells.size();
+    const size_t changedMost = ChangedRows(wanted) * static_cast<size_t>(wanted.cols);
     size_t changed = 0, drawn = 0;
-    const size_t drawnEnough = (cells + kRedrawGain - 1) / kRedrawGain;  // no redraw can win: counted no further
-    for (size_t i = 0; i < cells && drawn < drawnEnough; ++i) drawn += wanted.cells[i].fg != kColorAny;
-    if (drawn * kRedrawGain < cells)
-      for (size_t i = 0; i < cells; ++i) changed += !(wanted.cells[i] == shown_.cells[i]);
+    if (changedMost * kRedrawShare >= cells) {
+      const size_t drawnEnough = (changedMost + kRedrawGain - 1) / kRedrawGain;  // no redraw can win
+      for (size_t i = 0; i < cells && drawn < drawnEnough; ++i) drawn += wanted.cells[i].fg != kColorAny;
+      if (drawn < drawnEnough)
+        for (size_t i = 0; i < cells; ++i) changed += !(wanted.cells[i] == shown_.cells[i]);
+    }
     if (changed * kRedrawShare >= cells && drawn * kRedrawGain < changed) {
       // A redraw starts from a clear: of the picture before it needs nothing.
       Held before{{}, valid_, state_, visible_, shape_};
@@ -1440,7 +1464,7 @@ std::string ScreenWriter::UpdateRows(const Picture& wanted, const TermCursor& cu
   for (int r = 1; r <= rows; ++r) {
     const TermCell* want = &wanted.cells[static_cast<size_t>((r - 1) * cols)];
     TermCell* have = &shown_.cells[static_cast<size_t>((r - 1) * cols)];
-    if (!std::equal(want, want + cols, have)) UpdateRow(r, want, have, cols, trial, out);
+    if (!writer_rows_alike(want, have, cols)) UpdateRow(r, want, have, cols, trial, out);
   }
   PlaceCursor(cursor, out);
   firstPaint_ = false;

@@ -261,6 +261,7 @@ struct ScreenWriter {
     int visible, shape;
   };
   size_t RedrawFloor(const Picture& wanted) const;
+  size_t ChangedRows(const Picture& wanted) const;
   // Update without the comparison against a clear and a redraw.
   std::string UpdateRows(const Picture& wanted, const TermCursor& cursor);
   int ChangedTail(const TermCell* want, const TermCell* have, int cols) const;
