@@ -1132,17 +1132,36 @@ int ScreenWriter::BridgeFrom(const RowPass& pass, int c) {
   const int r = pass.r;
   int moveCost = MoveCost(st.at, r, c, true);
   if (moveCost == 0) return 0;
+  // The two bridges: from the cursor where it stands before c in the row,
+  // else from the row's start (where the cursor is not in the row before c).
+  const bool inRow = st.at.place == Place::Known && st.at.row == r;
+  const bool fromCursor = inRow && st.at.col < c;
+  const bool fromStart = c > 1 && !(inRow && st.at.col <= c);
+  // Mostly the cells bridged are glyphs in the pen the cursor has: writing
+  // them costs their bytes alone and leaves the pen as it is for c, so the
+  // bridge wins where those bytes (and the move to its start) are fewer than
+  // the move's. Worked out so before any cell is weighed.
+  if (utf8_ && st.acs == 0 && st.penKnown && (fromCursor || (fromStart && c - 1 < moveCost))) {
+    const int from = fromCursor ? st.at.col : 1;
+    int bytes = 0, g = from;
+    for (; g < c; ++g) {
+      const TermCell& cell = pass.want[g - 1];
+      if ((cell.flags & TermCell::kLineDraw) || !PenFits(st, cell)) break;
+      bytes += writer_utf8_bytes(cell.glyph);
+    }
+    if (g == c) return (fromCursor ? 0 : MoveCost(st.at, r, 1, true)) + bytes < moveCost ? from : 0;
+  }
   Out moved = st;
   moved.at = Where{r, c, Place::Known};
   int best = moveCost + Put(moved, pass.want[c - 1], c, nullptr);
   int from = 0;
-  if (st.at.place == Place::Known && st.at.row == r && st.at.col < c) {
+  if (fromCursor) {
     int cost = BridgeCost(pass, c, st.at.col, 0, best);
     if (cost < best) best = cost, from = st.at.col;
   }
   // Each cell written costs a byte at least: a bridge from column 1 longer
   // than the best is not weighed (nor the move to its start).
-  if (c > 1 && c - 1 < best && !(st.at.place == Place::Known && st.at.row == r && st.at.col <= c)) {
+  if (fromStart && c - 1 < best) {
     int cost = BridgeCost(pass, c, 1, MoveCost(st.at, r, 1, true), best);
     if (cost < best) from = 1;
   }
