@@ -51,6 +51,7 @@ constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;  // Fibonacci hashin
 // against the update.
 constexpr size_t kRedrawShare = 4;
 constexpr size_t kRedrawGain = 2;
+constexpr size_t kCountStretch = 256;  // cells counted between looks at the count
 // The room an update's bytes start with: a change of a whole 80 x 25 screen
 // fits, so it grows without copies.
 constexpr size_t kUpdateReserve = 8192;
@@ -1403,9 +1404,13 @@ std::string ScreenWriter::Update(const Picture& wanted, const TermCursor& cursor
     size_t changed = 0, drawn = 0;
     if (changedMost * kRedrawShare >= cells) {
       const size_t drawnEnough = (changedMost + kRedrawGain - 1) / kRedrawGain;  // no redraw can win
-      for (size_t i = 0; i < cells && drawn < drawnEnough; ++i) drawn += wanted.cells[i].fg != kColorAny;
+      // Counted a stretch at a time, each stretch in a plain loop the compiler makes wide.
+      const TermCell* want = wanted.cells.data();
+      const TermCell* have = shown_.cells.data();
+      for (size_t at = 0; at < cells && drawn < drawnEnough; at += kCountStretch)
+        for (size_t i = at; i < std::min(cells, at + kCountStretch); ++i) drawn += want[i].fg != kColorAny;
       if (drawn < drawnEnough)
-        for (size_t i = 0; i < cells; ++i) changed += !(wanted.cells[i] == shown_.cells[i]);
+        for (size_t i = 0; i < cells; ++i) changed += want[i].Word() != have[i].Word();
     }
     if (changed * kRedrawShare >= cells && drawn * kRedrawGain < changed) {
       // A redraw starts from a clear: of the picture before it needs nothing.
