@@ -591,6 +591,24 @@ bool NextLineHasDigest(InputFile& file, const LineDigest& expected) {
   return length == expected.length && digester.Result(length) == expected;
 }
 
+namespace {
+
+// One piece of a checked line's text: digested whole, then written past the
+// first `skip` bytes of the line (skip counts down), its last byte noted.
+template <class Write>
+void filelines_copy_piece(LineDigester& digester, std::string_view piece, size_t& skip, char& last, Write write) {
+  if (piece.empty()) return;
+  digester.Add(piece);
+  const size_t drop = std::min(skip, piece.size());
+  skip -= drop;
+  piece.remove_prefix(drop);
+  if (piece.empty()) return;
+  write(piece);
+  last = piece.back();
+}
+
+}  // namespace
+
 bool CopyLineChecked(InputFile& in, OutputFile& out, size_t skip, const LineDigest& expected) {
   LineDigester digester;
   long long length = 0;
@@ -598,13 +616,7 @@ bool CopyLineChecked(InputFile& in, OutputFile& out, size_t skip, const LineDige
   filelines_take_line(in, [&](std::string_view bytes) {
     length += static_cast<long long>(bytes.size());
     if (length > expected.length) return;  // not the line read: nothing more is written
-    digester.Add(bytes);
-    const size_t drop = std::min(skip, bytes.size());
-    skip -= drop;
-    bytes.remove_prefix(drop);
-    if (bytes.empty()) return;
-    WriteBytes(out, bytes);
-    last = bytes.back();
+    filelines_copy_piece(digester, bytes, skip, last, [&](std::string_view kept) { WriteBytes(out, kept); });
   });
   if (length != expected.length || !(digester.Result(length) == expected)) return false;
   if (last == '\n') WriteBytes(out, "\r");
@@ -630,14 +642,7 @@ bool CopyPlainLineChecked(InputFile& in, long long from, OutputFile& out, size_t
     std::string_view part = bytes.substr(0, ofText);
     end.append(bytes.substr(ofText));
     done += static_cast<long long>(n);
-    if (part.empty()) continue;
-    digester.Add(part);
-    const size_t drop = std::min(skip, part.size());
-    skip -= drop;
-    part.remove_prefix(drop);
-    if (part.empty()) continue;
-    WriteThrough(out, part);
-    last = part.back();
+    filelines_copy_piece(digester, part, skip, last, [&](std::string_view kept) { WriteThrough(out, kept); });
   }
   if (end != kLineEnd || !(digester.Result(text) == expected)) return false;
   if (last == '\n') WriteBytes(out, "\r");
