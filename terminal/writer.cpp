@@ -140,8 +140,8 @@ struct ComposeTables {
   bool made = false;
   int colors = 0;
   OutputCharset cs;
-  std::array<uint64_t, 256> glyph{};  // the glyph and its flags, the look's bits clear
-  std::array<uint8_t, 256> blank{};   // 1 for a blank, which takes the looks of the second half
+  std::array<uint64_t, 256> glyph{};     // the glyph and its flags, the look's bits clear
+  std::array<uint8_t, 256> blank{};      // 1 for a blank, which takes the looks of the second half
   std::array<uint64_t, 2 * 256> look{};  // by attribute: on a glyph that is no blank, then on a blank; no glyph
 };
 
@@ -178,7 +178,8 @@ void writer_compose_row(const ComposeTables& t, const Cell* src, int termRow, in
   TermCell* row = picture.cells.data() + static_cast<size_t>((termRow - 1) * picture.cols);
   for (int c = firstCol; c <= lastCol; ++c) {
     const Cell cell = src[c - 1];
-    row[left + c - 1] = std::bit_cast<TermCell>(t.glyph[cell.ch] | t.look[size_t{t.blank[cell.ch]} << CHAR_BIT | cell.attr]);
+    row[left + c - 1] =
+        std::bit_cast<TermCell>(t.glyph[cell.ch] | t.look[size_t{t.blank[cell.ch]} << CHAR_BIT | cell.attr]);
   }
 }
 
